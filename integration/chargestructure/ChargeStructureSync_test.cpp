@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <random>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -12,6 +14,7 @@
 #include "integration/chargestructure/ChargeElementFile.h"
 #include "integration/chargestructure/ChargeElementPlacement.h"
 #include "integration/chargestructure/ChargeStructureTestSupport.h"
+#include "integration/core/PlanLayoutTestSupport.h"
 #include "platform/automation/Variant.h"
 #include "platform/forms/ScriptedUser.h"
 #include "platform/middleware/Seed.h"
@@ -83,6 +86,9 @@ protected:
         t.SetText4("1");
         t.SetText8("3");
         ASSERT_EQ(t.OutlineParent().Text1(), parent);
+    }
+    bool PlanFlag(const std::string& name) {
+        return platform::automation::CBool(Plan().CustomDocumentProperties().Item(name).Value());
     }
     platform::forms::ScriptedUser user;
     platform::forms::ScopedUser on{user};
@@ -222,6 +228,287 @@ TEST_F(StructureSyncTest, TheStepDoesNothingWhenThePlanDoesNotTransferTheStructu
     for (bool proceed : {false, true}) EXPECT_EQ(Sync(proceed), proceed);
     EXPECT_EQ(Codes().size(), 8u);
 }
+
+TEST_F(StructureSyncTest, CodesThatDifferOnlyInLetterCaseAreTwoElements) {
+    AddBudgetLineTask("BR21", "Concrete C30");
+    Change(R"([{"op": "add", "id": "br21", "description": "Bearings", "type": 4, "parent": "BR10",
+                "start": "2024-05-06 08:00", "finish": "2024-05-31 17:00"}])");
+    EXPECT_TRUE(Sync());
+    msp::Task upper = ByName("Foundations"), lower = ByName("Bearings");
+    ASSERT_TRUE(upper && lower);
+    EXPECT_EQ(upper.Text1(), "BR21");
+    EXPECT_EQ(upper.OutlineParent().Text1(), "BR20");
+    EXPECT_EQ(ByName("Concrete C30").OutlineParent().Text1(), "BR21");
+    EXPECT_EQ(lower.Text1(), "br21");
+    EXPECT_EQ(lower.OutlineParent().Text1(), "BR10");
+    EXPECT_EQ(Codes().size(), 10u);
+}
+
+// A milestone relinked in the ERP follows its new element and forgets the old one, as a subtask of
+// the element or beside it.
+class RelinkedMilestoneTest : public StructureSyncTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RelinkedMilestoneTest, AMilestoneRelinkedToASiblingMovesAndNamesItsNewElement) {
+    const bool asSubtask = GetParam();
+    SetOption("MilestoneAsSubtask", asSubtask);
+    // As the first transfer left it: the milestone follows the element it is linked to.
+    ByName("BRM1").LinkPredecessors(ByName("BR11"));
+    ASSERT_EQ(ByName("BRM1").PredecessorTasks().Count(), 1);
+    Change(R"([{"op": "change", "id": "BRM1", "linked": "BR12", "parent": "BR12"}])");
+    EXPECT_TRUE(Sync());
+    msp::Task milestone = ByName("BRM1");
+    EXPECT_EQ(milestone.Text15(), "BR12");
+    if (asSubtask)
+        EXPECT_EQ(milestone.OutlineParent().Text1(), "BR12");
+    else
+        EXPECT_EQ(milestone.OutlineParent().Text1(), "BR10");
+    // Right after the new element's subtree, not after the old one.
+    EXPECT_GT(milestone.Id(), ByName("BR12").Id());
+    if (!asSubtask) {
+        // Its only link is to the new element.
+        msp::List<msp::Task> before = milestone.PredecessorTasks();
+        ASSERT_EQ(before.Count(), 1);
+        EXPECT_EQ(before.Item(1).Text1(), "BR12");
+    }
+}
+INSTANTIATE_TEST_SUITE_P(MilestoneAsSubtask, RelinkedMilestoneTest, ::testing::Bool());
+
+TEST_F(StructureSyncTest, NetChangeMovesAMilestoneWithItsElement) {
+    NetChangeOption = true;
+    Change(R"([{"op": "change", "id": "BR11", "parent": "BR20"}])");
+    EXPECT_TRUE(Sync());
+    EXPECT_EQ(ByName("BR11").OutlineParent().Text1(), "BR20");
+    EXPECT_EQ(ByName("BRM1").OutlineParent().Text1(), "BR20");
+    EXPECT_EQ(ByName("BRM1").Text15(), "BR11");
+}
+
+TEST_F(StructureSyncTest, AnElementMovedOutOfARemovedSubtreeKeepsItsTaskAndBudgetLines) {
+    ASSERT_EQ(PlanFlag("DeleteMSPCETask"), true);
+    AddBudgetLineTask("BR11", "Design hours");
+    AddBudgetLineTask("BR12", "Permit fees");
+    const int32_t designTask = ByName("BR11").UniqueID();
+    Change(R"([{"op": "change", "id": "BR11", "parent": "BR20"}, {"op": "remove", "id": "BR10"}])");
+    EXPECT_TRUE(Sync());
+    msp::Task design = ByName("BR11");
+    ASSERT_TRUE(design);
+    EXPECT_EQ(design.UniqueID(), designTask);
+    EXPECT_EQ(design.OutlineParent().Text1(), "BR20");
+    ASSERT_TRUE(ByName("Design hours"));
+    EXPECT_EQ(ByName("Design hours").OutlineParent().Text1(), "BR11");
+    // The removed elements go with their own budget lines.
+    EXPECT_FALSE(ByName("BR10"));
+    EXPECT_FALSE(ByName("BR12"));
+    EXPECT_FALSE(ByName("Permit fees"));
+}
+
+TEST_F(StructureSyncTest, AnAnswerWithoutTheConnectionNodeRemovesNothing) {
+    const Outline before = Rows();
+    Change(R"([{"op": "remove", "id": "BR"}])");
+    EXPECT_FALSE(Sync(true));
+    EXPECT_EQ(Rows(), before);
+    for (const char* code : {"BR", "BR10", "BR21"}) EXPECT_EQ(ByName(code).Text1(), code);
+    const std::string log = LogText();
+    EXPECT_THAT(log, HasSubstr(std::string(kStructureReadFailedLine) + "   " + kConnectionNodeMissingText + "BR\r\n"));
+    EXPECT_THAT(log, HasSubstr(std::string(kStructureSyncAbortedLine) + "\r\n"));
+}
+
+// The plan as planners keep it: the rows are not the Ids, and every move still reaches the task meant.
+class StructureSyncLayoutTest : public StructureSyncTest,
+                                public ::testing::WithParamInterface<test::PlanLayout> {
+protected:
+    // Each ERP element's task once, under its parent's task (a milestone beside the element it is
+    // linked to); every budget-line subtask under the element it was made for.
+    void ExpectStructure(const std::vector<std::pair<std::string, std::string>>& budgetLines) {
+        const std::vector<std::string> codes = Codes();
+        for (const auto& ce : *CurrentProjectData->ChargeElements) {
+            SCOPED_TRACE(ce->CECode);
+            EXPECT_EQ(std::count(codes.begin(), codes.end(), ce->CECode), 1);
+            msp::Task task = ByName(ce->CECode);
+            if (!task || ce->CEParent.empty()) continue;
+            msp::Task parent = ByName(ce->CEParent);
+            if (ce->CEType == 5)
+                EXPECT_EQ(task.OutlineParent().UniqueID(), parent.OutlineParent().UniqueID());
+            else
+                EXPECT_EQ(task.OutlineParent().Text1(), ce->CEParent);
+        }
+        for (const auto& [name, element] : budgetLines) {
+            SCOPED_TRACE(name);
+            msp::Task line = ByName(name);
+            ASSERT_TRUE(line);
+            EXPECT_EQ(line.OutlineParent().Text1(), element);
+        }
+    }
+};
+
+TEST_P(StructureSyncLayoutTest, AMovedElementTakesItsOwnTaskAndBudgetLinesAlong) {
+    AddBudgetLineTask("BR21", "Concrete C30");
+    AddBudgetLineTask("BR12", "Surveyor");
+    test::ApplyPlanLayout(*app, GetParam(), "BR20", {"BR10", "BR20"});
+    Change(R"([{"op": "change", "id": "BR21", "parent": "BR10"}])");
+    ASSERT_TRUE(Sync());
+    const std::vector<std::pair<std::string, std::string>> lines = {{"Concrete C30", "BR21"},
+                                                                    {"Surveyor", "BR12"}};
+    ExpectStructure(lines);
+    EXPECT_EQ(ByName("BR20").OutlineParent().Text1(), "BR");
+
+    // A second run without a change in the ERP changes nothing.
+    const Outline once = Rows();
+    test::ApplyPlanLayout(*app, {"Again", false, false, false, GetParam().collapsed, false, GetParam().filtered},
+                          "", {"BR10"});
+    ASSERT_TRUE(Sync());
+    EXPECT_EQ(Rows(), once);
+    ExpectStructure(lines);
+    EXPECT_THAT(LogText(), Not(HasSubstr("FAILURE")));
+}
+
+TEST_P(StructureSyncLayoutTest, ARemovedElementsTaskIsDetachedAndNoOtherTask) {
+    SetOption("DeleteMSPCETask", false);
+    AddBudgetLineTask("BR21", "Concrete C30");
+    test::ApplyPlanLayout(*app, GetParam(), "BR20", {"BR10", "BR20"});
+    Change(R"([{"op": "remove", "id": "BR12"}])");
+    ASSERT_TRUE(Sync());
+    msp::Task permits = ByName("Permits");
+    ASSERT_TRUE(permits);
+    EXPECT_EQ(permits.Text1(), "");
+    EXPECT_EQ(permits.OutlineLevel(), 1);
+    EXPECT_EQ(Codes().back(), "Permits");
+    ExpectStructure({{"Concrete C30", "BR21"}});
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, StructureSyncLayoutTest, ::testing::ValuesIn(test::kPlanLayouts),
+                         test::PlanLayoutName);
+
+// Random ERP change sets on a plan kept with spacer rows and collapsed summaries, the ERP owning the
+// structure. The seeds are fixed, so a failure replays; SCOPED_TRACE names the seed, round and changes.
+class RandomStructureSyncTest : public StructureSyncTest, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(RandomStructureSyncTest, EveryElementKeepsOneTaskUnderItsParentAndEveryBudgetLineItsElement) {
+    const uint32_t seed = GetParam();
+    std::mt19937 rng(seed);
+    auto pick = [&](size_t n) { return static_cast<size_t>(std::uniform_int_distribution<size_t>(0, n - 1)(rng)); };
+    auto chance = [&](int percent) { return static_cast<int>(pick(100)) < percent; };
+    const bool detach = chance(30);
+    SetOption("DeleteMSPCETask", !detach);
+    std::map<std::string, std::string> budgetLines; // subtask name -> element code
+    int made = 0;
+
+    for (int round = 0; round < 6; ++round) {
+        // The ERP's structure now: parent of every element, the elements milestones are linked to.
+        std::map<std::string, std::string> parent, linked;
+        for (const auto& ce : *CurrentProjectData->ChargeElements) {
+            if (ce->CEType == 5)
+                linked[ce->CECode] = ce->StandAlone ? "" : ce->CEParent;
+            else
+                parent[ce->CECode] = ce->CEParent;
+        }
+        auto below = [&](const std::string& head, const std::string& code) {
+            for (std::string c = code; !c.empty(); c = parent.count(c) ? parent[c] : "")
+                if (c == head) return true;
+            return false;
+        };
+        std::vector<std::string> elements;
+        for (const auto& [code, p] : parent) elements.push_back(code);
+
+        // The planner's budget lines and spacer rows.
+        for (int i = 0; i < 2; ++i) {
+            const std::string element = elements[pick(elements.size())];
+            msp::Task head = ByName(element);
+            ASSERT_TRUE(head) << element;
+            const std::string name = "Line " + std::to_string(++made);
+            msp::Task line = Plan().Tasks().Add(name, head.Id() + 1);
+            for (int step = 0; step < 20 && line.OutlineLevel() != head.OutlineLevel() + 1; ++step)
+                line.OutlineLevel() < head.OutlineLevel() + 1 ? line.OutlineIndent() : line.OutlineOutdent();
+            line.SetText3("MAT.X");
+            line.SetText4(std::to_string(made));
+            ASSERT_EQ(line.OutlineParent().Text1(), element);
+            budgetLines[name] = element;
+        }
+        app->FilterApply("All Tasks");
+        for (int i = 0, blanks = 1 + static_cast<int>(pick(3)); i < blanks; ++i) {
+            app->SelectRow(1 + static_cast<int32_t>(pick(static_cast<size_t>(Plan().Tasks().Count()) + 1)), false);
+            app->EditInsert();
+        }
+        for (int i = 0; i < 2; ++i)
+            if (msp::Task t = ByName(elements[pick(elements.size())])) t.OutlineHideSubTasks();
+        app->FilterEdit(kAllKovaProjectTasksFilter, true, true);
+        app->FilterApply(kAllKovaProjectTasksFilter);
+        ASSERT_EQ(Err().Number, 0) << Err().Description;
+
+        // The ERP's change set, each change valid on the structure the ones before it left.
+        nlohmann::json changes = nlohmann::json::array();
+        for (int i = 0, count = 1 + static_cast<int>(pick(3)); i < count; ++i) {
+            std::vector<std::string> movable;
+            for (const auto& [code, p] : parent)
+                if (!p.empty()) movable.push_back(code);
+            const size_t kind = pick(4);
+            if (kind == 0 && !movable.empty()) {
+                const std::string code = movable[pick(movable.size())];
+                std::vector<std::string> targets;
+                for (const auto& [other, p] : parent)
+                    if (other != parent[code] && !below(code, other)) targets.push_back(other);
+                if (targets.empty()) continue;
+                const std::string to = targets[pick(targets.size())];
+                changes.push_back({{"op", "change"}, {"id", code}, {"parent", to}});
+                parent[code] = to;
+            } else if (kind == 1 && movable.size() > 2) {
+                const std::string code = movable[pick(movable.size())];
+                changes.push_back({{"op", "remove"}, {"id", code}});
+                for (auto it = parent.begin(); it != parent.end();)
+                    it = it->first != code && !below(code, it->first) ? std::next(it) : parent.erase(it);
+                for (auto it = linked.begin(); it != linked.end();)
+                    it = it->second.empty() || parent.count(it->second) ? std::next(it) : linked.erase(it);
+            } else if (kind == 2) {
+                std::vector<std::string> all;
+                for (const auto& [c, p] : parent) all.push_back(c);
+                const std::string under = all[pick(all.size())];
+                const std::string code = "BN" + std::to_string(++made);
+                changes.push_back({{"op", "add"}, {"id", code}, {"description", "Added " + code}, {"type", 4},
+                                   {"parent", under}, {"start", "2024-06-03 08:00"}, {"finish", "2024-06-28 17:00"}});
+                parent[code] = under;
+            } else if (!movable.empty()) {
+                const std::string element = movable[pick(movable.size())];
+                const std::string code = "BM" + std::to_string(++made);
+                changes.push_back({{"op", "add"}, {"id", code}, {"description", "Milestone " + code}, {"type", 5},
+                                   {"parent", parent[element]}, {"linked", element},
+                                   {"start", "2024-06-28 17:00"}, {"finish", "2024-06-28 17:00"}});
+                linked[code] = element;
+            }
+        }
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(round) + ": " + changes.dump());
+        if (!changes.empty()) Change(changes.dump());
+        ASSERT_TRUE(Sync());
+
+        const std::vector<std::string> codes = Codes();
+        std::map<std::string, std::string> erpParent;
+        for (const auto& ce : *CurrentProjectData->ChargeElements) {
+            SCOPED_TRACE(ce->CECode);
+            erpParent[ce->CECode] = ce->CEType == 5 ? "" : ce->CEParent;
+            ASSERT_EQ(std::count(codes.begin(), codes.end(), ce->CECode), 1);
+            msp::Task task = ByName(ce->CECode);
+            if (ce->CEParent.empty() || ce->StandAlone) continue;
+            msp::Task of = ByName(ce->CEParent);
+            ASSERT_TRUE(of);
+            if (ce->CEType == 5)
+                EXPECT_EQ(task.OutlineParent().UniqueID(), of.OutlineParent().UniqueID());
+            else
+                EXPECT_EQ(task.OutlineParent().Text1(), ce->CEParent);
+        }
+        for (auto it = budgetLines.begin(); it != budgetLines.end();) {
+            SCOPED_TRACE(it->first);
+            if (!erpParent.count(it->second)) {
+                it = budgetLines.erase(it); // its element is gone: the line went or was detached with it
+                continue;
+            }
+            msp::Task line = ByName(it->first);
+            ASSERT_TRUE(line);
+            EXPECT_EQ(line.OutlineParent().Text1(), it->second);
+            ++it;
+        }
+    }
+    EXPECT_THAT(LogText(), Not(HasSubstr("FAILURE")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomStructureSyncTest, ::testing::Values(11u, 23u, 37u, 41u, 59u, 73u));
 
 } // namespace
 } // namespace Grantry
