@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -439,6 +440,26 @@ TEST_F(AboutTest, AFailedConnectionShowsTheReasonThenConnectionError) {
         EXPECT_EQ(Shows(user.Sight("frmAbout", -1), "lblAvlbVer"), "hidden");
         EXPECT_FALSE(fs::exists(LocalFile()));
     }
+}
+
+// A server that sends the update file a byte at a time does not hold the dialog: the download gives up
+// at the low-speed limit and the check ends as any failed connection does.
+TEST_F(AboutTest, AServerThatTricklesTheFileEndsAsAFailedConnection) {
+    const os::FtpTransferLimits before = os::SetFtpTransferLimits({50, 2, 120});
+    server_.SendAtMost(1);
+    StartServer(UpdateFile("1.2.3.46", std::string(300, '9')));
+    WatchingUser user;
+    const auto start = std::chrono::steady_clock::now();
+    Check(user, With(Account(), st::Answer(vbOK, "Connecting failed, please try again later.")));
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+    os::SetFtpTransferLimits(before);
+    EXPECT_LT(seconds, 20);
+    ASSERT_EQ(user.boxes.size(), 1u);
+    EXPECT_EQ(user.boxes[0].box.title, "Connection error.");
+    EXPECT_THAT(user.transcript().Progress("frmAbout.lblStatusTxt"),
+                ElementsAre("One moment...", "Connecting to " + server_.Address() + "...", "Timeout was reached"));
+    EXPECT_FALSE(fs::exists(LocalFile()));
 }
 
 TEST_F(AboutTest, ThePasswordIsNeitherShownNorWrittenNorKept) {

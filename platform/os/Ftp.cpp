@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace platform::os {
@@ -41,6 +42,9 @@ struct Handle {
         }
     }
 };
+
+std::mutex gLimitsMutex;
+FtpTransferLimits gLimits;
 
 std::mutex gHandlesMutex;
 std::map<HINTERNET, std::shared_ptr<Handle>> gHandles;
@@ -245,6 +249,14 @@ HINTERNET InternetConnect(HINTERNET sessionId, const std::string& serverName, ui
     curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, 60L);
+    FtpTransferLimits limits;
+    {
+        std::lock_guard lock(gLimitsMutex);
+        limits = gLimits;
+    }
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, limits.lowSpeedBytes);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, limits.lowSpeedSeconds);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT, limits.totalSeconds);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnReplyLine);
 
     // Log in now, without a transfer; the download then reuses this control connection.
@@ -291,6 +303,11 @@ bool FtpGetFile(HINTERNET connectionId, const std::string& remoteFile, const std
     }
     if (!ok) std::filesystem::remove(temporary, ec);
     return ok;
+}
+
+FtpTransferLimits SetFtpTransferLimits(const FtpTransferLimits& limits) {
+    std::lock_guard lock(gLimitsMutex);
+    return std::exchange(gLimits, limits);
 }
 
 bool InternetCloseHandle(HINTERNET id) {

@@ -12,7 +12,8 @@
 //   ERROR_INTERNET_EXTENDED_ERROR (12003)   the server answered with a 4xx/5xx reply
 //   kInternetLibraryErrorBase + n (13000+n) any other failure of the transfer, n = libcurl's CURLcode
 //                                           (13007 cannot connect, 13006 cannot resolve, 13003 bad
-//                                           host text or port, 13023 the local file cannot be written)
+//                                           host text or port, 13023 the local file cannot be written,
+//                                           13028 the exchange went past its limits)
 //   ERROR_INVALID_HANDLE (6), ERROR_INVALID_PARAMETER (87), ERROR_FILE_EXISTS (80)
 //
 // The password lives only in the library's memory for the connection: no log, no file, no error text, and
@@ -61,6 +62,18 @@ HINTERNET InternetConnect(HINTERNET session, const std::string& serverName, uint
 bool FtpGetFile(HINTERNET connection, const std::string& remoteFile, const std::string& localFile,
                 bool failIfExists, uint32_t flagsAndAttributes = FILE_ATTRIBUTE_NORMAL,
                 uint32_t flags = FTP_TRANSFER_TYPE_BINARY, uintptr_t context = 0);
+
+// The bounds of every exchange with a server (the login, a download): one that gets less than
+// `lowSpeedBytes` a second for `lowSpeedSeconds` on end, or that takes more than `totalSeconds` in all,
+// is ended with the library's time-out (kInternetLibraryErrorBase + 28), so that a server that stalls or
+// trickles cannot hold the caller. Connecting alone gives up after 30 seconds.
+struct FtpTransferLimits {
+    long lowSpeedBytes = 100;
+    long lowSpeedSeconds = 15;
+    long totalSeconds = 60;
+};
+// The limits of the connections made from now on; gives the ones before (tests shorten them).
+FtpTransferLimits SetFtpTransferLimits(const FtpTransferLimits& limits);
 
 // Closes a handle; closing a session closes its connections too.
 bool InternetCloseHandle(HINTERNET handle);

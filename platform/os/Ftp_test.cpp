@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -221,6 +222,61 @@ TEST_F(FtpTest, NeverWritesThePassword) {
                 if (entry.is_regular_file()) {
                     EXPECT_EQ(ReadFile(entry.path()).find(secret), std::string::npos) << entry.path();
                 }
+    }
+}
+
+// The transfer limits a test sets, put back when it ends.
+class ScopedFtpLimits {
+public:
+    explicit ScopedFtpLimits(const FtpTransferLimits& limits) : before_(SetFtpTransferLimits(limits)) {}
+    ~ScopedFtpLimits() { SetFtpTransferLimits(before_); }
+
+private:
+    FtpTransferLimits before_;
+};
+
+// A server that trickles the file, or sends it steadily but would take minutes, is given up at the
+// limits: the library's time-out, long before the file would be complete, and the local copy kept as it
+// was.
+TEST(FtpLimitsTest, AStalledOrEndlessTransferEndsAtTheLimits) {
+    struct Case {
+        const char* what;
+        long bytesPerSecond;
+        size_t size;
+        FtpTransferLimits limits;
+    } cases[] = {
+        {"a byte at a time, under the low-speed limit", 1, 400, {50, 2, 120}},
+        {"steady but longer than the total limit", 2000, 400000, {10, 120, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFtpServer server;
+        server.AddAccount(kUser, kPassword);
+        server.SendAtMost(c.bytesPerSecond);
+        server.Serve(kRemote, std::string(c.size, 'x'));
+        server.Start();
+        ScopedFtpLimits limits(c.limits);
+        TempFolder download;
+        const fs::path local = download.path() / "KovaMsP.ini";
+        WriteFile(local, "Version=1.0.0.1\n");
+
+        const auto start = std::chrono::steady_clock::now();
+        HINTERNET session = InternetOpen("OrbelMsP", INTERNET_OPEN_TYPE_DIRECT);
+        HINTERNET connection = InternetConnect(session, server.Address(), INTERNET_INVALID_PORT_NUMBER, kUser,
+                                               kPassword, INTERNET_SERVICE_FTP, INTERNET_FLAG_PASSIVE);
+        ASSERT_NE(connection, 0u) << FormatInternetError(GetLastError());
+        EXPECT_FALSE(FtpGetFile(connection, kRemote, local.string(), false, FILE_ATTRIBUTE_NORMAL,
+                                FTP_TRANSFER_TYPE_ASCII));
+        const int32_t code = GetLastError();
+        const auto seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+        InternetCloseHandle(session);
+
+        EXPECT_EQ(code, kInternetLibraryErrorBase + 28) << FormatInternetError(code);
+        EXPECT_EQ(FormatInternetError(code), "Timeout was reached");
+        EXPECT_LT(seconds, 20);
+        EXPECT_EQ(Listing(download.path()), std::vector<std::string>{"KovaMsP.ini"});
+        EXPECT_EQ(ReadFile(local), "Version=1.0.0.1\n");
     }
 }
 

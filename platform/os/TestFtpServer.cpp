@@ -18,25 +18,30 @@ namespace {
 namespace fs = std::filesystem;
 
 // Binds a free port and prints it once it accepts connections; exits 3 without pyftpdlib.
-// Arguments: root, log, then user and password pairs.
+// Arguments: root, log, the most bytes a second a download gets (0: no limit), then user and password
+// pairs.
 constexpr const char* kServerScript = R"PY(
 import logging, sys
 try:
     from pyftpdlib.authorizers import DummyAuthorizer
-    from pyftpdlib.handlers import FTPHandler
+    from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler
     from pyftpdlib.servers import FTPServer
 except ImportError:
     sys.stderr.write("python3-pyftpdlib is not installed\n")
     sys.exit(3)
-root, log = sys.argv[1:3]
+root, log, rate = sys.argv[1:4]
 logging.basicConfig(filename=log, level=logging.DEBUG)
 accounts = DummyAuthorizer()
-pairs = sys.argv[3:]
+pairs = sys.argv[4:]
 for i in range(0, len(pairs), 2):
     accounts.add_user(pairs[i], pairs[i + 1], root, perm="elr")
 class Handler(FTPHandler):
     authorizer = accounts
     auth_failed_timeout = 0
+if int(rate) > 0:
+    class Slow(ThrottledDTPHandler):
+        write_limit = int(rate)
+    Handler.dtp_handler = Slow
 server = FTPServer(("127.0.0.1", 0), Handler)
 print(server.address[1], flush=True)
 server.serve_forever()
@@ -77,7 +82,8 @@ void TestFtpServer::Serve(const std::string& remotePath, const std::string& byte
 void TestFtpServer::Start() {
     // The interpreter finds its installation from argv[0] and PATH: name it by its full path, and keep
     // PYTHON* settings of whoever runs the tests out, so that Debian's pyftpdlib is what it imports.
-    std::vector<std::string> args = {"/usr/bin/python3", "-I", "-c", kServerScript, root().string(), log().string()};
+    std::vector<std::string> args = {"/usr/bin/python3", "-I", "-c", kServerScript, root().string(), log().string(),
+                                     std::to_string(bytesPerSecond_)};
     for (const auto& [user, password] : accounts_) {
         args.push_back(user);
         args.push_back(password);

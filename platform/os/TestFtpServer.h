@@ -37,6 +37,9 @@ public:
     void AddAccount(const std::string& user, const std::string& password) { accounts_[user] = password; }
     // Places `bytes` at `remotePath` below root(); may be called while the server runs.
     void Serve(const std::string& remotePath, const std::string& bytes) const;
+    // Before Start(): files go out at no more than `bytesPerSecond` (the server sends a small piece,
+    // then waits), as a stalled or overloaded server does. 0, the default, is as fast as it can.
+    void SendAtMost(long bytesPerSecond) { bytesPerSecond_ = bytesPerSecond; }
 
     // Starts the server on a free port; the current test fails (fatally) when it does not come up,
     // with a message that names the missing package.
@@ -54,6 +57,7 @@ private:
     std::map<std::string, std::string> accounts_;
     pid_t pid_ = -1;
     uint16_t port_ = 0;
+    long bytesPerSecond_ = 0;
 };
 
 } // namespace platform::os
