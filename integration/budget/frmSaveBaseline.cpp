@@ -52,7 +52,6 @@ constexpr char kNoApprovedChosenMessage[] =
 constexpr char kNoFreeChosenMessage[] = "Please select a Free Baseline which should be updated";
 constexpr char kNoProcessChosenMessage[] = "Please choose to create a new Baseline or update an existing one.";
 constexpr char kNotLinkedMessage[] = "The Current Project is not linked to Kova. The connection is made with ";
-constexpr char kAbortedLine[] = "The Process of Saving the Baseline is aborted ....";
 constexpr char kSynchronizeFirstMessage[] = "Budget/Schedule must be synchronized before saving a Baseline";
 constexpr char kSynchronizeFirstChoice[] =
     "Choose OK, if the schedule is already synchronized, to continue with saving the baseline in Kova";
@@ -283,7 +282,7 @@ void frmSaveBaseline::cmdContinue_Click() {
     Err().Clear();
     MSProjectApplication->BaselineSave(optEntireProject.Value(), 0, SaveTarget());
     if (Err().Number != 0) {
-        PrintLog(Err().Description);
+        LogStepFailure(Err().Description);
         Err().Clear();
     }
 
@@ -294,7 +293,7 @@ void frmSaveBaseline::cmdContinue_Click() {
         Err().Clear();
         if (ownership == -1) {
             MsgBox(kNotLinkedMessage + CurrentProjectData->eprj, vbOKOnly + vbCritical, kMessageTitle);
-            PrintLog(kAbortedLine);
+            LogStepFailure(kSaveBaselineAbortedLine);
             Unload();
             return;
         }
@@ -308,7 +307,10 @@ void frmSaveBaseline::cmdContinue_Click() {
     Err().Clear();
     bool saved = MSProjectApplication->ActiveProject().Saved();
     Err().Clear();
-    if (!saved) MsgBox(kPlanNotSavedMessage, vbOKOnly + vbExclamation, kMessageTitle);
+    if (!saved) {
+        MsgBox(kPlanNotSavedMessage, vbOKOnly + vbExclamation, kMessageTitle);
+        LogStepFailure(kPlanNotSavedMessage);
+    }
     Unload();
 }
 
@@ -330,7 +332,7 @@ void frmSaveBaseline::SaveKovaBaseline() {
     CurrentProjectData->saveKovaBaseline(BOIConnector, process, derive, deriveFrom, toBeUpdated, description,
                                          number);
     if (Err().Number != 0) {
-        PrintLog(Err().Description);
+        LogStepFailure(Err().Description);
         Err().Clear();
         return;
     }

@@ -1,4 +1,5 @@
 #include "integration/budget/frmSaveBaseline.h"
+#include "integration/core/CommandFrame.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -151,6 +152,7 @@ protected:
         CurrentProjectData = std::make_shared<KovaDataObjects::KovaProjectData>();
         LoadProjectDataFromProperties();
         InstallSaveBaselineDialog();
+        ResetStepFailures();
         ShowSaveBaselineDialog();
         EXPECT_TRUE(user.Finish());
         EXPECT_FALSE(IsFormLoaded<frmSaveBaseline>());
@@ -188,6 +190,7 @@ TEST_F(SaveBaselineDialog, OpensWithThePlansBaselineChosenAndTheErpChoicesOffere
     EXPECT_EQ(DefaultInstance<frmSaveBaseline>().cboSavePlanInto.ToolTipText,
               "Select the MS Project Interim plan into which the current plan must be saved");
     EXPECT_EQ(LogText(), "Process Cancelled ...\r\n");
+    EXPECT_FALSE(StepFailed()); // the user's choice, no failure
     // Cancel saves nothing.
     EXPECT_EQ(Task(1).BaselineStart(), Variant("NA"));
     EXPECT_FALSE(Plan().Saved());
@@ -210,6 +213,7 @@ TEST_F(SaveBaselineDialog, ANewErpBaselineIsCreatedRecordedAndThePlanSaved) {
     EXPECT_EQ(Task(1).StartN(1), Variant("NA"));
     EXPECT_TRUE(Plan().Saved());
     EXPECT_EQ(LogText(), "");
+    EXPECT_FALSE(StepFailed());
 }
 
 TEST_F(SaveBaselineDialog, AFreeBaselineIsUpdatedAndItsOwnNumberRecorded) {
@@ -332,6 +336,7 @@ TEST_F(SaveBaselineDialog, CancelAtTheSynchronisationWarningStillSavesThePlan) {
     EXPECT_EQ(Baseline(), "9");
     EXPECT_EQ(Task(1).BaselineStart(), Variant(Date::FromParts(2024, 3, 4, 8)));
     EXPECT_TRUE(Plan().Saved());
+    EXPECT_FALSE(StepFailed()); // the user chose not to save in Kova
 }
 
 // The list position is the interim plan; left untouched the list saves into the first, the one it
@@ -396,6 +401,7 @@ TEST_F(SaveBaselineDialog, AnErpRefusalIsLoggedAndThePlanStillSaved) {
     Run(user);
     EXPECT_EQ(Baseline(), "9");
     EXPECT_EQ(LogText(), "Baseline could not be created\r\nRefused today\r\n");
+    EXPECT_TRUE(StepFailed()); // the command does not end completed
     EXPECT_EQ(Task(1).BaselineStart(), Variant(Date::FromParts(2024, 3, 4, 8)));
     EXPECT_TRUE(Plan().Saved());
 }
@@ -511,6 +517,7 @@ TEST_F(LinkedToAnotherPlan, TheErpBaselineIsAbortedAndThePlanNotSaved) {
                                                      "connection is made with Other.mpp|16"}));
     EXPECT_EQ(ErpBaselines().size(), 3u);
     EXPECT_EQ(LogText(), "The Process of Saving the Baseline is aborted ....\r\n");
+    EXPECT_TRUE(StepFailed());
     EXPECT_FALSE(Plan().Saved());
 }
 

@@ -131,11 +131,63 @@ bool RequireKovaGanttView() {
     return true;
 }
 
+namespace {
+
+// The log this command could not open, "" while its log is written; the log offer skips it.
+std::string unwrittenLog;
+int32_t failedCommands = 0;
+std::string lastCommandFailure;
+
+// Why a log at `path` could not be opened for writing, in words the user can act on; `failure` is what
+// the open said.
+std::string WhyLogNotWritable(const std::string& path, const std::string& failure) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path file(path);
+    if (fs::is_directory(file, ec)) return "it is a folder";
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return "the file is read-only";
+    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
+    if (!fs::is_directory(folder, ec)) return "its folder " + folder.string() + " does not exist";
+    return failure;
+}
+
+} // namespace
+
+bool OpenLogFile(const std::string& path) {
+    Err().Clear();
+    if (os::OpenFile(os::LogFileNumber, path, os::FileMode::Output)) {
+        unwrittenLog.clear();
+        return true;
+    }
+    const std::string failure = Err().Description;
+    Err().Clear();
+    unwrittenLog = path;
+    const std::string text = kLogNotWritableMessage + path + " (" + WhyLogNotWritable(path, failure) + ")";
+    NoteCommandFailed(text + " cannot be written");
+    MsgBox(text + kLogNotWritableTail, vbOKOnly + vbExclamation + vbMsgBoxSetForeground, kMessageTitle);
+    Err().Clear();
+    return false;
+}
+
 void OpenCommandLog(const std::string& title) {
     LogFilePath = GetLogFilePath();
-    Err().Clear();
-    if (!os::OpenFile(os::LogFileNumber, LogFilePath, os::FileMode::Output)) Err().Clear();
+    OpenLogFile(LogFilePath);
     PrintLog(kLogHeaderPrefix + title);
+}
+
+void NoteCommandFailed(const std::string& what) {
+    ++failedCommands;
+    lastCommandFailure = what;
+}
+
+int32_t FailedCommands() {
+    return failedCommands;
+}
+
+const std::string& LastCommandFailure() {
+    return lastCommandFailure;
 }
 
 void PrintLog(const std::string& text) {
@@ -177,6 +229,12 @@ void ResetStepFailures() {
 }
 
 void OfferLogView(const std::string& logPath, const std::string& lead) {
+    // Nothing was added to a log that could not be written; the user was told so when it failed.
+    if (!unwrittenLog.empty() && logPath == unwrittenLog) {
+        if (!lead.empty()) MsgBox(lead, vbOKOnly + vbExclamation + vbMsgBoxSetForeground, kMessageTitle);
+        Err().Clear();
+        return;
+    }
     const std::string text = lead.empty() ? std::string(kLogOfferMessage) : lead + kCRLF + kCRLF + kLogOfferMessage;
     if (MsgBox(text, vbYesNo + (lead.empty() ? vbQuestion : vbExclamation) + vbMsgBoxSetForeground, kMessageTitle) == vbYes) {
         int32_t task = os::StartLogViewer(logPath);
@@ -244,6 +302,7 @@ void KovaMSP::connectProject() {
     if (ShowConnectDialog) ShowConnectDialog();
     if (Err().Number != 0) {
         PrintLog(std::string(kConnectFailedLine) + kCRLF);
+        NoteCommandFailed(kConnectFailedLine);
     } else {
         const std::string connected = PropertyText("KovaProject");
         if (connected.empty()) {

@@ -3,6 +3,7 @@
 // view, the plan log (file 9) with its header, saving the plan, and the offer to view the log. Each
 // command strings them together in its own order; every step resumes after its own failures and
 // reports only by message, log and result.
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -59,6 +60,14 @@ bool RequireKovaGanttView();
 // Opens the active plan's log as file 9 (an existing log is truncated), keeps its path in LogFilePath
 // and writes the header "*** Process *** " + `title`.
 void OpenCommandLog(const std::string& title);
+// Opens `path` as the command's log, file 9, truncating an existing log. A log that cannot be written
+// (its path is a folder, the file cannot be changed, its folder is missing) is said at once, naming the
+// file and the reason; the command goes on without it, the log is not offered at its end, and the
+// command counts as failed. False in that case.
+bool OpenLogFile(const std::string& path);
+inline constexpr char kLogNotWritableMessage[] = "The log file ";
+inline constexpr char kLogNotWritableTail[] =
+    " cannot be written. The command goes on, but none of its messages can be kept.";
 // One line to the command's log; a log that is not open is no reason to stop.
 void PrintLog(const std::string& text);
 // Saves the active plan and logs whether the planning program now calls it saved; true when it does.
@@ -68,8 +77,16 @@ void CloseCommandLog(const std::string& lead = {});
 
 // Asks whether the user wants to read the log at `logPath`; on Yes starts the log viewer with it and
 // brings the viewer to the front without waiting for it. Failures are ignored. A `lead` text (what
-// went wrong) comes first in the same message.
+// went wrong) comes first in the same message. A log that this command could not write is not
+// offered: only the `lead`, if any, is shown.
 void OfferLogView(const std::string& logPath, const std::string& lead = {});
+
+// Commands of this process that ended failed: a failure ending was logged and told, or the command's
+// log could not be written. A host that runs commands for a script compares the count before and after
+// a command; the text of the latest failure says what failed.
+void NoteCommandFailed(const std::string& what);
+int32_t FailedCommands();
+const std::string& LastCommandFailure();
 
 // A step of the running command that failed: the text is logged at once and the failure remembered,
 // so that the command ends saying it failed instead of completed. The command resets it when it starts.

@@ -283,6 +283,82 @@ TEST_F(CommandFrameTest, TheEndOfTheLogTellsHowTheDialogEnded) {
     EXPECT_FALSE(fs::exists(viewed));
 }
 
+// A log that cannot be written is said before the run, naming the file and why; the run goes on, the
+// log is not offered as if it held the run's messages, and the command counts as failed.
+TEST_F(CommandFrameTest, ALogThatCannotBeWrittenIsSaidAtTheStartAndNotOffered) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> spoil;
+        std::string why;
+    } cases[] = {
+        {"the log's path is a folder", [](const fs::path& log) { fs::create_directories(log); }, "it is a folder"},
+        {"the log is read-only",
+         [](const fs::path& log) {
+             test::WriteFile(log, "an earlier run\r\n");
+             fs::permissions(log, fs::perms::owner_read);
+         },
+         "the file is read-only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app->FileCloseAll(msp::pjDoNotSave);
+        app->FileNew(false);
+        StoredPlan();
+        fs::remove_all(LogPath());
+        c.spoil(LogPath());
+        const std::string before = fs::is_regular_file(LogPath()) ? test::ReadFile(LogPath()) : "";
+        ShowConnectDialog = ConnectingDialog;
+        user.transcript().Clear();
+        const int32_t failed = FailedCommands();
+        user.Add(steps::Answer(vbOK));
+        Connect();
+        ASSERT_EQ(Boxes(), std::vector<std::string>{"Kova Project - MsProject Integration|The log file " +
+                                                    LogPath().string() + " (" + c.why +
+                                                    ") cannot be written. The command goes on, but none of "
+                                                    "its messages can be kept."});
+        EXPECT_EQ(Box(0).Icon(), vbExclamation);
+        // The run went on: the plan is connected and saved.
+        EXPECT_EQ(automation::CStr(Properties().Item("KovaProject").Value()), "P100");
+        EXPECT_TRUE(app->ActiveProject().Saved());
+        EXPECT_EQ(FailedCommands(), failed + 1);
+        EXPECT_EQ(LastCommandFailure(), "The log file " + LogPath().string() + " (" + c.why + ") cannot be written");
+        if (!before.empty()) EXPECT_EQ(test::ReadFile(LogPath()), before);
+        EXPECT_TRUE(user.Finish());
+        fs::permissions(LogPath(), fs::perms::owner_all);
+    }
+    // The next run with a log that can be written offers it again.
+    fs::remove_all(LogPath());
+    app->FileCloseAll(msp::pjDoNotSave);
+    app->FileNew(false);
+    StoredPlan();
+    user.transcript().Clear();
+    user.Add(steps::Answer(vbNo));
+    const int32_t failed = FailedCommands();
+    Connect();
+    EXPECT_EQ(Boxes(), std::vector<std::string>{kOfferBox});
+    EXPECT_EQ(FailedCommands(), failed);
+    EXPECT_TRUE(user.Finish());
+}
+
+// A failed connect run counts as a failed command; a cancelled one does not.
+TEST_F(CommandFrameTest, OnlyAFailedConnectRunCountsAsFailed) {
+    for (bool fails : {false, true}) {
+        SCOPED_TRACE(fails);
+        app->FileCloseAll(msp::pjDoNotSave);
+        app->FileNew(false);
+        StoredPlan();
+        ShowConnectDialog = [fails] {
+            if (fails) Err().Raise(777, "KovaDataObjects", "refused");
+        };
+        user.Add(steps::Answer(vbNo));
+        const int32_t failed = FailedCommands();
+        Connect();
+        EXPECT_EQ(FailedCommands(), failed + (fails ? 1 : 0));
+        if (fails) EXPECT_EQ(LastCommandFailure(), "Connection to Kova Project failed.........");
+        EXPECT_TRUE(user.Finish());
+    }
+}
+
 // A server plan keeps its log in its folder under the application; a folder left by an earlier
 // connection is no failure of this run.
 TEST_F(CommandFrameTest, AServerPlansLogGoesIntoItsFolder) {

@@ -35,13 +35,22 @@ void KovaMSP::SaveBaseline() {
     Err().Clear();
     OpenCommandLog(kSaveBaselineTitle + projectCode);
     Err().Clear();
+    ResetStepFailures();
 
     if (ShowSaveBaselineDialog) ShowSaveBaselineDialog();
     Err().Clear();
 
-    // Whatever the dialog did, a cancel included.
-    PrintLog(kSaveBaselineCompletedLine);
-    CloseCommandLog();
+    // Whatever the dialog did, a cancel included, unless a baseline the user asked for or the plan
+    // could not be saved: that is no completed save.
+    if (!StepFailed()) {
+        PrintLog(kSaveBaselineCompletedLine);
+        CloseCommandLog();
+    } else {
+        const std::string failure = std::string(kSaveBaselineAbortedLine) + kSaveBaselineNotCompletedTail;
+        PrintLog(failure);
+        NoteCommandFailed(failure);
+        CloseCommandLog(failure);
+    }
     Err().Clear();
     ReleaseCommandObjects();
 }

@@ -80,6 +80,33 @@ TEST_F(SaveBaselineCommandTest, ACancelledDialogStillLogsTheHeaderAndTheEndAndOf
     EXPECT_TRUE(user.Finish());
 }
 
+// A baseline or plan the dialog could not save makes the save end aborted, said in the log and in the
+// log offer, and the command counts as failed; the next save that succeeds ends completed again.
+TEST_F(SaveBaselineCommandTest, ASaveThatFailedEndsAbortedNotCompleted) {
+    ConnectedPlan(4711);
+    const std::string aborted = std::string(kSaveBaselineAbortedLine) + kSaveBaselineNotCompletedTail;
+    ASSERT_EQ(aborted, "The Process of Saving the Baseline is aborted .... Save Baseline is not completed: a "
+                       "baseline or the plan could not be saved (see the log)");
+    ShowSaveBaselineDialog = [] { LogStepFailure("Baseline could not be created"); };
+    user.Add(steps::Answer(vbNo, aborted + "\r\n\r\n" + kOffer));
+    const int32_t failed = FailedCommands();
+    KovaMSP().SaveBaseline();
+    EXPECT_EQ(test::ReadFile(LogPath()),
+              "*** Process *** Save Baseline for Kova Project : BRIDGE\r\n"
+              "Baseline could not be created\r\n" +
+                  aborted + "\r\n");
+    EXPECT_EQ(FailedCommands(), failed + 1);
+    EXPECT_EQ(LastCommandFailure(), aborted);
+
+    ShowSaveBaselineDialog = [] {};
+    user.Add(steps::Answer(vbNo, kOffer));
+    KovaMSP().SaveBaseline();
+    EXPECT_EQ(test::ReadFile(LogPath()),
+              "*** Process *** Save Baseline for Kova Project : BRIDGE\r\nSave Baseline completed\r\n");
+    EXPECT_EQ(FailedCommands(), failed + 1);
+    EXPECT_TRUE(user.Finish());
+}
+
 TEST_F(SaveBaselineCommandTest, APlanOfAnotherCompanyGetsTheCompanyMessageAndNoDialogOrLog) {
     ConnectedPlan(12);
     user.Add(steps::AnswerContaining(vbOK, "The active MsP Project is connected to Company Number : 12"));

@@ -72,7 +72,7 @@ void KovaMSP::TransferStandardCE() {
     const int32_t company = CompanyNumber();
     const std::string logPath = GetStandardCELogPath(company);
     Err().Clear();
-    if (!os::OpenFile(os::LogFileNumber, logPath, os::FileMode::Output)) Err().Clear();
+    OpenLogFile(logPath);
     PrintLog(kStandardCELogHeader);
 
     status.Show(vbModeless);

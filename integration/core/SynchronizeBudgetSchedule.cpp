@@ -84,7 +84,7 @@ void KovaMSP::SynchronizeBudgetSchedule() {
     LogFilePath = GetLogFilePath();
     const std::string project = PlanText("KovaProject");
     Err().Clear();
-    if (!os::OpenFile(os::LogFileNumber, LogFilePath, os::FileMode::Output)) Err().Clear();
+    OpenLogFile(LogFilePath);
 
     const bool hasView = HasKovaGanttView();
     Err().Clear();
@@ -121,7 +121,10 @@ void KovaMSP::SynchronizeBudgetSchedule() {
     std::string failure;
     if (!saved || StepFailed())
         failure = kSynchronizationFailedLine + project + (saved ? kStepsFailedReason : kNotSavedReason);
-    if (!failure.empty()) PrintLog(failure);
+    if (!failure.empty()) {
+        PrintLog(failure);
+        NoteCommandFailed(failure);
+    }
     CloseCommandLog(failure);
     Err().Clear();
     ReleaseCommandObjects();

@@ -13,6 +13,13 @@
 namespace platform::os {
 
 std::filesystem::path KovaHome() {
+    const std::filesystem::path home = KovaHomePath();
+    std::error_code ec;
+    std::filesystem::create_directories(home, ec);
+    return home;
+}
+
+std::filesystem::path KovaHomePath() {
     std::filesystem::path home;
     if (const char* env = std::getenv("KOVA_HOME"); env && *env) {
         home = env;
@@ -29,7 +36,6 @@ std::filesystem::path KovaHome() {
     }
     home = home.lexically_normal();
     if (home.has_relative_path() && home.filename().empty()) home = home.parent_path(); // no trailing "/"
-    std::filesystem::create_directories(home, ec);
     return home;
 }
 

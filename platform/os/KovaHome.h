@@ -8,6 +8,8 @@ namespace platform::os {
 // $KOVA_HOME, else ~/.kova, as an absolute path (a relative $KOVA_HOME is taken from the working
 // folder); created on first use.
 std::filesystem::path KovaHome();
+// The same folder, without making it: a program can refuse a folder that is not there yet.
+std::filesystem::path KovaHomePath();
 
 // A sub-path of the machine folder, created as a folder when `create` is set.
 std::filesystem::path KovaPath(const std::string& relative, bool create = false);

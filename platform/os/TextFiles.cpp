@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <sys/stat.h>
 
 namespace platform::os {
 
@@ -49,6 +50,13 @@ bool OpenFile(int16_t fileNumber, const std::string& path, FileMode mode) {
     }
     if (gFiles.count(fileNumber)) {
         Err().Raise(errors::FileAlreadyOpen);
+        return false;
+    }
+    // A file made read-only is not written, whoever runs the program.
+    struct stat st;
+    if (mode != FileMode::Input && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        Err().Raise(errors::PathFileAccessError);
         return false;
     }
     const char* how = mode == FileMode::Input ? "rbe" : mode == FileMode::Output ? "wbe" : "abe";

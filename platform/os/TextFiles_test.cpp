@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace platform::os {
 namespace {
 
@@ -86,18 +88,26 @@ TEST_F(TextFilesTest, FailuresAreRecordedWithTheRuntimeNumbers) {
         int32_t error;
     };
     ASSERT_TRUE(OpenFile(1, Path("open.txt"), FileMode::Output));
+    // A read-only file is neither replaced nor added to, whoever runs the program; it can be read.
+    ASSERT_TRUE(WriteFileAtomically(Path("read-only.log"), "kept\r\n"));
+    std::filesystem::permissions(Path("read-only.log"), std::filesystem::perms::owner_read);
     const Case cases[] = {
         {1, Path("other.txt"), FileMode::Output, 55},  // number in use
         {2, Path("missing.txt"), FileMode::Input, 53}, // no such file
         {2, Path("no/such/folder/x.log"), FileMode::Output, 76},
         {2, home.path().string(), FileMode::Output, 75}, // a folder
         {0, Path("zero.txt"), FileMode::Output, 52},
+        {2, Path("read-only.log"), FileMode::Output, 75},
+        {2, Path("read-only.log"), FileMode::Append, 75},
     };
     for (const auto& c : cases) {
         Err().Clear();
         EXPECT_FALSE(OpenFile(c.number, c.path, c.mode)) << c.path;
         EXPECT_EQ(Err().Number, c.error) << c.path;
     }
+    EXPECT_EQ(Contents(Path("read-only.log")), "kept\r\n");
+    Err().Clear();
+    EXPECT_TRUE(OpenFile(2, Path("read-only.log"), FileMode::Input));
     std::string line;
     Err().Clear();
     EXPECT_FALSE(LineInput(1, line)); // opened for writing

@@ -1,17 +1,20 @@
 #include "tools/winproj/Program.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <ostream>
 #include <sstream>
 
+#include "integration/core/CommandFrame.h"
 #include "platform/automation/Error.h"
 #include "platform/forms/Form.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/forms/ScriptedUser.h"
 #include "platform/forms/TerminalUser.h"
+#include "platform/os/KovaHome.h"
 #include "platform/os/Registry.h"
 #include "tools/winproj/Console.h"
 #include "tools/winproj/Host.h"
@@ -33,7 +36,16 @@ const char* const kHelp =
     "plan or the one named. Without --script, --run or --dump it is a prompt at the terminal (type help\n"
     "there); with them a scripted run: the script answers the dialogs and boxes, --run runs macros of the\n"
     "global template, --view applies a view and --select clicks a row of the active view before the next\n"
-    "macro, --dump prints the active plan, --transcript writes what the user saw.\n";
+    "macro, --dump prints the active plan, --transcript writes what the user saw.\n"
+    "\n"
+    "Exit status of a scripted run:\n"
+    "  0  every macro ran and no command ended failed (a command the user cancelled, or that refused\n"
+    "     with a message before it started, has not failed)\n"
+    "  1  a command ended failed (it said so in its message and log, or its log could not be written),\n"
+    "     a command could not save the plan, a macro could not run, or the script did not match what\n"
+    "     the program showed; stderr says which\n"
+    "  2  nothing was run, or not all of it: the command line, the machine folder, the script, the plan,\n"
+    "     a --view or a --select cannot be used, or the transcript cannot be written\n";
 
 struct CommandLine {
     std::string home, script, transcript, plan;
@@ -127,15 +139,24 @@ int RunProgram(const std::vector<std::string>& args, std::istream& in, std::ostr
         return 0;
     }
     if (!line.home.empty()) ::setenv("KOVA_HOME", FullPath(line.home).c_str(), 1);
+    // The machine folder is refused alike whether --home, KOVA_HOME or the default names it, before
+    // anything is made in it: a misspelt name must not become a new, empty machine.
+    const std::string home = platform::os::KovaHomePath().string();
+    const char* named = !line.home.empty()                                     ? ""
+                        : std::getenv("KOVA_HOME") && *std::getenv("KOVA_HOME") ? "; KOVA_HOME names it"
+                                                                                : "; it is the default, KOVA_HOME is not set";
+    auto notLaidOut = [&](const char* why) {
+        err << "winproj: " << home << " is not a machine folder laid out by kova-setup (" << why << named
+            << "); lay it out with: kova-setup --home " << home << "\n";
+        return 2;
+    };
+    std::error_code missing;
+    if (!std::filesystem::is_directory(home, missing)) return notLaidOut("it does not exist");
     if (const std::string damage = platform::os::RegistryDamage(); !damage.empty()) {
         err << "winproj: " << damage << "\n";
         return 2;
     }
-    if (!line.home.empty() && !MachineIsLaidOut()) {
-        err << "winproj: " << FullPath(line.home) << " is not a machine folder laid out by kova-setup (it has no "
-            << "planning program); lay it out with: kova-setup --home " << FullPath(line.home) << "\n";
-        return 2;
-    }
+    if (!MachineIsLaidOut()) return notLaidOut("it has no planning program");
 
     std::unique_ptr<forms::UserDriver> user;
     forms::ScriptedUser* scripted = nullptr;
@@ -195,10 +216,16 @@ int RunProgram(const std::vector<std::string>& args, std::istream& in, std::ostr
                 if (step.kind == CommandLine::Step::Run) {
                     // The integration goes on after a save that failed; the run did not end as it should.
                     const int32_t failedSaves = host.app().FailedSaves();
+                    const int32_t failedCommands = Grantry::FailedCommands();
                     host.RunMacro(step.value);
                     if (host.app().FailedSaves() > failedSaves) {
                         err << "winproj: " << step.value
                             << " could not save the plan: " << host.app().LastSaveFailure() << "\n";
+                        status = 1;
+                    }
+                    // The command told the user it failed (by message and log); the run says so too.
+                    if (Grantry::FailedCommands() > failedCommands) {
+                        err << "winproj: " << step.value << " failed: " << Grantry::LastCommandFailure() << "\n";
                         status = 1;
                     }
                     continue;

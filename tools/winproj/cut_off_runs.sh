@@ -5,7 +5,7 @@
 # 2: a plan held by another planning program opens read-only, and a plan whose file is read-only cannot
 # be saved: every command that changes the ERP says why and sends nothing, and a scripted command whose
 # save fails ends as failed. 3: a charge-element file that
-# cannot be written ends the run as failed, naming the file. 4: the prompt refuses a date the plan file
+# cannot be written ends the run as failed, naming the file, and the scripted run exits 1. 4: the prompt refuses a date the plan file
 # cannot hold, and the plan saved after it opens again. 5: kova-erp refuses a project that starts after
 # it finishes. 6: a plan whose assignment names a resource the plan lacks is refused on opening, naming
 # the task and the resource, and is left as it was. 7: a damaged labour cost-object file is named in the
@@ -82,11 +82,18 @@ grep -q 'SynchronizeMasterData could not save the plan: The file .*Bridge.mpp" c
     fail "the scripted run did not say why it failed: $(cat master.err)"
 chmod u+w Bridge.mpp
 
-# 3. The charge-element file cannot be written: the run names it and ends as failed.
+# 3. The charge-element file cannot be written: the run names it and ends as failed, and so does the
+# scripted run.
 rm -f Bridge.bce
 mkdir Bridge.bce
-sync unwritable-bce
+status=0
+"$winproj" --script "$data/demo-budget-sync-netchange.script" --transcript unwritable-bce.transcript Bridge.mpp \
+    --run SynchronizeBudgetSchedule >/dev/null 2>unwritable-bce.err || status=$?
+tr -d '\r' <Bridge.log >unwritable-bce.log
 rmdir Bridge.bce
+[ "$status" = 1 ] || fail "the scripted run with an unwritable charge-element file exited $status: $(cat unwritable-bce.err)"
+grep -q '^winproj: SynchronizeBudgetSchedule failed: Synchronization with Kova Project BRIDGE failed' unwritable-bce.err ||
+    fail "the scripted run did not say the synchronisation failed: $(cat unwritable-bce.err)"
 grep -q "The Charge Breakdown Structure file .*Bridge.bce could not be written" unwritable-bce.log ||
     fail "the log does not name the charge-element file"
 tail -n 1 unwritable-bce.log | grep -q '^Synchronization with Kova Project BRIDGE failed' ||
