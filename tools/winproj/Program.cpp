@@ -142,9 +142,10 @@ int RunProgram(const std::vector<std::string>& args, std::istream& in, std::ostr
     // The machine folder is refused alike whether --home, KOVA_HOME or the default names it, before
     // anything is made in it: a misspelt name must not become a new, empty machine.
     const std::string home = platform::os::KovaHomePath().string();
-    const char* named = !line.home.empty()                                     ? ""
-                        : std::getenv("KOVA_HOME") && *std::getenv("KOVA_HOME") ? "; KOVA_HOME names it"
-                                                                                : "; it is the default, KOVA_HOME is not set";
+    const char* variable = std::getenv("KOVA_HOME");
+    std::string named;
+    if (line.home.empty())
+        named = variable && *variable ? "; KOVA_HOME names it" : "; it is the default, KOVA_HOME is not set";
     auto notLaidOut = [&](const char* why) {
         err << "winproj: " << home << " is not a machine folder laid out by kova-setup (" << why << named
             << "); lay it out with: kova-setup --home " << home << "\n";
