@@ -406,6 +406,17 @@ TEST_F(SaveBaselineDialog, AnErpRefusalIsLoggedAndThePlanStillSaved) {
     EXPECT_TRUE(Plan().Saved());
 }
 
+// A plan file that cannot be saved loses the baseline just saved in it: told, logged, and no completed
+// save.
+TEST_F(SaveBaselineDialog, APlanThatCannotBeSavedIsAFailedStep) {
+    fs::permissions(erp.home() / "Plans" / "Bridge.mpp", fs::perms::owner_read);
+    WatchingUser user({st::Click(T("cmdContinue")), st::Answer(vbOK, "The Microsoft Project file is not saved")});
+    Run(user);
+    EXPECT_FALSE(Plan().Saved());
+    EXPECT_EQ(LogText(), "The Microsoft Project file is not saved\r\n");
+    EXPECT_TRUE(StepFailed());
+}
+
 // ERP failures while the dialog reads are logged as they are, and the dialog goes on.
 TEST_F(SaveBaselineDialog, ErpFailuresWhileReadingAreLoggedAndTheDialogGoesOn) {
     {
