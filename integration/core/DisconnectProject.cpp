@@ -104,6 +104,7 @@ void KovaMSP::disconnectProject() {
                        CurrentProjectData->eprj,
                    vbOKOnly + vbCritical, kMessageTitle);
             PrintLog("Disconnect from KovaProject : " + project + " Aborted... ");
+            NoteCommandFailed("Disconnect from KovaProject : " + project + " Aborted... ");
         } else if (failure.Number == 0) {
             PrintLog("Disconnected from KovaProject : " + project);
             RemoveCustomDocumentProperties();
@@ -113,6 +114,7 @@ void KovaMSP::disconnectProject() {
             SavePlanAndLog();
         } else {
             PrintLog(FormatErrorForLog(failure.Description));
+            NoteCommandFailed(FormatErrorForLog(failure.Description));
         }
         Err().Clear();
         CloseCommandLog();

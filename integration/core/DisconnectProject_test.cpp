@@ -201,13 +201,15 @@ TEST_F(DisconnectProjectTest, RefusalsLeaveTheConnectionAsItWas) {
         std::vector<Step> answers;
         std::function<void(TestBackend&)> arrange;
         std::vector<std::string> logTail; // after the header; empty = no log at all
+        bool failed;                      // the command ended failed (a refusal has not)
     } cases[] = {
-        {"No at the question", "BRIDGE", {steps::Answer(vbNo)}, nullptr, {}},
+        {"No at the question", "BRIDGE", {steps::Answer(vbNo)}, nullptr, {}, false},
         {"plan not connected",
          "",
          {steps::Answer(vbYes), steps::AnswerContaining(vbOK, "Cannnot continue with the Process")},
          nullptr,
-         {}},
+         {},
+         false},
         {"ERP failure",
          "BRIDGE",
          {steps::Answer(vbYes), steps::Answer(vbNo)},
@@ -215,7 +217,8 @@ TEST_F(DisconnectProjectTest, RefusalsLeaveTheConnectionAsItWas) {
              erp.Control().ArmFault(Fault::Error(kLinkManager, "showExternalScheduleLink", 70, 0,
                                                  platform::middleware::MessageDescription("Down")));
          },
-         {"   The ExternalScheduleLink could not be Removed for the ESP Project.", "Down"}},
+         {"   The ExternalScheduleLink could not be Removed for the ESP Project.", "Down"},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -228,8 +231,10 @@ TEST_F(DisconnectProjectTest, RefusalsLeaveTheConnectionAsItWas) {
         for (const Step& s : c.answers)
             user.Add(s);
         if (c.arrange) c.arrange(erp);
+        const int32_t failed = FailedCommands();
         Disconnect();
         erp.Control().ClearFaults();
+        EXPECT_EQ(FailedCommands(), failed + (c.failed ? 1 : 0));
 
         EXPECT_EQ(Boxes().at(0), kQuestionBox);
         EXPECT_EQ(IntegrationPropertiesLeft(), before);
@@ -283,7 +288,10 @@ TEST_F(DisconnectOtherFileTest, ALinkOfAnotherPlanFileIsNotRemoved) {
     user.Add(steps::Answer(vbYes));
     user.Add(steps::Answer(vbOK));
     user.Add(steps::Answer(vbNo));
+    const int32_t failed = FailedCommands();
     Disconnect();
+    EXPECT_EQ(FailedCommands(), failed + 1);
+    EXPECT_EQ(LastCommandFailure(), "Disconnect from KovaProject : BRIDGE Aborted... ");
     ASSERT_EQ(Boxes(),
               (std::vector<std::string>{kQuestionBox,
                                         "Kova Project - MsProject Integration|The Current Project "
