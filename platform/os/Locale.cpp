@@ -6,19 +6,70 @@
 #include <cstring>
 #include <langinfo.h>
 #include <locale.h>
+#include <mutex>
 
 namespace platform::os {
 
 namespace {
 
+// The environment variables that choose the process locale, and where the locale's files are.
+constexpr const char* kLocaleVariables[] = {
+    "LC_ALL",     "LC_CTYPE", "LC_NUMERIC",   "LC_TIME",      "LC_COLLATE",     "LC_MONETARY",       "LC_MESSAGES",
+    "LC_PAPER",   "LC_NAME",  "LC_ADDRESS",   "LC_TELEPHONE", "LC_MEASUREMENT", "LC_IDENTIFICATION", "LANG",
+    "LOCPATH"};
+
+// The values of those variables, an unset one told from an empty one.
+std::string LocaleEnvironment() {
+    std::string key;
+    for (const char* name : kLocaleVariables) {
+        if (const char* value = std::getenv(name)) {
+            key += '=';
+            key += value;
+        }
+        key += '\0';
+    }
+    return key;
+}
+
+// The process locale, opened once: opening it reads and maps the locale's files, which costs far more
+// than the numbers and times it is asked for. It is opened again only when the variables that choose
+// it changed since (a test that sets LC_ALL, say), so it follows them as opening it each time did.
+class UserLocale {
+public:
+    std::string Item(nl_item item) {
+        std::string environment = LocaleEnvironment();
+        std::lock_guard guard(mutex_);
+        if (!opened_ || environment != environment_) {
+            if (locale_) ::freelocale(locale_);
+            locale_ = ::newlocale(LC_ALL_MASK, "", nullptr);
+            if (!locale_) locale_ = ::newlocale(LC_ALL_MASK, "C", nullptr);
+            environment_ = std::move(environment);
+            opened_ = true;
+            ++openings_;
+        }
+        return locale_ ? ::nl_langinfo_l(item, locale_) : std::string();
+    }
+    int Openings() {
+        std::lock_guard guard(mutex_);
+        return openings_;
+    }
+
+private:
+    std::mutex mutex_;
+    bool opened_ = false;
+    std::string environment_;
+    locale_t locale_ = nullptr;
+    int openings_ = 0;
+};
+
+UserLocale& TheUserLocale() {
+    static UserLocale* locale = new UserLocale; // never destroyed: asked for during exit too
+    return *locale;
+}
+
 // One item of the process locale.
 std::string LangInfo(nl_item item) {
-    locale_t loc = ::newlocale(LC_ALL_MASK, "", nullptr);
-    if (!loc) loc = ::newlocale(LC_ALL_MASK, "C", nullptr);
-    if (!loc) return {};
-    std::string text = ::nl_langinfo_l(item, loc);
-    ::freelocale(loc);
-    return text;
+    return TheUserLocale().Item(item);
 }
 
 bool Override(const char* name, std::string& value) {
@@ -62,6 +113,10 @@ std::string Padded(int value, size_t digits) {
 }
 
 } // namespace
+
+int UserLocaleOpenings() {
+    return TheUserLocale().Openings();
+}
 
 uint32_t GetUserDefaultLCID() {
     std::string text;
