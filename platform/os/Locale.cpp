@@ -7,28 +7,25 @@
 #include <langinfo.h>
 #include <locale.h>
 #include <mutex>
+#include <unistd.h>
 
 namespace platform::os {
 
 namespace {
 
-// The environment variables that choose the process locale, and where the locale's files are.
-constexpr const char* kLocaleVariables[] = {
-    "LC_ALL",     "LC_CTYPE", "LC_NUMERIC",   "LC_TIME",      "LC_COLLATE",     "LC_MONETARY",       "LC_MESSAGES",
-    "LC_PAPER",   "LC_NAME",  "LC_ADDRESS",   "LC_TELEPHONE", "LC_MEASUREMENT", "LC_IDENTIFICATION", "LANG",
-    "LOCPATH"};
-
-// The values of those variables, an unset one told from an empty one.
-std::string LocaleEnvironment() {
-    std::string key;
-    for (const char* name : kLocaleVariables) {
-        if (const char* value = std::getenv(name)) {
-            key += '=';
-            key += value;
+// Appends the environment variables that choose the process locale (LANG, LC_ALL and the other LC_*
+// variables) and the folder of its files (LOCPATH) to `key`, as they stand in the environment. One pass
+// over the environment: this runs at every call, and a getenv of each would read it fifteen times.
+void AppendLocaleEnvironment(std::string& key) {
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const char* text = *entry;
+        if (text[0] != 'L') continue; // most variables: one comparison
+        if (std::strncmp(text, "LC_", 3) == 0 || std::strncmp(text, "LANG=", 5) == 0 ||
+            std::strncmp(text, "LOCPATH=", 8) == 0) {
+            key += text;
+            key += '\0';
         }
-        key += '\0';
     }
-    return key;
 }
 
 // The process locale, opened once: opening it reads and maps the locale's files, which costs far more
@@ -37,13 +34,14 @@ std::string LocaleEnvironment() {
 class UserLocale {
 public:
     std::string Item(nl_item item) {
-        std::string environment = LocaleEnvironment();
         std::lock_guard guard(mutex_);
-        if (!opened_ || environment != environment_) {
+        now_.clear();
+        AppendLocaleEnvironment(now_);
+        if (!opened_ || now_ != environment_) {
             if (locale_) ::freelocale(locale_);
             locale_ = ::newlocale(LC_ALL_MASK, "", nullptr);
             if (!locale_) locale_ = ::newlocale(LC_ALL_MASK, "C", nullptr);
-            environment_ = std::move(environment);
+            environment_ = now_;
             opened_ = true;
             ++openings_;
         }
@@ -57,7 +55,8 @@ public:
 private:
     std::mutex mutex_;
     bool opened_ = false;
-    std::string environment_;
+    std::string environment_; // the variables the locale was opened with
+    std::string now_;         // the variables at this call (kept for its buffer)
     locale_t locale_ = nullptr;
     int openings_ = 0;
 };
