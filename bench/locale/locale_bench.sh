@@ -8,8 +8,15 @@
 # with --expect FILE it fails when a digest differs from the one FILE lists for that size.
 #
 # Usage: locale_bench.sh BUILD_DIR SOURCE_DIR [--expect FILE] [LINES/ASSIGNMENTS/EXCEPTIONS ...]
-#        (default sizes 1000/500/250 and 5000/2000/1000; the machine folders go under TMPDIR, else /tmp)
+#        (default sizes 1000/500/250 and 5000/2000/1000; the machine folders go under TMPDIR, else /tmp,
+#        and are removed unless KEEP_BENCH_HOME is set; a kept one also holds the ERP as it was before
+#        the first connect, erp-before-connect, and the plan Bridge.mpp as its connect left it,
+#        Bridge-connected.mpp, for timing single commands again)
 set -euo pipefail
+# The user's locale as a Debian machine has it out of the box: one whose files are read when it is
+# opened (the plain C locale has none to read, and would hide that cost).
+export LANG=C.UTF-8
+unset LC_ALL
 build=$(realpath "$1") source=$(realpath "$2")
 shift 2
 expect=""
@@ -69,6 +76,7 @@ for size in "${sizes[@]}"; do
     : >digests
     echo "== $size: $lines budget lines on Foundations, $assignments assignments on Superstructure, 20 calendars of $exceptions exceptions"
 
+    [ -z "${KEEP_BENCH_HOME:-}" ] || cp -r erp erp-before-connect
     timed connect /dev/null "$winproj" --script "$here/connect-cal.script" --transcript connect.transcript \
         --run ConnectProject
     connect_wall=$wall connect_cpu=$cpu
@@ -96,6 +104,7 @@ for size in "${sizes[@]}"; do
     bridge_floor_wall=$floor_wall bridge_floor_cpu=$floor_cpu
     echo "open and save of Bridge.mpp: ${floor_wall} s (processor ${floor_cpu} s)"
 
+    [ -z "${KEEP_BENCH_HOME:-}" ] || cp Bridge.mpp Bridge-connected.mpp
     outline=$(printf 'outline\nquit\n' | "$winproj" Bridge.mpp | sed 's/^winproj> //')
     foundations=$(awk '$2 == "Foundations" {print $1; exit}' <<<"$outline")
     superstructure=$(awk '$2 == "Superstructure" {print $1; exit}' <<<"$outline")
