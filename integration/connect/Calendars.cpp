@@ -41,6 +41,30 @@ std::optional<std::set<std::string>> runMemory;
 // The calendar-data object of the running transfer or resource assignment.
 std::shared_ptr<KovaCalendarData> calendarData;
 
+// The user's AM and PM designators for the length of a transfer or resource assignment, which writes
+// two times for each calendar exception: asking the locale and the registry each time would cost more
+// than applying the exception. Outside those runs each time asks again.
+struct Designators {
+    std::string am, pm;
+};
+std::optional<Designators> runDesignators;
+
+class DesignatorScope {
+public:
+    DesignatorScope() : outermost_(!runDesignators) {
+        if (outermost_)
+            runDesignators = Designators{platform::os::LocaleAmDesignator(), platform::os::LocalePmDesignator()};
+    }
+    ~DesignatorScope() {
+        if (outermost_) runDesignators.reset();
+    }
+    DesignatorScope(const DesignatorScope&) = delete;
+    DesignatorScope& operator=(const DesignatorScope&) = delete;
+
+private:
+    bool outermost_;
+};
+
 bool ContainsAvailable(const std::string& type) {
     std::string upper = type;
     for (char& c : upper)
@@ -228,8 +252,11 @@ std::string FormatCalendarTime(int32_t time) {
     hours = total / 60;
     minutes = total % 60;
     int32_t clock = hours % 12 == 0 ? 12 : hours % 12;
-    std::string designator =
-        hours < 12 ? platform::os::LocaleAmDesignator() : platform::os::LocalePmDesignator();
+    std::string designator;
+    if (runDesignators)
+        designator = hours < 12 ? runDesignators->am : runDesignators->pm;
+    else
+        designator = hours < 12 ? platform::os::LocaleAmDesignator() : platform::os::LocalePmDesignator();
     char text[8];
     std::snprintf(text, sizeof text, "%02d:%02d", static_cast<int>(clock), static_cast<int>(minutes));
     return std::string(text) + " " + designator;
@@ -237,6 +264,7 @@ std::string FormatCalendarTime(int32_t time) {
 
 void TransferBaseCalendars(const std::string& availabilityType, bool refresh) {
     Err().Clear();
+    DesignatorScope designators;
     runMemory.emplace();
     calendarData = std::make_shared<KovaCalendarData>();
     EnsureAvailabilityCalendar(availabilityType);
@@ -255,6 +283,7 @@ void TransferBaseCalendars(const std::string& availabilityType, bool refresh) {
 void AssignResourceCalendar(msp::Resource& resource, const std::string& calendarCode,
                             const std::string& availabilityType) {
     Err().Clear();
+    DesignatorScope designators;
     calendarData = std::make_shared<KovaCalendarData>();
     KovaCalendar calendar;
     calendar.Code = calendarCode;

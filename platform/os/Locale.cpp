@@ -6,19 +6,69 @@
 #include <cstring>
 #include <langinfo.h>
 #include <locale.h>
+#include <mutex>
+#include <unistd.h>
 
 namespace platform::os {
 
 namespace {
 
+// Appends the environment variables that choose the process locale (LANG, LC_ALL and the other LC_*
+// variables) and the folder of its files (LOCPATH) to `key`, as they stand in the environment. One pass
+// over the environment: this runs at every call, and a getenv of each would read it fifteen times.
+void AppendLocaleEnvironment(std::string& key) {
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const char* text = *entry;
+        if (text[0] != 'L') continue; // most variables: one comparison
+        if (std::strncmp(text, "LC_", 3) == 0 || std::strncmp(text, "LANG=", 5) == 0 ||
+            std::strncmp(text, "LOCPATH=", 8) == 0) {
+            key += text;
+            key += '\0';
+        }
+    }
+}
+
+// The process locale, opened once: opening it reads and maps the locale's files, which costs far more
+// than the numbers and times it is asked for. It is opened again only when the variables that choose
+// it changed since (a test that sets LC_ALL, say), so it follows them as opening it each time did.
+class UserLocale {
+public:
+    std::string Item(nl_item item) {
+        std::lock_guard guard(mutex_);
+        now_.clear();
+        AppendLocaleEnvironment(now_);
+        if (!opened_ || now_ != environment_) {
+            if (locale_) ::freelocale(locale_);
+            locale_ = ::newlocale(LC_ALL_MASK, "", nullptr);
+            if (!locale_) locale_ = ::newlocale(LC_ALL_MASK, "C", nullptr);
+            environment_ = now_;
+            opened_ = true;
+            ++openings_;
+        }
+        return locale_ ? ::nl_langinfo_l(item, locale_) : std::string();
+    }
+    int Openings() {
+        std::lock_guard guard(mutex_);
+        return openings_;
+    }
+
+private:
+    std::mutex mutex_;
+    bool opened_ = false;
+    std::string environment_; // the variables the locale was opened with
+    std::string now_;         // the variables at this call (kept for its buffer)
+    locale_t locale_ = nullptr;
+    int openings_ = 0;
+};
+
+UserLocale& TheUserLocale() {
+    static UserLocale* locale = new UserLocale; // never destroyed: asked for during exit too
+    return *locale;
+}
+
 // One item of the process locale.
 std::string LangInfo(nl_item item) {
-    locale_t loc = ::newlocale(LC_ALL_MASK, "", nullptr);
-    if (!loc) loc = ::newlocale(LC_ALL_MASK, "C", nullptr);
-    if (!loc) return {};
-    std::string text = ::nl_langinfo_l(item, loc);
-    ::freelocale(loc);
-    return text;
+    return TheUserLocale().Item(item);
 }
 
 bool Override(const char* name, std::string& value) {
@@ -62,6 +112,10 @@ std::string Padded(int value, size_t digits) {
 }
 
 } // namespace
+
+int UserLocaleOpenings() {
+    return TheUserLocale().Openings();
+}
 
 uint32_t GetUserDefaultLCID() {
     std::string text;

@@ -2,7 +2,9 @@
 // The user's locale: taken from the process locale (LANG, LC_*), each setting overridable in the
 // registry stand-in under HKEY_CURRENT_USER "Control Panel\International" (text values "sList",
 // "sDecimal", "s1159", "s2359", "sShortDate", and "Locale" as hexadecimal text such as "00000407"),
-// where Windows keeps them too. Text is UTF-8.
+// where Windows keeps them too. Text is UTF-8. The process locale is opened once and kept; it is opened
+// again when LANG, LC_ALL, an LC_* variable or LOCPATH changed since, so setting them takes effect at
+// the next call.
 #include <cstdint>
 #include <string>
 
@@ -16,6 +18,10 @@ inline constexpr uint32_t LOCALE_SDECIMAL = 0x0E;
 inline constexpr uint32_t LOCALE_SSHORTDATE = 0x1F;
 inline constexpr uint32_t LOCALE_S1159 = 0x28;
 inline constexpr uint32_t LOCALE_S2359 = 0x29;
+
+// How often this process opened its locale so far (once, and once more after each change of the
+// variables above that was followed by a call).
+int UserLocaleOpenings();
 
 // 1033 unless the registry says otherwise.
 uint32_t GetUserDefaultLCID();

@@ -3,8 +3,12 @@
 #include "platform/os/Registry.h"
 #include "platform/os/TestSupport.h"
 
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace platform::os {
 namespace {
@@ -28,6 +32,34 @@ protected:
     TempKovaHome home;
     std::string previous_;
     bool hadPrevious_ = false;
+    ScopedEnv numeric_{"LC_NUMERIC", "C"};
+    ScopedEnv locpath_{"LOCPATH", ""};
+};
+
+// A German locale compiled into a folder of its own, for LOCPATH, once per test program and removed at
+// its end; nothing where the machine lacks the locale compiler or its sources.
+class GermanLocale {
+public:
+    static const std::optional<std::filesystem::path>& Folder() {
+        static GermanLocale locale;
+        return locale.folder_;
+    }
+
+private:
+    GermanLocale() {
+        const auto path = std::filesystem::temp_directory_path() / ("kova-locale-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(path);
+        const std::string command =
+            "localedef -i de_DE -f UTF-8 '" + (path / "de_DE.UTF-8").string() + "' >/dev/null 2>&1";
+        if (std::system(command.c_str()) == 0 && std::filesystem::exists(path / "de_DE.UTF-8")) folder_ = path;
+        created_ = path;
+    }
+    ~GermanLocale() {
+        std::error_code ignored;
+        std::filesystem::remove_all(created_, ignored);
+    }
+    std::optional<std::filesystem::path> folder_;
+    std::filesystem::path created_;
 };
 
 TEST_F(LocaleTest, ThePlainLocaleGivesTheDefaultUsersSettings) {
@@ -38,6 +70,65 @@ TEST_F(LocaleTest, ThePlainLocaleGivesTheDefaultUsersSettings) {
     EXPECT_EQ(LocalePmDesignator(), "PM");
     EXPECT_EQ(LocaleShortDatePattern(), "M/d/yyyy");
     EXPECT_EQ(FormatShortDate(2037, 1, 1), "1/1/2037");
+}
+
+TEST_F(LocaleTest, TheLocaleIsOpenedOnceAndAgainOnlyWhenItsVariablesChange) {
+    LocaleDecimalSeparator();
+    const int opened = UserLocaleOpenings();
+    for (int i = 0; i < 200; ++i) {
+        LocaleDecimalSeparator();
+        LocaleListSeparator();
+        LocaleAmDesignator();
+        LocalePmDesignator();
+        LocaleShortDatePattern();
+        FormatShortDate(2024, 3, 7);
+    }
+    EXPECT_EQ(UserLocaleOpenings(), opened);
+
+    // Each variable that chooses the locale counts, set or unset; the same values again do not.
+    for (const char* name : {"LC_NUMERIC", "LC_TIME", "LANG", "LC_ALL", "LOCPATH"}) {
+        const int before = UserLocaleOpenings();
+        {
+            ScopedEnv changed(name, "POSIX");
+            EXPECT_EQ(LocaleDecimalSeparator(), ".");
+            EXPECT_EQ(LocaleAmDesignator(), "AM");
+            EXPECT_EQ(UserLocaleOpenings(), before + 1) << name;
+        }
+        EXPECT_EQ(LocaleShortDatePattern(), "M/d/yyyy");
+        EXPECT_EQ(UserLocaleOpenings(), before + 2) << name;
+    }
+}
+
+TEST_F(LocaleTest, ALocaleSetOnPurposeIsFollowedAtTheNextCall) {
+    const auto& folder = GermanLocale::Folder();
+    if (!folder) GTEST_SKIP() << "no locale compiler (localedef) or no sources of de_DE here";
+    ::setenv("LOCPATH", folder->c_str(), 1);
+    ScopedEnv lang("LANG", "C");
+    for (int round = 0; round < 2; ++round) {
+        ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+        EXPECT_EQ(LocaleDecimalSeparator(), ",");
+        EXPECT_EQ(LocaleListSeparator(), ";");
+        EXPECT_EQ(LocaleAmDesignator(), "");
+        EXPECT_EQ(LocaleShortDatePattern(), "dd.MM.yyyy");
+        EXPECT_EQ(FormatShortDate(2037, 1, 1), "01.01.2037");
+        char buffer[4] = {};
+        EXPECT_EQ(GetLocaleInfo(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, buffer, sizeof buffer), 2);
+        EXPECT_STREQ(buffer, ",");
+        Set("sDecimal", "'"); // the registry's setting still wins over the locale
+        EXPECT_EQ(LocaleDecimalSeparator(), "'");
+        ASSERT_TRUE(RegistryDeleteTree(HKEY_CURRENT_USER, kInternationalKey));
+
+        ::setenv("LC_ALL", "C", 1);
+        EXPECT_EQ(LocaleDecimalSeparator(), ".");
+        EXPECT_EQ(LocaleAmDesignator(), "AM");
+        EXPECT_EQ(LocaleShortDatePattern(), "M/d/yyyy");
+        // The category's own variable counts when LC_ALL is not set.
+        ::unsetenv("LC_ALL");
+        ::setenv("LC_NUMERIC", "de_DE.UTF-8", 1);
+        EXPECT_EQ(LocaleDecimalSeparator(), ",");
+        ::setenv("LC_NUMERIC", "C", 1);
+        EXPECT_EQ(LocaleDecimalSeparator(), ".");
+    }
 }
 
 TEST_F(LocaleTest, TheRegistryOverridesEachSetting) {

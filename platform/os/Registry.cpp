@@ -176,7 +176,7 @@ public:
     // Runs a read under the process lock with the tree as the file holds it now.
     template <class F> int32_t Read(F&& f) {
         std::lock_guard guard(mutex_);
-        if (!Refresh()) return ERROR_REGISTRY_CORRUPT;
+        if (!Refresh(FileToRead())) return ERROR_REGISTRY_CORRUPT;
         return f();
     }
 
@@ -185,6 +185,7 @@ public:
     template <class F> int32_t Modify(F&& f) {
         std::lock_guard guard(mutex_);
         auto file = KovaHome() / "registry.json";
+        KeepFileName(file);
         auto lockPath = file;
         lockPath += ".lock";
         int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
@@ -197,7 +198,7 @@ public:
             return ERROR_TIMEOUT;
         }
         int32_t rc = ERROR_REGISTRY_CORRUPT;
-        if (Refresh()) {
+        if (Refresh(file)) {
             bool changed = false;
             rc = f(changed);
             if (rc == ERROR_SUCCESS && changed) rc = Save();
@@ -299,9 +300,33 @@ private:
         return 30;
     }
 
+    // The variables that name the machine folder, as they stand now; empty when KOVA_HOME is relative,
+    // since the folder then also depends on the working folder.
+    static std::string FolderVariables() {
+        const char* kova = std::getenv("KOVA_HOME");
+        if (kova && *kova && *kova != '/') return {};
+        const char* home = std::getenv("HOME");
+        std::string key = kova && *kova ? std::string("K") + kova : std::string("H") + (home ? home : "");
+        return key;
+    }
+
+    void KeepFileName(const std::filesystem::path& file) {
+        fileName_ = file;
+        fileNameKey_ = FolderVariables();
+    }
+
+    // The registry file to read. Finding the machine folder (made absolute, normalised and created)
+    // costs more than reading a value from the tree in memory, and callers such as the user's number
+    // and time settings read values thousands of times a run; so its path is kept for as long as the
+    // variables that name the folder stay the same.
+    std::filesystem::path FileToRead() {
+        const std::string key = FolderVariables();
+        if (key.empty() || key != fileNameKey_ || fileName_.empty()) KeepFileName(KovaHome() / "registry.json");
+        return fileName_;
+    }
+
     // Re-reads the file when another process (or a test) replaced it. False when it is unreadable.
-    bool Refresh() {
-        auto file = KovaHome() / "registry.json";
+    bool Refresh(const std::filesystem::path& file) {
         struct stat st;
         FileStamp now = ::stat(file.c_str(), &st) == 0 ? FileStamp::Of(st) : FileStamp{};
         if (file == file_ && now == stamp_ && !corrupt_) return true;
@@ -379,6 +404,8 @@ private:
     std::mutex mutex_;
     bool gaveUp_ = false; // the last wait for the lock was given up
     std::filesystem::path file_;
+    std::filesystem::path fileName_; // the file of the machine folder that fileNameKey_ names
+    std::string fileNameKey_;
     FileStamp stamp_;
     bool corrupt_ = false;
     Key hives_[3];

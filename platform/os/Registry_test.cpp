@@ -186,6 +186,50 @@ TEST_F(RegistryTest, ChangesOfAnotherProcessAreSeen) {
     EXPECT_EQ(value, "after");
 }
 
+TEST_F(RegistryTest, EachReadFollowsTheMachineFolderNamedNow) {
+    const std::string key = "Software\\Kova\\Where";
+    ASSERT_TRUE(RegistrySetString(HKEY_CURRENT_USER, key, "Folder", "first"));
+    std::string value;
+    {
+        TempKovaHome other; // another machine folder: another registry
+        EXPECT_FALSE(RegistryGetString(HKEY_CURRENT_USER, key, "Folder", value));
+        ASSERT_TRUE(RegistrySetString(HKEY_CURRENT_USER, key, "Folder", "second"));
+        ASSERT_TRUE(RegistryGetString(HKEY_CURRENT_USER, key, "Folder", value));
+        EXPECT_EQ(value, "second");
+    }
+    ASSERT_TRUE(RegistryGetString(HKEY_CURRENT_USER, key, "Folder", value));
+    EXPECT_EQ(value, "first");
+
+    // Without KOVA_HOME the folder is .kova in HOME.
+    {
+        ScopedEnv noFolder("KOVA_HOME", "");
+        ScopedEnv user("HOME", home.path().string());
+        EXPECT_FALSE(RegistryGetString(HKEY_CURRENT_USER, key, "Folder", value));
+        ASSERT_TRUE(RegistrySetString(HKEY_CURRENT_USER, key, "Folder", "home"));
+        EXPECT_TRUE(std::filesystem::exists(home.path() / ".kova" / "registry.json"));
+    }
+
+    // A relative folder is taken from the working folder of the moment.
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::create_directories(home.path() / "a");
+    std::filesystem::create_directories(home.path() / "b");
+    {
+        ScopedEnv relative("KOVA_HOME", "machine");
+        std::filesystem::current_path(home.path() / "a");
+        ASSERT_TRUE(RegistrySetString(HKEY_CURRENT_USER, key, "Folder", "in a"));
+        ASSERT_TRUE(RegistryGetString(HKEY_CURRENT_USER, key, "Folder", value));
+        EXPECT_EQ(value, "in a");
+        std::filesystem::current_path(home.path() / "b");
+        EXPECT_FALSE(RegistryGetString(HKEY_CURRENT_USER, key, "Folder", value));
+        std::filesystem::current_path(home.path() / "a");
+        ASSERT_TRUE(RegistryGetString(HKEY_CURRENT_USER, key, "Folder", value));
+        EXPECT_EQ(value, "in a");
+    }
+    std::filesystem::current_path(previous);
+    ASSERT_TRUE(RegistryGetString(HKEY_CURRENT_USER, key, "Folder", value));
+    EXPECT_EQ(value, "first");
+}
+
 TEST_F(RegistryTest, ConcurrentWritersLoseNoUpdate) {
     constexpr int kWriters = 3, kValues = 30;
     std::vector<pid_t> children;
