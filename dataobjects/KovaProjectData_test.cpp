@@ -125,6 +125,31 @@ TEST_F(KovaProjectDataTest, ProjectInfoReadsTheHeaderAndMakesTheLeadingPlanCurre
     EXPECT_TRUE(CurrentManager.IsNothing());
 }
 
+// The header asks for each date once, and for a date's parts only when its year is one a date is read
+// from: a start of 1900 (the ERP's empty date) reads as none.
+TEST_F(KovaProjectDataTest, ProjectInfoAsksForEachDateOnce) {
+    struct Case {
+        const char* start;
+        Date read;
+        size_t monthCalls; // the start's and the finish's, or the finish's alone
+    } cases[] = {{"20240301000000", At(2024, 3, 1, 0, 0, 1), 2}, {"19000301080000", Date(), 1},
+                 {"19010101080000", Date(), 1}, {"19020101080000", At(1902, 1, 1, 8), 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start);
+        Sql(std::string("UPDATE project SET start_ts = '") + c.start + "' WHERE project_id = 'BRIDGE'");
+        erp.Control().ClearCallLog();
+        data.StartDate = At(2000, 1, 1);
+        data.getProjectInfo(connector);
+        EXPECT_EQ(Err().Number, 0) << Err().Description;
+        EXPECT_EQ(data.StartDate, c.read);
+        EXPECT_EQ(data.FinishDate, At(2024, 12, 20, 17));
+        EXPECT_EQ(CallsTo("getStartTime"), 1u);
+        EXPECT_EQ(CallsTo("getFinishTime"), 1u);
+        EXPECT_EQ(CallsTo("getyear"), 2u);
+        EXPECT_EQ(CallsTo("getmonth"), c.monthCalls);
+    }
+}
+
 TEST_F(KovaProjectDataTest, BudgetCombinationFromTheTwoBudgetTypes) {
     struct Case {
         int pb, pc, expected;

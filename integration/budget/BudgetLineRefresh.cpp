@@ -90,19 +90,23 @@ bool IsAssignmentIdListed(int32_t uniqueId) {
 void ApplyBudgetLineQuantities(msp::Task& task, msp::Assignment& assignment, int32_t costType, bool isTask,
                                double budgetQuantity, double budgetCost, const std::string& budgetUnit,
                                double requiredQuantity) {
-    // Written as the lines are created, so that a refresh of an unchanged line changes nothing.
-    const std::string required = BudgetNumberText(requiredQuantity);
+    // The quantity as signed text with a period, which reads the same under every number format. A
+    // field that holds the same number already (in the form a line was created with) keeps its text,
+    // so that a refresh of an unchanged line changes nothing.
+    const auto writeRequired = [&](auto& item) {
+        if (!HoldsSameQuantity(item.Text(6), requiredQuantity)) item.SetText(6, SignedNumberText(requiredQuantity));
+    };
     switch (costType) {
     case 2:
     case 3:
         if (isTask) {
             if (budgetQuantity != 0) task.SetWork(Variant(BudgetNumberText(budgetQuantity)));
-            task.SetText(6, required);
+            writeRequired(task);
             if (!budgetUnit.empty()) task.SetText(7, budgetUnit);
             task.SetFixedCost(budgetCost);
         } else {
             if (budgetQuantity != 0) assignment.SetWork(Variant(BudgetNumberText(budgetQuantity)));
-            assignment.SetText(6, required);
+            writeRequired(assignment);
             if (!budgetUnit.empty()) assignment.SetText(7, budgetUnit);
         }
         break;
@@ -110,11 +114,11 @@ void ApplyBudgetLineQuantities(msp::Task& task, msp::Assignment& assignment, int
     case 4:
     case 5:
         if (isTask) {
-            task.SetText(6, required);
+            writeRequired(task);
             task.SetFixedCost(budgetCost);
             task.SetText(7, budgetUnit);
         } else {
-            assignment.SetText(6, required);
+            writeRequired(assignment);
             assignment.SetUnits(Variant(BudgetNumberText(requiredQuantity)));
             assignment.SetText(7, budgetUnit);
         }

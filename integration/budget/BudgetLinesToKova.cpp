@@ -37,10 +37,11 @@ std::string CostObjectCode(int32_t costType, const std::string& resourceCode) {
     return StripCodePrefix(resourceCode, false);
 }
 
-// The work a new line is created with, in the plan's work unit. Where the plan owns the quantities the
-// next update sends it rounded to two decimals: it is created so. Where the ERP owns them, the next
-// refresh writes the ERP's figure back into the plan: it is created exact.
-double CreatedWork(double minutes) {
+// The work a new subtask line is created with, in the plan's work unit. Where the plan owns the
+// quantities the next update sends a subtask's work rounded to two decimals: it is created so, or the
+// ERP's figure would change with nothing changed. Where the ERP owns them, the next refresh writes the
+// ERP's figure back into the plan: it is created exact.
+double CreatedSubtaskWork(double minutes) {
     const int32_t ownership = BudgetScheduleState().ownership;
     const double work = MinutesToWorkUnits(minutes);
     return ownership == 2 || ownership == 4 ? RoundBudgetWork(work) : work;
@@ -75,8 +76,6 @@ void CreateLine(Line& line, int32_t costType, const std::string& costTypeText, c
         return;
     }
     line.SetText(4, std::to_string(lineNumber));
-    // Labour and equipment hold their work as the quantity the ERP now has, as a refresh writes it.
-    if (costType == 2 || costType == 3) line.SetText(6, BudgetNumberText(quantity));
     line.SetText(8, kLinkStateLinkExists);
     line.SetText(20, BudgetLineKey(chargeElement, costTypeText, line.Text(4)));
 }
@@ -87,7 +86,8 @@ void CreateKovaBudgetLineForTask(msp::Task& task) {
     const std::string costTypeText = task.Text(2);
     const int32_t costType = IntegerOfField(costTypeText);
     const std::string costObject = CostObjectCode(costType, task.Text(3));
-    const double quantity = costType == 2 || costType == 3 ? CreatedWork(task.Work()) : BudgetNumberOfText(task.Text(6));
+    const double quantity =
+        costType == 2 || costType == 3 ? CreatedSubtaskWork(task.Work()) : BudgetNumberOfText(task.Text(6));
     std::string employee, tradeGroup;
     if (costType == 2) {
         for (const msp::Resource& r : task.Resources()) {
@@ -113,7 +113,7 @@ void CreateKovaBudgetLineForAssignment(msp::Task& task, msp::Assignment& assignm
     const int32_t costType = IntegerOfField(costTypeText);
     const std::string costObject = CostObjectCode(costType, assignment.Text(3));
     const double quantity =
-        costType == 2 || costType == 3 ? CreatedWork(assignment.Work()) : assignment.Units();
+        costType == 2 || costType == 3 ? RoundBudgetWork(MinutesToWorkUnits(assignment.Work())) : assignment.Units();
     std::string employee, tradeGroup;
     if (costType == 2) {
         const std::string resource = assignment.ResourceName();
@@ -152,8 +152,8 @@ void AddBudgetLineToUpdateList(ko::Collection<ko::KovaBudgetLine>& updates, msp:
     const int32_t ownership = BudgetScheduleState().ownership;
     if (ownership == 2 || ownership == 4) {
         if (costType == 2 || costType == 3) {
-            // Rounded as a created line is, so that sending it again changes nothing.
-            line->Work = RoundBudgetWork(MinutesToWorkUnits(isTask ? task.Work() : assignment.Work()));
+            // A subtask's work goes rounded to two decimals, an assignment's as it is.
+            line->Work = isTask ? RoundBudgetWork(MinutesToWorkUnits(task.Work())) : MinutesToWorkUnits(assignment.Work());
         } else {
             line->PhysicalQuantity = isTask ? BudgetNumberOfText(task.Text(6)) : assignment.Units();
             if (costType == 4) line->PhysicalUnit = isTask ? task.Text(7) : assignment.Text(7);

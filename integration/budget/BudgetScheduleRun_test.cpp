@@ -1,5 +1,6 @@
 // The budget and schedule run through the real ERP stand-in and planning program: the schedule to the
 // ERP, the refresh of linked lines, the lines to the ERP, the project definition, and the run's order.
+#include <cmath>
 #include <map>
 #include <random>
 #include <set>
@@ -17,6 +18,8 @@
 #include "platform/forms/Form.h"
 #include "platform/middleware/JavaDate.h"
 #include "platform/middleware/TestControl.h"
+#include "platform/os/Locale.h"
+#include "platform/os/Registry.h"
 
 namespace Grantry {
 namespace {
@@ -279,16 +282,45 @@ TEST_F(BudgetScheduleRunTest, WhenTheErpOwnsQuantitiesTheRefreshWritesThem) {
     EXPECT_EQ(Err().Number, 0) << Err().Description;
 
     msp::Task material = Holder("A100_1_1");
-    EXPECT_EQ(material.Text(6), "12.5");
+    EXPECT_EQ(material.Text(6), " 12.5");
     EXPECT_DOUBLE_EQ(material.FixedCost(), 999);
     EXPECT_EQ(Holder("A100_5_8").Text(6), "-3");
     // Budget quantity 0: the work stays, the quantity and unit are written; the ERP gives no labour
     // cost, so the subtask keeps its own.
     EXPECT_DOUBLE_EQ(labour.Work(), labourWork);
-    EXPECT_EQ(labour.Text(6), "50");
+    EXPECT_EQ(labour.Text(6), " 50");
     EXPECT_EQ(labour.Text(7), "h");
     EXPECT_DOUBLE_EQ(labour.FixedCost(), 11);
     EXPECT_EQ(TaskCount(), 14);
+}
+
+// The refreshed quantity is signed text with a period whatever the user's number format, so that a plan
+// reads the same under another; a field holding the same number already, in whichever form a line was
+// created or saved with, keeps its text.
+TEST_F(BudgetScheduleRunTest, TheRefreshWritesAQuantityAsSignedTextUnlessItHoldsTheSameNumber) {
+    ASSERT_TRUE(platform::os::RegistrySetString(platform::os::HKEY_CURRENT_USER, platform::os::kInternationalKey,
+                                                "sDecimal", ","));
+    PlaceLines();
+    erp.Open()->Run("UPDATE budget_line SET required_quantity = 12.5 WHERE ce_id = 'A100' AND seq_no IN (1, 8)");
+    erp.Open()->Run("UPDATE budget_line SET required_quantity = -3 WHERE ce_id = 'A100' AND seq_no = 7");
+    erp.Open()->Run("UPDATE budget_line SET required_quantity = 59 WHERE ce_id = 'A200' AND seq_no = 1");
+    struct Case {
+        const char* key;
+        const char* held;    // Text6 before the refresh
+        const char* written; // after it
+    } cases[] = {
+        {"A100_1_1", "7", " 12.5"},       // changed: signed text with a period, not the user's comma
+        {"A100_4_7", "-2", "-3"},         // a negative one without the blank
+        {"A100_5_8", "12,5", "12,5"},     // the same number in the user's form, as created
+        {"A200_1_1", " 59", " 59"},       // the same number as signed text
+        {"A100_2_2", "", " 40"},          // nothing held: the ERP's figure, as signed text
+    };
+    for (const Case& c : cases) ASSERT_TRUE(Holder(c.key)) << c.key;
+    for (const Case& c : cases) Holder(c.key).SetText(6, c.held);
+    Prepare();
+    UpdateBudgetLineTasksInMsP();
+    EXPECT_EQ(Err().Number, 0) << Err().Description;
+    for (const Case& c : cases) EXPECT_EQ(Holder(c.key).Text(6), c.written) << c.key;
 }
 
 class BudgetScheduleDeleteTest : public BudgetScheduleRunTest, public testing::WithParamInterface<bool> {};
@@ -419,7 +451,7 @@ TEST_F(BudgetScheduleRunTest, AssignmentLinesAreRefreshedAndTheirOrphansDetached
     EXPECT_EQ(Err().Number, 0) << Err().Description;
     msp::Assignment concrete = FindBudgetLineAssignment(a100, "A100_1_1");
     ASSERT_TRUE(concrete);
-    EXPECT_EQ(concrete.Text(6), "430");
+    EXPECT_EQ(concrete.Text(6), " 430");
     EXPECT_DOUBLE_EQ(concrete.Units(), 430);
     msp::Assignment survey;
     for (const msp::Assignment& a : a100.Assignments().Snapshot())
@@ -603,6 +635,9 @@ TEST_F(BudgetScheduleRunTest, ALineMadeInThePlanIsCreatedAndItsNumberWrittenBack
     EXPECT_EQ(person.Text(20), "A200_2_6");
     EXPECT_EQ(ErpLine("A200", 6, "employee"), "E100");
     EXPECT_EQ(ErpLine("A200", 6, "quantity"), "8.12");
+    // The creation writes the number, the link and the key, nothing else: the work stays as it was.
+    EXPECT_EQ(person.Text(6), "");
+    EXPECT_DOUBLE_EQ(person.Work(), 8.125 * 60);
     EXPECT_EQ(refused.Text(8), "2");
     EXPECT_EQ(refused.Text(4), "");
     EXPECT_THAT(LogText(), HasSubstr("GRAVEL"));
@@ -633,6 +668,65 @@ TEST_F(BudgetScheduleRunTest, NewAssignmentLinesSendWorkOrUnitsByTheirCostType) 
     const int surveyLine = std::stoi(survey.Text(4));
     EXPECT_EQ(ErpLine("A200", craneLine, "duration"), "16");
     EXPECT_EQ(ErpLine("A200", surveyLine, "quantity"), "3");
+}
+
+// Work with more than two decimals, created and then updated, as subtask and as assignment under either
+// ownership: a subtask is updated rounded to two decimals, and created so where the plan owns the
+// quantities (else its second run would change the ERP's figure); an assignment is created rounded and
+// updated as it is.
+TEST_F(BudgetScheduleRunTest, WorkIsRoundedOnEachPathAsThatPathSendsIt) {
+    struct Case {
+        bool subtask;
+        int ownership;
+        bool createdRounded;
+        bool updatedRounded; // only where the plan owns the quantities: the ERP's owner sends none
+        msp::Task* ce;       // one element a case, so that no case's line is taken for another's
+    } cases[] = {
+        {true, 1, false, false, &a100}, {true, 2, true, true, &a200},
+        {false, 1, true, false, &a200}, {false, 2, true, false, &a100},
+    };
+    PlaceLines();
+    const double minutes = 6.227 * 60;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.subtask ? "subtask" : "assignment") << ", ownership " << c.ownership);
+        SetProperty("OwnershipChBSAndBudgQty", Variant(int32_t(c.ownership)));
+        msp::Task task;
+        msp::Assignment assignment;
+        if (c.subtask) {
+            task = NewLine("Crane hire", *c.ce, "3", "EQP.CRANE", "h");
+            task.SetWork(Variant(minutes));
+        } else {
+            assignment =
+                c.ce->Assignments().Add(Plan().Resources().Item("EQP.CRANE Mobile crane").Id(), Variant(0.0));
+            assignment.SetText(2, "3");
+            assignment.SetText(3, "EQP.CRANE");
+            assignment.SetText(8, "2");
+            assignment.SetWork(Variant(minutes));
+        }
+        const double exact = (c.subtask ? task.Work() : assignment.Work()) / 60;
+        const double rounded = std::nearbyint(exact * 100) / 100;
+        ASSERT_NE(exact, rounded);
+        Prepare();
+        erp.Control().ClearCallLog();
+        erp.Control().StartCallLog();
+        CreateUpdateBudgetLinesInKova();
+        erp.Control().StopCallLog();
+        ASSERT_EQ((c.subtask ? task.Text(8) : assignment.Text(8)), "3");
+        const std::vector<std::string> created = Sent("setDuration");
+        ASSERT_EQ(created.size(), 1u);
+        EXPECT_DOUBLE_EQ(std::stod(created[0]), c.createdRounded ? rounded : exact);
+
+        Prepare();
+        erp.Control().ClearCallLog();
+        erp.Control().StartCallLog();
+        CreateUpdateBudgetLinesInKova();
+        erp.Control().StopCallLog();
+        if (c.ownership == 2) {
+            const std::string number = c.subtask ? task.Text(4) : assignment.Text(4);
+            EXPECT_DOUBLE_EQ(std::stod(ErpLine(c.ce->Text(1), std::stoi(number), "required_duration")),
+                             c.updatedRounded ? rounded : exact);
+        }
+    }
 }
 
 TEST_P(BudgetScheduleDeleteTest, ALineTheErpUnlinkedIsDetachedByItsLinkOnlyOrDeleted) {
@@ -937,8 +1031,8 @@ TEST_F(BudgetScheduleRunTest, TheRunGoesStepByStepAndEndsWithTheProjectCode) {
     SetProperty("KovaMatBudgLnAsSubTask", Variant(true));
     SetProperty("KovaLabBudgLnAsSubTask", Variant(true));
     SetProperty("DeleteKovaMSPTask", Variant(true));
-    // The ERP owns the quantities: the refresh writes them again after the lines came in, as plain
-    // text the way the creation writes it.
+    // The ERP owns the quantities: the refresh after the lines came in finds the quantity each was
+    // created with, and leaves it as it was written.
     erp.Open()->Run("UPDATE budget_line SET required_quantity = 12.5 WHERE ce_id = 'A100' AND seq_no = 1");
     app->Alerts(true);
     UpdateBudgetSchedule();
@@ -1018,9 +1112,23 @@ TEST_P(SecondRunTest, ASecondRunWithNothingChangedChangesNothing) {
     const std::string erpAfterFirst = erpLines();
     ASSERT_NE(material.Text(4), "");
     ASSERT_NE(labour.Text(4), "");
+    // A labour line made in the plan holds no quantity of its own; where the ERP owns the quantities
+    // the first refresh after its creation writes the ERP's, and that is all the second run changes.
+    EXPECT_EQ(labour.Text(6), "");
     RunWithNewLog();
-    EXPECT_EQ(PlanLines(Plan()), planAfterFirst);
     EXPECT_EQ(erpLines(), erpAfterFirst);
+    if (GetParam() == 1) {
+        EXPECT_EQ(labour.Text(6), " 6.227");
+        labour.SetText(6, "");
+        EXPECT_EQ(PlanLines(Plan()), planAfterFirst);
+        labour.SetText(6, " 6.227");
+        const std::string planAfterSecond = PlanLines(Plan());
+        RunWithNewLog();
+        EXPECT_EQ(PlanLines(Plan()), planAfterSecond);
+        EXPECT_EQ(erpLines(), erpAfterFirst);
+    } else {
+        EXPECT_EQ(PlanLines(Plan()), planAfterFirst);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ownership, SecondRunTest, testing::Values(1, 2));
@@ -1141,6 +1249,26 @@ protected:
         if (!keys.empty() && chance(30))
             erp.Open()->Run("UPDATE budget_line SET refuse_message = 'Line is locked'" + where(keys[pick(keys.size())]));
     }
+    // PlanLines with the quantity field (Text6) of every labour and equipment line left out.
+    static std::string WithoutWorkQuantities(const std::string& planLines) {
+        std::istringstream in(planLines);
+        std::string out;
+        for (std::string line; std::getline(in, line);) {
+            const size_t colon = line.find(':');
+            if (colon != std::string::npos && colon + 2 < line.size() && line[colon + 2] == '|' &&
+                (line[colon + 1] == '2' || line[colon + 1] == '3')) {
+                std::vector<std::string> fields;
+                std::istringstream parts(line.substr(colon + 1));
+                for (std::string f; std::getline(parts, f, '|');) fields.push_back(f);
+                if (fields.size() > 3) fields[3] = "";
+                std::string joined;
+                for (size_t i = 0; i < fields.size(); ++i) joined += (i ? "|" : "") + fields[i];
+                line = line.substr(0, colon + 1) + joined;
+            }
+            out += line + "\n";
+        }
+        return out;
+    }
     void CheckHeldOnceAndAgreeing(bool planOwns) {
         std::map<std::string, int> held;
         for (const Holding& h : Linked()) ++held[h.key];
@@ -1160,7 +1288,9 @@ protected:
                     EXPECT_NEAR(BudgetNumberOfText(h.assignment.Text(6)), h.assignment.Units(), 1e-9);
                 }
             } else if (planOwns) {
-                const double work = RoundBudgetWork(MinutesToWorkUnits(h.assignment ? h.assignment.Work() : h.task.Work()));
+                // A subtask's work goes rounded to two decimals, an assignment's as it is.
+                const double work = h.assignment ? MinutesToWorkUnits(h.assignment.Work())
+                                                 : RoundBudgetWork(MinutesToWorkUnits(h.task.Work()));
                 EXPECT_NEAR(work, ErpNumber(h.key, h.costType == 3 ? "required_duration" : "required_quantity"), 1e-9);
             }
         }
@@ -1187,8 +1317,18 @@ TEST_P(RandomEditsTest, EveryLineIsHeldOnceAndASecondRunChangesNothing) {
         const std::string plan = PlanLines(Plan());
         const std::string lines = ErpLines();
         RunWithNewLog();
-        EXPECT_EQ(PlanLines(Plan()), plan);
         EXPECT_EQ(ErpLines(), lines);
+        if (planOwns) {
+            EXPECT_EQ(PlanLines(Plan()), plan);
+        } else {
+            // A labour or equipment line made in the plan holds no quantity of its own: the refresh
+            // after its creation writes the ERP's, and nothing else changes; the next run changes nothing.
+            EXPECT_EQ(WithoutWorkQuantities(PlanLines(Plan())), WithoutWorkQuantities(plan));
+            const std::string filled = PlanLines(Plan());
+            RunWithNewLog();
+            EXPECT_EQ(PlanLines(Plan()), filled);
+            EXPECT_EQ(ErpLines(), lines);
+        }
         CheckHeldOnceAndAgreeing(planOwns);
         if (HasFailure()) break;
     }

@@ -236,16 +236,18 @@ bool ParseBudgetQuantity(const std::string& text, double& value) {
     bool twoSeparators = false;
     const std::string plain = WithPeriod(trimmed, twoSeparators);
     if (twoSeparators) return false;
+    // A minus sign leads a negative quantity (a return or a credit); anywhere else it is no number.
+    const size_t from = !plain.empty() && plain[0] == '-' ? 1 : 0;
     bool digits = false;
-    for (char c : plain) {
-        if (IsDigit(c))
+    for (size_t i = from; i < plain.size(); ++i) {
+        if (IsDigit(plain[i]))
             digits = true;
-        else if (c != '.')
+        else if (plain[i] != '.')
             return false;
     }
     if (!digits) return false;
     const double read = std::strtod(plain.c_str(), nullptr);
-    if (!std::isfinite(read) || read >= kBudgetQuantityLimit) return false;
+    if (!std::isfinite(read) || std::fabs(read) >= kBudgetQuantityLimit) return false;
     value = read;
     return true;
 }
@@ -261,6 +263,16 @@ std::string BudgetNumberText(double value) {
     if (point != std::string::npos && !separator.empty() && separator != ".")
         text.replace(point, 1, separator);
     return text;
+}
+
+std::string SignedNumberText(double value) {
+    const std::string text = PlainNumberText(value);
+    return value < 0 ? text : " " + text;
+}
+
+bool HoldsSameQuantity(const std::string& text, double value) {
+    double held = 0;
+    return ParseBudgetQuantity(text, held) && PlainNumberText(held) == PlainNumberText(value);
 }
 
 AlertsOffScope::AlertsOffScope() {

@@ -115,15 +115,22 @@ std::string CostObjectResourceCode(const std::string& costType, const std::strin
 // A number as the creation writes it into a text field: plain decimal text with the user's decimal
 // separator, no thousands separators and no exponent (15 significant digits, as the runtime keeps).
 std::string BudgetNumberText(double value);
+// A number as the refresh writes a quantity into Text6: decimal text with a period, led by a blank when
+// it is not negative (" 12.5", "-3"), so that it reads the same under any number format.
+std::string SignedNumberText(double value);
+// Whether a quantity field holds `value` as a number, in any of the forms written into it (signed text
+// with a period, plain text with the user's separator); an empty field or one holding text holds none.
+bool HoldsSameQuantity(const std::string& text, double value);
 // The number a budget-line field holds, as the run and the dialogs read it back: blanks ignored, the
 // leading number of the text with the user's decimal separator or a period, an exponent included;
 // 0 when the text does not begin with a number.
 double BudgetNumberOfText(const std::string& text);
 // A quantity as the user typed it: blanks around ignored, digits with at most one decimal separator
-// (the user's or a period), not negative and below kBudgetQuantityLimit. False for anything else.
+// (the user's or a period), a minus sign in front allowed, smaller in size than kBudgetQuantityLimit.
+// False for anything else.
 inline constexpr double kBudgetQuantityLimit = 1e15;
 bool ParseBudgetQuantity(const std::string& text, double& value);
-// Work sent to the ERP, as every line is sent and created: two decimals, halves to the even neighbour.
+// Work rounded as the run sends some of it to the ERP: two decimals, halves to the even neighbour.
 double RoundBudgetWork(double value);
 // For its length, BudgetNumberText takes the user's decimal separator as it was when the scope began
 // instead of asking the locale at each number; a run writing thousands of numbers holds one.

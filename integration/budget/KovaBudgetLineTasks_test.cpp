@@ -105,9 +105,13 @@ TEST_F(BudgetLineFieldsTest, AQuantityTypedIsAPlainNumberTheErpCanHold) {
     } cases[] = {
         {"7.5", true, 7.5}, {"12,5", true, 12.5}, {" 40 ", true, 40}, {"0", true, 0}, {",5", true, 0.5},
         {"999999999999999", true, 999999999999999.0},
-        {"-5", false, 0}, {"1.2.3", false, 0}, {"1,2.3", false, 0}, {"--5", false, 0}, {".", false, 0},
+        // Negative quantities are quantities too: a return, a credit.
+        {"-5", true, -5}, {"-3,25", true, -3.25}, {" -0.5 ", true, -0.5}, {"-999999999999999", true, -999999999999999.0},
+        {"1.2.3", false, 0}, {"1,2.3", false, 0}, {"--5", false, 0}, {".", false, 0}, {"-", false, 0},
+        {"-.", false, 0}, {"5-", false, 0}, {"1-2", false, 0}, {"- 5", false, 0},
         {"", false, 0}, {"5E3", false, 0}, {"1 000", false, 0}, {"1000000000000000", false, 0},
-        {std::string(400, '9'), false, 0}, {"12kg", false, 0},
+        {"-1000000000000000", false, 0}, {std::string(400, '9'), false, 0}, {"-" + std::string(400, '9'), false, 0},
+        {"12kg", false, 0},
     };
     for (const Case& c : cases) {
         double value = -1;

@@ -37,6 +37,7 @@ void KeepQuantityKey(int16_t& KeyAscii);
 
 // Shown when the quantity box holds no number a budget line can take.
 inline constexpr char kInvalidQuantityMessage[] =
-    "The Quantity must be a number of 0 or more, below 1000000000000000, with at most one decimal separator";
+    "The Quantity must be a number above -1000000000000000 and below 1000000000000000, with at most one decimal "
+    "separator";
 
 } // namespace Grantry

@@ -296,8 +296,8 @@ TEST_F(BudgetLineDialog, TheLineTheDialogOpenedOnIsTheActiveRowAgainAfterALookUp
 }
 
 TEST_F(BudgetLineDialog, AQuantityThatIsNoNumberTheErpCanHoldIsRefused) {
-    for (const std::string& typed : {std::string("-5"), std::string("1.2.3"), std::string("--5"), std::string("."),
-                                     std::string(400, '9')}) {
+    for (const std::string& typed : {std::string("-"), std::string("1.2.3"), std::string("--5"), std::string("."),
+                                     std::string("-1000000000000000"), std::string(400, '9')}) {
         SCOPED_TRACE(typed.substr(0, 10));
         for (bool asSubtask : {true, false}) {
             WatchingUser user({st::Pick(T("cmbCostObj"), "MAT.M100 Steel bolts"),
@@ -308,6 +308,21 @@ TEST_F(BudgetLineDialog, AQuantityThatIsNoNumberTheErpCanHoldIsRefused) {
             EXPECT_EQ(piers.OutlineChildren().Count(), 0);
             EXPECT_EQ(piers.Assignments().Count(), 0);
         }
+    }
+}
+
+TEST_F(BudgetLineDialog, ANegativeQuantityIsStored) {
+    for (const auto& [typed, stored] : {std::pair<std::string, std::string>{"-5", "-5"}, {"-0.25", "-0.25"}}) {
+        SCOPED_TRACE(typed);
+        WatchingUser user({st::Pick(T("cmbCostObj"), "MAT.M100 Steel bolts"), st::Type(T("txtBudgetQuantity"), typed),
+                           st::Choose(T("optSubtask")), st::Click(T("cmdOK"))});
+        Open(piers, user, kNewBudgetLineTaskTag);
+        EXPECT_TRUE(Boxes(user).empty());
+        ASSERT_EQ(piers.OutlineChildren().Count(), 1);
+        msp::Task line = piers.OutlineChildren().Item(1);
+        EXPECT_EQ(line.Text(6), stored);
+        EXPECT_EQ(line.Text(8), "2");
+        line.Delete();
     }
 }
 

@@ -525,8 +525,8 @@ TEST_F(BudgetLineBrowser, AQuantityIsReadAndWrittenInTheUsersNumberForm) {
 }
 
 TEST_F(BudgetLineBrowser, AQuantityThatIsNoNumberTheErpCanHoldIsRefused) {
-    for (const std::string& typed : {std::string("-5"), std::string("1.2.3"), std::string("--5"), std::string("."),
-                                     std::string(400, '9')}) {
+    for (const std::string& typed : {std::string("-"), std::string("1.2.3"), std::string("--5"), std::string("."),
+                                     std::string("-1000000000000000"), std::string(400, '9')}) {
         SCOPED_TRACE(typed.substr(0, 10));
         SetProperty("OwnershipChBSAndBudgQty", 2);
         WatchingUser user({st::Type(T("txtBudgetQuantity"), typed), st::Click(T("cmdSave")),
@@ -541,6 +541,14 @@ TEST_F(BudgetLineBrowser, AQuantityThatIsNoNumberTheErpCanHoldIsRefused) {
         EXPECT_EQ(steel.Text6(), "5");
         EXPECT_DOUBLE_EQ(steel.Units(), 5);
     }
+}
+
+TEST_F(BudgetLineBrowser, ANegativeQuantityIsSaved) {
+    SetProperty("OwnershipChBSAndBudgQty", 2);
+    WatchingUser user({st::Type(T("txtBudgetQuantity"), "-5"), st::Click(T("cmdSave")), st::Click(T("cmdclose"))});
+    Open(deck, user);
+    EXPECT_TRUE(Boxes(user).empty());
+    EXPECT_EQ(bolts.Text6(), "-5");
 }
 
 TEST_F(BudgetLineBrowser, MoreOfTheSingleLineDialogOpensTheBrowser) {

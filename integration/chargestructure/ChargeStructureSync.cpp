@@ -242,7 +242,7 @@ void SynchronizeChargeStructure(bool& proceed) {
     // An answer without the connection node itself is no structure of that node (the node is gone, or
     // the read came back empty): taking it would remove every charge-element task of the plan.
     if (!StructureHoldsNode(node)) {
-        PrintLog(kStructureReadFailedLine + FormatErrorForLog(kConnectionNodeMissingText + node));
+        LogStepFailure(kStructureReadFailedLine + FormatErrorForLog(kConnectionNodeMissingText + node));
         PrintLog(kStructureSyncAbortedLine);
         proceed = false;
         return;

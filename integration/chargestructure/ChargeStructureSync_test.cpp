@@ -385,7 +385,11 @@ TEST_F(StructureSyncTest, OnlyAnAnswerHoldingTheNodeIsTheNodesStructure) {
 TEST_F(StructureSyncTest, AnAnswerWithoutTheConnectionNodeRemovesNothing) {
     const Outline before = Rows();
     Change(R"([{"op": "remove", "id": "BR"}])");
+    ResetStepFailures();
     EXPECT_FALSE(Sync(true));
+    // A failed step, as a failed read of the structure is: the run ends saying it failed.
+    EXPECT_TRUE(StepFailed());
+    ResetStepFailures();
     EXPECT_EQ(Rows(), before);
     for (const char* code : {"BR", "BR10", "BR21"}) EXPECT_EQ(ByName(code).Text1(), code);
     const std::string log = LogText();

@@ -261,7 +261,8 @@ protected:
 
 TEST_F(ScheduleMilestoneTest, LinkTypeAndLagFollowTheHalfTheDateFallsIn) {
     const Date pStart = parent.Start(), pFinish = parent.Finish();
-    const Date early = At(2024, 3, 6, 8), late = At(2024, 3, 13, 8);
+    // The ERP dates its milestones at the end of a working day.
+    const Date early = At(2024, 3, 5, 17), late = At(2024, 3, 12, 17);
     struct Case {
         Date d;
         int32_t type;
@@ -273,6 +274,10 @@ TEST_F(ScheduleMilestoneTest, LinkTypeAndLagFollowTheHalfTheDateFallsIn) {
         {pStart, msp::pjFinishToStart, 0, pStart},
         {early, msp::pjStartToStart, static_cast<double>(app->DateDifference(pStart, early)), early},
         {late, msp::pjFinishToFinish, -static_cast<double>(app->DateDifference(late, pFinish)), late},
+        // The start of a working day is the same working time as the end of the day before, and a
+        // Saturday inside the span is the end of the Friday: the program's schedule places it there.
+        {At(2024, 3, 13, 8), msp::pjFinishToFinish, -1440, At(2024, 3, 12, 17)},
+        {At(2024, 3, 9, 12), msp::pjStartToStart, 2400, At(2024, 3, 8, 17)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -283,10 +288,8 @@ TEST_F(ScheduleMilestoneTest, LinkTypeAndLagFollowTheHalfTheDateFallsIn) {
         msp::TaskDependency link = milestone.TaskDependencies().Item(1);
         EXPECT_EQ(link.Type, c.type);
         EXPECT_DOUBLE_EQ(link.Lag, c.lagMinutes);
-        // Where the lag places it is the program's scheduling; without one it sits at the start.
-        if (c.type == msp::pjFinishToStart) {
-            EXPECT_EQ(milestone.Start(), c.start);
-        }
+        // Where the link and its lag place it is the program's scheduling.
+        EXPECT_EQ(milestone.Start(), c.start);
         EXPECT_EQ(CDate(milestone.Date9()), milestone.Start());
     }
 }

@@ -91,14 +91,16 @@ void CloseRunWindows(frmConnectProject& dialog) {
 // from its start date: the tasks that bring no dates of their own take it, and the plan's start
 // agrees with its tasks instead of staying the day the plan was made. A start without a time of day
 // (the data library reads midnight as 00:00:01) begins at 08:00, as a new plan's does. Nothing when
-// the ERP has no start, and a logged line when the plan cannot be scheduled from it (a start of 1900,
-// which the data library reads as no start, too).
+// the ERP gives no start (the data library reads a start of 1901 or earlier, the ERP's empty date, as
+// none), and a logged line either way when the plan cannot be scheduled from it.
 std::optional<platform::automation::Date> ScheduleStart() {
     if (!CurrentProjectData) return std::nullopt;
-    const platform::automation::Date given = CurrentProjectData->StartDate.IsZero()
-                                                 ? CurrentProjectData->StartDateReadAsNone
-                                                 : CurrentProjectData->StartDate;
-    if (given.IsZero()) return std::nullopt;
+    const platform::automation::Date given = CurrentProjectData->StartDate;
+    if (given.IsZero()) {
+        PrintLog("Kova Project " + CurrentProjectData->ProjectCode + " gives no start date (one of 1901 or earlier "
+                 "reads as none); the plan keeps its own start.");
+        return std::nullopt;
+    }
     platform::automation::Date start = given;
     if (start.TimePart() * 86400.0 < 59.5)
         start = platform::automation::Date(std::floor(start.Serial()) + 8.0 / 24.0);

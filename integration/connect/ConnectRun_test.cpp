@@ -286,9 +286,23 @@ TEST_P(ConnectRunStartTest, AProjectStartThePlanCannotHoldIsLoggedAndTheConnectG
 }
 
 INSTANTIATE_TEST_SUITE_P(Dates, ConnectRunStartTest, ::testing::Values(std::pair{"19500102080000", "1950-01-02 08:00:00"},
-                                           std::pair{"19000301080000", "1900-03-01 08:00:00"},
                                            std::pair{"22000301080000", "2200-03-01 08:00:00"}),
                          [](const auto& info) { return "Year" + std::string(info.param.first).substr(0, 4); });
+
+// A start the data library reads as none (1901 or earlier, as the ERP's empty date is) leaves the plan
+// its own start, and the log says the project gave none.
+TEST_F(ConnectRunTest, AProjectStartReadAsNoneIsLoggedAndThePlanKeepsItsOwn) {
+    erp.Open()->Exec("UPDATE project SET start_ts = '19000301080000' WHERE project_id = 'BRIDGE'");
+    const platform::automation::Date before = Plan().Start();
+    ScriptedUser user({st::Click(kConnect)});
+    Run(user);
+    EXPECT_EQ(failure, 0) << Err().Description;
+    EXPECT_EQ(Plan().Start(), before);
+    EXPECT_THAT(LogText(), HasSubstr("Kova Project BRIDGE gives no start date (one of 1901 or earlier reads as "
+                                     "none); the plan keeps its own start."));
+    EXPECT_EQ(calls.startWhenBuilding, std::make_optional(before));
+    EXPECT_EQ(Property("KovaProject"), "BRIDGE");
+}
 
 TEST_F(ConnectRunTest, ANodeTheStructureRefusesStartsNoRun) {
     ScriptedUser user({st::Type("frmConnectProject.txtConnectionNode", "BLD"), st::Click(kConnect),

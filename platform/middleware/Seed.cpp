@@ -76,15 +76,9 @@ public:
         if (!v->is_number()) Fail(std::string(key) + " must be a number");
         return v->get<double>();
     }
-    // A quantity or duration of a budget line, as the ERP holds one (kLargestQuantity).
+    // A quantity, duration or amount of a budget line, as the ERP holds one: below kLargestQuantity
+    // either way (a return or a credit is negative).
     double Quantity(const char* key) {
-        const double value = Real(key, 0);
-        if (!(value >= 0 && value < kLargestQuantity))
-            Fail(std::string(key) + " must be a number of 0 or more, below 1000000000000000");
-        return value;
-    }
-    // An amount of money: below kLargestQuantity either way (a credit is negative).
-    double Amount(const char* key) {
         const double value = Real(key, 0);
         if (!(value > -kLargestQuantity && value < kLargestQuantity))
             Fail(std::string(key) + " must be a number above -1000000000000000 and below 1000000000000000");
@@ -257,7 +251,7 @@ void BudgetLines(Database& db, Reader& plan, const std::string& project, const s
              b.Quantity("netQuantity"),
              b.Quantity("duration"),
              b.Quantity("requiredDuration"),
-             b.Amount("costAmount"),
+             b.Quantity("costAmount"),
              b.Stamp("start"),
              b.Stamp("finish"),
              static_cast<int32_t>(link),
@@ -537,7 +531,7 @@ std::string ApplyChange(Database& db, Reader& c, const std::string& project, con
                  {"netQuantity", "net_quantity"}, {"duration", "duration"},
                  {"requiredDuration", "required_duration"}, {"costAmount", "cost_amount"}})
             if (c.Has(key))
-                fields.emplace_back(column, std::string(column) == "cost_amount" ? c.Amount(key) : c.Quantity(key));
+                fields.emplace_back(column, c.Quantity(key));
         if (c.Has("unit")) fields.emplace_back("unit", c.Text("unit"));
         if (c.Has("start")) fields.emplace_back("start_ts", c.Stamp("start"));
         if (c.Has("finish")) fields.emplace_back("finish_ts", c.Stamp("finish"));

@@ -56,8 +56,8 @@ struct SeedResult {
     int projects = 0;
 };
 
-// The largest quantity, duration or amount of a budget line the ERP holds is below this; quantities and
-// durations are not negative, percentages run from 0 to 100. Seeds and change sets refuse others.
+// The quantities, durations and amounts of a budget line the ERP holds are smaller than this in size
+// (a negative one included); percentages run from 0 to 100. Seeds and change sets refuse others.
 inline constexpr double kLargestQuantity = 1e15;
 
 // Loads a seed into an opened backend in one transaction; nothing is kept when it fails. Throws

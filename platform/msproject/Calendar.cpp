@@ -91,6 +91,28 @@ Date AddWorkingMinutes(const CalendarData& cal, Date start, double minutes) {
     Fail(kAppError, "The calendar has no working time.");
 }
 
+Date SubtractWorkingMinutes(const CalendarData& cal, Date end, double minutes) {
+    if (minutes <= 0) return end;
+    double remaining = minutes;
+    int64_t day = DayNumber(end);
+    double m = MinuteOfDay(end, day);
+    for (int64_t n = 0; n < kSearchDays; ++n, --day, m = 1440) {
+        const DayDef& def = DayOf(cal, day);
+        if (!def.working) continue;
+        for (auto s = def.shifts.rbegin(); s != def.shifts.rend(); ++s) {
+            if (s->from >= m) continue;
+            const double to = std::min<double>(m, s->to);
+            const double available = to - s->from;
+            // A span used up to a shift's start ends at the end of the working time before it, as the
+            // finish of a task ends at the end of its last working day.
+            if (remaining < available - 1e-9) return FromDayMinute(day, to - remaining);
+            remaining -= available;
+            if (remaining <= 1e-9) remaining = 0;
+        }
+    }
+    Fail(kAppError, "The calendar has no working time.");
+}
+
 std::optional<int> ParseTimeText(std::string_view text, const std::string& am, const std::string& pm) {
     std::string t = Trim(text);
     if (t.empty()) return std::nullopt;

@@ -43,6 +43,47 @@ TEST_F(Calendars, DateDifferenceAcrossAWeekendAndAnException) {
     EXPECT_EQ(app->DateDifference(At(2024, 6, 7, 16, 0), At(2024, 6, 10, 10, 0), "Standard"), 180);
 }
 
+// A milestone is scheduled from the link it is given, the lag counted in working time on the plan's
+// calendar; a task that is no milestone keeps its dates. Design runs Monday 3 to Friday 7 June 2024.
+TEST_F(Calendars, AMilestoneIsScheduledFromItsLink) {
+    struct Case {
+        const char* title;
+        int32_t link;
+        double lag; // minutes
+        Date start;
+    } cases[] = {
+        {"FinishToStart", pjFinishToStart, 0, At(2024, 6, 7, 17)},
+        {"FinishToStartAfterAWeekend", pjFinishToStart, 60, At(2024, 6, 10, 9)},
+        {"StartToStart", pjStartToStart, 0, At(2024, 6, 3, 8)},
+        {"StartToStartADayAndAnHour", pjStartToStart, 540, At(2024, 6, 4, 9)},
+        {"FinishToFinishAnHourEarlier", pjFinishToFinish, -60, At(2024, 6, 7, 16)},
+        {"FinishToFinishOverLunch", pjFinishToFinish, -300, At(2024, 6, 7, 11)},
+        {"FinishToFinishAWholeDayEarlier", pjFinishToFinish, -480, At(2024, 6, 6, 17)},
+        {"FinishToFinishAcrossTheWeekend", pjFinishToFinish, 120, At(2024, 6, 10, 10)},
+    };
+    Task design = PlanTasks().Add("Design");
+    design.SetStart(At(2024, 6, 3, 8));
+    design.SetDuration(Variant(5 * 480.0));
+    ASSERT_EQ(design.Finish(), At(2024, 6, 7, 17));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        Task milestone = PlanTasks().Add("Approved");
+        milestone.SetStart(At(2024, 5, 20, 8));
+        milestone.SetDuration(Variant(0.0));
+        milestone.SetMilestone(true);
+        Task step = PlanTasks().Add("Review");
+        step.SetStart(At(2024, 5, 20, 8));
+        milestone.LinkPredecessors(design, c.link, Variant(c.lag));
+        step.LinkPredecessors(design, c.link, Variant(c.lag));
+        EXPECT_EQ(Err().Number, 0) << Err().Description;
+        EXPECT_EQ(milestone.Start(), c.start);
+        EXPECT_EQ(milestone.Finish(), c.start);
+        EXPECT_EQ(step.Start(), At(2024, 5, 20, 8));
+        milestone.Delete();
+        step.Delete();
+    }
+}
+
 TEST_F(Calendars, EditDaysWithTheTimeTextsOfTheTransfer) {
     app->BaseCalendarCreate("C1");
     struct Case {

@@ -69,6 +69,9 @@ std::array<DayDef, 7> DefaultWeek();
 const DayDef& DayOf(const CalendarData& cal, int64_t day);
 double WorkingMinutes(const CalendarData& cal, Date from, Date to); // negative when to < from
 Date AddWorkingMinutes(const CalendarData& cal, Date start, double minutes);
+// The moment `minutes` of working time before `end`; a span that uses a whole shift up lands at the
+// end of the working time before it.
+Date SubtractWorkingMinutes(const CalendarData& cal, Date end, double minutes);
 // "09:30 AM", "00:00 AM", "11:59 PM", "13:30": minutes after midnight; nullopt when empty.
 std::optional<int> ParseTimeText(std::string_view text, const std::string& am, const std::string& pm);
 

@@ -413,6 +413,14 @@ void Task::LinkPredecessors(const Task& Tasks, int32_t Link, const Variant& Lag)
             *it = detail::Link{pred.uid, Link, lag};
         else
             t.predecessors.push_back(detail::Link{pred.uid, Link, lag});
+        // The program schedules a milestone from the link it is given: the predecessor's start or
+        // finish, as the link type says, moved by the lag in working time.
+        if (t.milestone && !HasChildren(p, t)) {
+            const bool fromFinish = Link == pjFinishToStart || Link == pjFinishToFinish;
+            const Date from = fromFinish ? TaskFinish(p, pred) : TaskStart(p, pred);
+            const CalendarData& cal = *p.ProjectCalendar();
+            t.start = lag >= 0 ? AddWorkingMinutes(cal, from, lag) : SubtractWorkingMinutes(cal, from, -lag);
+        }
         p.Touch();
     });
 }

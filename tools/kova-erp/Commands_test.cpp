@@ -281,11 +281,15 @@ TEST_F(KovaErpTest, AChangeSetRefusesNumbersTheErpCannotHold) {
         const char* refusal; // "" when the change is taken
     } cases[] = {
         {R"({"op": "changeLine", "ce": "BR21", "line": 1, "requiredQuantity": 1e308})",
-         "requiredQuantity must be a number of 0 or more, below 1000000000000000"},
-        {R"({"op": "changeLine", "ce": "BR21", "line": 1, "quantity": -450})",
-         "quantity must be a number of 0 or more"},
-        {R"({"op": "changeLine", "ce": "BR21", "line": 1, "netQuantity": 1e15})", "netQuantity must be a number of 0 or more"},
-        {R"({"op": "changeLine", "ce": "BR21", "line": 1, "duration": -0.5})", "duration must be a number of 0 or more"},
+         "requiredQuantity must be a number above -1000000000000000 and below 1000000000000000"},
+        {R"({"op": "changeLine", "ce": "BR21", "line": 1, "quantity": -1e15})",
+         "quantity must be a number above -1000000000000000 and below 1000000000000000"},
+        {R"({"op": "changeLine", "ce": "BR21", "line": 1, "netQuantity": 1e15})",
+         "netQuantity must be a number above -1000000000000000"},
+        {R"({"op": "changeLine", "ce": "BR21", "line": 1, "duration": -1e300})", "duration must be a number above"},
+        // A return or a credit: negative quantities and durations are the ERP's own.
+        {R"({"op": "changeLine", "ce": "BR21", "line": 1, "quantity": -450, "duration": -0.5,
+             "requiredQuantity": -999999999999999})", ""},
         {R"({"op": "changeLine", "ce": "BR21", "line": 1, "costAmount": 1e300})",
          "costAmount must be a number above -1000000000000000 and below 1000000000000000"},
         {R"({"op": "change", "id": "BR21", "percentComplete": 500})", "percentComplete must be a percentage from 0 to 100"},
@@ -328,8 +332,8 @@ TEST_F(KovaErpTest, ASeedRefusedNamesItsFileAndTheRecord) {
          ": projects[0].plans[0].chargeElements[0]: percentComplete must be a percentage from 0 to 100"},
         {R"({"company": {"number": 1}, "costObjects": [{"kind": "MAT", "code": "SAND", "unit": "t"}],
              "projects": [{"id": "P1", "plans": [{"id": "A", "chargeElements": [{"id": "TOP", "type": 1}],
-             "budgetLines": [{"chargeElement": "TOP", "costType": 1, "costObject": "SAND", "requiredQuantity": -450}]}]}]})",
-         ": projects[0].plans[0].budgetLines[0]: requiredQuantity must be a number of 0 or more"},
+             "budgetLines": [{"chargeElement": "TOP", "costType": 1, "costObject": "SAND", "requiredQuantity": -1e15}]}]}]})",
+         ": projects[0].plans[0].budgetLines[0]: requiredQuantity must be a number above -1000000000000000"},
         {R"({"company": {"number": 1}, "obs": [{"id": "X"}, {"id": "X"}]})", ": the backend refused the seed"},
     };
     for (const auto& c : cases) {

@@ -84,11 +84,11 @@ cp registry.json.good "$KOVA_HOME/registry.json"
 lines() { sqlite3 "$KOVA_HOME/erp/DEMO.db" "select ce_id, seq_no, quantity, required_quantity, duration from budget_line
     order by ce_id, seq_no; select ce_id, percent_complete from charge_element order by ce_id"; }
 lines >lines-before.txt
-for change in '"requiredQuantity": 1e308' '"requiredQuantity": -450' '"quantity": 1e15'; do
+for change in '"requiredQuantity": 1e308' '"requiredQuantity": -1e15' '"quantity": 1e15'; do
     printf '{"project": "BRIDGE", "plan": "MAIN", "changes": [{"op": "changeLine", "ce": "BR21", "line": 1, %s}]}\n' \
         "$change" >numbers.json
     if "$erp" change DEMO numbers.json >numbers.txt 2>&1; then fail "kova-erp took $change"; fi
-    grep -q "numbers.json: changes\[0\]: .* must be a number of 0 or more, below 1000000000000000" numbers.txt ||
+    grep -q "numbers.json: changes\[0\]: .* must be a number above -1000000000000000 and below 1000000000000000" numbers.txt ||
         fail "kova-erp did not say why it refused $change: $(cat numbers.txt)"
 done
 echo '{"project": "BRIDGE", "plan": "MAIN", "changes": [{"op": "change", "id": "BR21", "percentComplete": 500}]}' >percent.json
