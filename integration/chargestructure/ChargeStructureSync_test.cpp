@@ -352,6 +352,88 @@ TEST_F(StructureSyncTest, AnElementMovedOutFromBelowTwoRemovedLevelsKeepsItsTask
     EXPECT_FALSE(ByName("BR11"));
 }
 
+// The planner's own summary tasks (no code) between a removed element and one the ERP moved out of it,
+// at any depth: the moved element keeps its task and budget lines, and the summary holding it stays
+// in the plan, at level 1 at its end. Own tasks that hold no kept element go with the removed one.
+class OwnSummaryTest : public StructureSyncTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(OwnSummaryTest, AnElementMovedOutFromBelowOwnSummaryTasksKeepsItsTaskAndTheSummaries) {
+    const int groups = GetParam();
+    {
+        AddBudgetLineTask("BR11", "Design hours");
+        AddBudgetLineTask("BR11", "Design review");
+        // Own summary tasks right above Structural design, BR11 indented under the innermost.
+        msp::Task design = ByName("BR11");
+        for (int g = 1; g <= groups; ++g) {
+            msp::Task group = Plan().Tasks().Add("Group " + std::to_string(g), design.Id());
+            group.SetOutlineLevel(design.OutlineLevel());
+            design.OutlineIndent();
+        }
+        Plan().Tasks().Add("Own note", ByName("BR12").Id()).SetOutlineLevel(3);
+        ASSERT_EQ(design.OutlineParent().Name(), "Group " + std::to_string(groups));
+        const int32_t designTask = design.UniqueID();
+        Change(R"([{"op": "change", "id": "BR11", "parent": "BR20"}, {"op": "remove", "id": "BR10"}])");
+        EXPECT_TRUE(Sync());
+        design = ByName("BR11");
+        ASSERT_TRUE(design);
+        EXPECT_EQ(design.UniqueID(), designTask);
+        EXPECT_EQ(design.OutlineParent().Text1(), "BR20");
+        for (const char* line : {"Design hours", "Design review"}) {
+            ASSERT_TRUE(ByName(line)) << line;
+            EXPECT_EQ(ByName(line).OutlineParent().Text1(), "BR11") << line;
+        }
+        msp::Task outer = ByName("Group 1");
+        ASSERT_TRUE(outer);
+        EXPECT_EQ(outer.OutlineLevel(), 1);
+        if (groups == 2) EXPECT_EQ(ByName("Group 2").OutlineParent().Name(), "Group 1");
+        EXPECT_FALSE(ByName("BR10"));
+        EXPECT_FALSE(ByName("Own note"));
+        EXPECT_THAT(LogText(), Not(HasSubstr("FAILURE")));
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Depths, OwnSummaryTest, ::testing::Values(1, 2));
+
+// The ERP taking the structure over drops the plan's pending edits: a mark for deletion made while the
+// plan owned it is taken back (flag and formatting), one log line each, and the element stays.
+TEST_F(StructureSyncTest, TakingTheStructureOverDropsTheMarksForDeletion) {
+    AddBudgetLineTask("BR11", "Design hours");
+    for (const char* name : {"BR11", "Design hours", "BRM1"}) {
+        msp::Task t = ByName(name);
+        t.SetFlag4(true);
+        app->SelectRow(t.Id(), false);
+        msp::FontArgs font;
+        font.Italic = true;
+        font.Color = Variant(int32_t(1));
+        app->Font(font);
+    }
+    // A transfer to the ERP is pending; the planner confirms it.
+    Plan().CustomDocumentProperties().Item("OwnershipChBSAndBudgQty").SetValue(Variant(int32_t(3)));
+    user.Add(platform::forms::steps::AnswerContaining(platform::forms::vbYes, "Proceed with synchronization"));
+    ASSERT_TRUE(Sync());
+    for (const char* name : {"BR11", "Design hours", "BRM1"}) {
+        msp::Task t = ByName(name);
+        ASSERT_TRUE(t) << name;
+        EXPECT_FALSE(t.Flag4()) << name;
+        EXPECT_FALSE(t.FontItalic()) << name;
+        EXPECT_EQ(t.FontColor(), 0) << name;
+    }
+    const std::string log = LogText();
+    EXPECT_THAT(log, HasSubstr(std::string(kDeletionMarkDroppedLine) + std::to_string(ByName("BR11").Id()) +
+                               ", Kova CE BR11, Structural design\r\n"));
+    EXPECT_THAT(log, HasSubstr(std::string(kDeletionMarkDroppedLine) + std::to_string(ByName("Design hours").Id()) +
+                               ", Design hours\r\n"));
+    EXPECT_THAT(log, HasSubstr(", Kova CE BRM1, Design approved\r\n"));
+    // Nothing marked is left for a later send to delete in the ERP.
+    SetOption("DeleteMSPCETask", true);
+    Plan().CustomDocumentProperties().Item("OwnershipChBSAndBudgQty").SetValue(Variant(int32_t(2)));
+    SendChargeStructureToKova("BR");
+    EXPECT_TRUE(ByName("BR11"));
+    CurrentProjectData->getChBSFromKova(BOIConnector, "BR");
+    bool kept = false;
+    for (const auto& ce : *CurrentProjectData->ChargeElements) kept = kept || ce->CECode == "BR11";
+    EXPECT_TRUE(kept);
+}
+
 TEST_F(StructureSyncTest, OnlyAnAnswerHoldingTheNodeIsTheNodesStructure) {
     auto element = [](const std::string& code) {
         auto ce = std::make_shared<KovaDataObjects::KovaCE>();
