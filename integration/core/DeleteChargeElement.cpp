@@ -180,8 +180,11 @@ void KovaMSP::MarkChildrenForDeletion(msp::Task& task, bool mark) {
         // its element: it is marked and restored with it and goes only when the element goes.
         // A restore keeps what the ERP does not know yet: it was never marked, only the marked
         // parent is given back.
+        // The planner's own summary tasks are no elements either, but the elements below them are
+        // the marked element's children all the same: they go with it.
         if (!child.Flag3()) {
             FormatTask(app, child, mark, Variant(std::string(mark ? "1" : "0")));
+            if (child.OutlineChildren().Count() > 0) MarkChildrenForDeletion(child, mark);
             Err().Clear();
             continue;
         }
