@@ -354,6 +354,32 @@ TEST_F(ChargeElementCommands, BudgetLinesAreMarkedAndRestoredWithTheirElement) {
     }
 }
 
+// The planner's own summary task below a marked element is no element, but the elements below it are
+// the marked one's children: they are marked and restored with it, and they go with it.
+TEST_F(ChargeElementCommands, MarkingAndRestoringReachBelowOwnSummaryTasks) {
+    AddElement("Top", "T", "WBS Element", 1, true);
+    msp::Task parent = AddElement("Design", "P", "Planning Package", 2, true, "T");
+    msp::Task group = Plan().Tasks().Add("Own group");
+    group.SetOutlineLevel(3);
+    msp::Task child = AddElement("Structural design", "K", "Work Package", 4, true, "P");
+    msp::Task line = Plan().Tasks().Add("Engineering hour");
+    line.SetOutlineLevel(5);
+    line.SetText3("LAB");
+    AddElement("Stays", "S", "Work Package", 2, true, "T");
+    for (bool mark : {true, false}) {
+        SCOPED_TRACE(mark);
+        Select(parent);
+        user.Add(st::Answer(vbYes, mark ? kMarkQuestion : kRestoreQuestion));
+        command.DeleteChargeElement();
+        EXPECT_EQ(user.Remaining(), 0u);
+        for (const msp::Task& t : {parent, group, child, line}) {
+            EXPECT_EQ(t.Flag4(), mark) << t.Name();
+            EXPECT_EQ(t.FontItalic(), mark) << t.Name();
+        }
+    }
+    EXPECT_TRUE(Finish());
+}
+
 // A new element still without a code (derived from a standard one) names no milestone: removing it
 // leaves the milestones without a parent code alone, the plan's own and the stand-alone ones.
 TEST_F(ChargeElementCommands, RemovingAnElementWithoutCodeKeepsMilestonesWithoutParent) {
