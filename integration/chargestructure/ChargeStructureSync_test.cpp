@@ -377,6 +377,12 @@ TEST_P(OwnSummaryTest, AnElementMovedOutFromBelowOwnSummaryTasksKeepsItsTaskAndT
             design.OutlineIndent();
         }
         Plan().Tasks().Add("Own note", ByName("BR12").Id()).SetOutlineLevel(3);
+        // An own summary holding only a budget line of the removed element goes with it.
+        AddBudgetLineTask("BR12", "Permit fees");
+        msp::Task notes = Plan().Tasks().Add("Own notes", ByName("Permit fees").Id());
+        notes.SetOutlineLevel(4);
+        ByName("Permit fees").OutlineIndent();
+        ASSERT_EQ(ByName("Permit fees").OutlineParent().Name(), "Own notes");
         ASSERT_EQ(design.OutlineParent().Name(), "Group " + std::to_string(groups));
         const int32_t designTask = design.UniqueID();
         Change(R"([{"op": "change", "id": "BR11", "parent": "BR20"}, {"op": "remove", "id": "BR10"}])");
@@ -395,6 +401,8 @@ TEST_P(OwnSummaryTest, AnElementMovedOutFromBelowOwnSummaryTasksKeepsItsTaskAndT
         if (groups == 2) EXPECT_EQ(ByName("Group 2").OutlineParent().Name(), "Group 1");
         EXPECT_FALSE(ByName("BR10"));
         EXPECT_FALSE(ByName("Own note"));
+        EXPECT_FALSE(ByName("Own notes"));
+        EXPECT_FALSE(ByName("Permit fees"));
         EXPECT_THAT(LogText(), Not(HasSubstr("FAILURE")));
     }
 }
