@@ -377,12 +377,12 @@ TEST_P(OwnSummaryTest, AnElementMovedOutFromBelowOwnSummaryTasksKeepsItsTaskAndT
             design.OutlineIndent();
         }
         Plan().Tasks().Add("Own note", ByName("BR12").Id()).SetOutlineLevel(3);
-        // An own summary holding only a budget line of the removed element goes with it.
+        // An own summary holding only removed elements and their budget lines goes with them.
         AddBudgetLineTask("BR12", "Permit fees");
-        msp::Task notes = Plan().Tasks().Add("Own notes", ByName("Permit fees").Id());
-        notes.SetOutlineLevel(4);
-        ByName("Permit fees").OutlineIndent();
-        ASSERT_EQ(ByName("Permit fees").OutlineParent().Name(), "Own notes");
+        msp::Task permits = ByName("BR12");
+        Plan().Tasks().Add("Own notes", permits.Id()).SetOutlineLevel(permits.OutlineLevel());
+        permits.OutlineIndent();
+        ASSERT_EQ(permits.OutlineParent().Name(), "Own notes");
         ASSERT_EQ(design.OutlineParent().Name(), "Group " + std::to_string(groups));
         const int32_t designTask = design.UniqueID();
         Change(R"([{"op": "change", "id": "BR11", "parent": "BR20"}, {"op": "remove", "id": "BR10"}])");
