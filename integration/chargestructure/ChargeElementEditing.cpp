@@ -163,24 +163,10 @@ void CarryGeneratedParentCode(const msp::Task& task, const std::string& code) {
     if (!task || Trim(code).empty()) return Err().Clear();
     const std::string derived = DerivedParentCode(task.Text9());
     Err().Clear();
+    // A milestone entered below an element without code stays below it: no parent could be found to
+    // put it beside. So its children and milestones are all below it.
     for (msp::Task child : ChildElements(task))
         if (SameCode(child.Text15(), derived)) child.SetText15(Trim(code));
-    Err().Clear();
-    // Beside it: a milestone placed after its parent, at the parent's level, just below its subtree.
-    msp::Task parent = task.OutlineParent();
-    Err().Clear();
-    if (!parent) return;
-    bool after = false;
-    for (msp::Task sibling : parent.OutlineChildren()) {
-        if (!sibling) continue;
-        if (sibling.UniqueID() == task.UniqueID()) {
-            after = true;
-            continue;
-        }
-        if (!after) continue;
-        if (!sibling.Flag3() || !sibling.Milestone() || !SameCode(sibling.Text15(), derived)) break;
-        sibling.SetText15(Trim(code));
-    }
     Err().Clear();
 }
 

@@ -39,9 +39,9 @@ platform::msproject::Task ParentElement(const platform::msproject::Task& task);
 // standard element `standardReference`) carries until the ERP's code for its parent comes back.
 std::string DerivedParentCode(const std::string& standardReference);
 
-// The ERP's code has come back for `task`, an element derived from a standard one: its children (the
-// nearest elements below it, through tasks without code) and its milestones that still carry the
-// derived parent code take the new one, so that the next send files them under it.
+// The ERP's code has come back for `task`, an element derived from a standard one: the elements below
+// it (ChildElements, its milestones among them) that still carry the derived parent code take the new
+// one, so that the next send files them under it.
 void CarryGeneratedParentCode(const platform::msproject::Task& task, const std::string& code);
 
 // Writes the entered values into the task of the active cell and schedules it: a milestone beside its
