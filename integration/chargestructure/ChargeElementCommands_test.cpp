@@ -467,6 +467,19 @@ TEST_P(ChargeElementCommandsLayoutTest, TheSelectedTaskAndNoOtherIsChanged) {
              EXPECT_EQ(selected.Name(), "Construction phase");
              EXPECT_EQ(selected.Text1(), "C");
          }},
+        {"a refused entry, then OK on the fields given back", "Fresh",
+         [this] {
+             user.Add(st::Type("frmKovaChargeElements.txtChargeElementID", "F"));
+             user.Add(st::Click("frmKovaChargeElements.cmdOK"));
+             user.Add(st::Answer(vbOK, "Another Charge Element has already beenassigned the ID requested"));
+             user.Add(st::Click("frmKovaChargeElements.cmdOK"));
+             command.ModifyChargeElementDetails();
+         },
+         [](const msp::Task& selected) {
+             EXPECT_EQ(selected.Name(), "Fresh");
+             EXPECT_EQ(selected.Text1(), "N");
+             EXPECT_EQ(selected.Text15(), "C");
+         }},
         {"OK on a stand-alone milestone", "Handover",
          [this] {
              user.Add(st::Click("frmKovaChargeElements.cmdOK"));
