@@ -3,8 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <set>
+#include <tuple>
+
 #include "integration/chargestructure/ChargeElementEditingTestSupport.h"
 #include "integration/core/KovaMSP.h"
+#include "integration/core/PlanLayoutTestSupport.h"
 #include "platform/forms/MsgBox.h"
 
 namespace Grantry {
@@ -348,6 +354,32 @@ TEST_F(ChargeElementCommands, BudgetLinesAreMarkedAndRestoredWithTheirElement) {
     }
 }
 
+// The planner's own summary task below a marked element is no element, but the elements below it are
+// the marked one's children: they are marked and restored with it, and they go with it.
+TEST_F(ChargeElementCommands, MarkingAndRestoringReachBelowOwnSummaryTasks) {
+    AddElement("Top", "T", "WBS Element", 1, true);
+    msp::Task parent = AddElement("Design", "P", "Planning Package", 2, true, "T");
+    msp::Task group = Plan().Tasks().Add("Own group");
+    group.SetOutlineLevel(3);
+    msp::Task child = AddElement("Structural design", "K", "Work Package", 4, true, "P");
+    msp::Task line = Plan().Tasks().Add("Engineering hour");
+    line.SetOutlineLevel(5);
+    line.SetText3("LAB");
+    AddElement("Stays", "S", "Work Package", 2, true, "T");
+    for (bool mark : {true, false}) {
+        SCOPED_TRACE(mark);
+        Select(parent);
+        user.Add(st::Answer(vbYes, mark ? kMarkQuestion : kRestoreQuestion));
+        command.DeleteChargeElement();
+        EXPECT_EQ(user.Remaining(), 0u);
+        for (const msp::Task& t : {parent, group, child, line}) {
+            EXPECT_EQ(t.Flag4(), mark) << t.Name();
+            EXPECT_EQ(t.FontItalic(), mark) << t.Name();
+        }
+    }
+    EXPECT_TRUE(Finish());
+}
+
 // A new element still without a code (derived from a standard one) names no milestone: removing it
 // leaves the milestones without a parent code alone, the plan's own and the stand-alone ones.
 TEST_F(ChargeElementCommands, RemovingAnElementWithoutCodeKeepsMilestonesWithoutParent) {
@@ -396,6 +428,164 @@ TEST_F(ChargeElementCommands, NoAnswerChangesNothing) {
     EXPECT_EQ(Names(), "1:Top 2:Known 2:Unknown ");
     EXPECT_FALSE(known.Flag4());
 }
+
+// Every command on "the selected task" keeps to that task while rows change under it: a summary
+// above it collapsed (the dialog's check expands the outline), blank rows hidden by the filter, a
+// sort that keeps the Ids. The user clicks the task's row as the view shows it; afterwards that task,
+// and no other, is changed.
+class ChargeElementCommandsLayoutTest : public ChargeElementCommands,
+                                        public ::testing::WithParamInterface<test::PlanLayout> {
+protected:
+    using Fingerprint = std::tuple<std::string, std::string, std::string, int32_t, bool, bool>;
+    // Each task by its unique id: name, code, parent code, level, mark, milestone.
+    std::map<int32_t, Fingerprint> Fingerprints() {
+        std::map<int32_t, Fingerprint> all;
+        for (const msp::Task& t : Plan().Tasks().Snapshot())
+            if (t)
+                all[t.UniqueID()] = {t.Name(), t.Text1(), t.Text15(), t.OutlineLevel(), t.Flag4(), t.Milestone()};
+        return all;
+    }
+};
+
+TEST_P(ChargeElementCommandsLayoutTest, TheSelectedTaskAndNoOtherIsChanged) {
+    struct Case {
+        const char* name;
+        const char* selected;
+        std::function<void()> drive;
+        // What becomes of the selected task (and, for an insert, of the new one).
+        std::function<void(const msp::Task& selected)> expect;
+        std::map<std::string, bool> marks; // the marks the command sets or takes back below the task
+        std::set<std::string> gone;         // the tasks it removes besides the selected one
+    } cases[] = {
+        {"modify an element's description", "Construction",
+         [this] {
+             user.Add(st::Type("frmKovaChargeElements.txtChargeElementDesc", "Construction phase"));
+             user.Add(st::Click("frmKovaChargeElements.cmdOK"));
+             command.ModifyChargeElementDetails();
+         },
+         [](const msp::Task& selected) {
+             EXPECT_EQ(selected.Name(), "Construction phase");
+             EXPECT_EQ(selected.Text1(), "C");
+         }},
+        {"a refused entry, then OK on the fields given back", "Fresh",
+         [this] {
+             user.Add(st::Type("frmKovaChargeElements.txtChargeElementID", "F"));
+             user.Add(st::Click("frmKovaChargeElements.cmdOK"));
+             user.Add(st::Answer(vbOK, "Another Charge Element has already beenassigned the ID requested"));
+             user.Add(st::Click("frmKovaChargeElements.cmdOK"));
+             command.ModifyChargeElementDetails();
+         },
+         [](const msp::Task& selected) {
+             EXPECT_EQ(selected.Name(), "Fresh");
+             EXPECT_EQ(selected.Text1(), "N");
+             EXPECT_EQ(selected.Text15(), "C");
+         }},
+        {"OK on a stand-alone milestone", "Handover",
+         [this] {
+             user.Add(st::Click("frmKovaChargeElements.cmdOK"));
+             command.ModifyChargeElementDetails();
+         },
+         [this](const msp::Task& selected) {
+             EXPECT_EQ(selected.Name(), "Handover");
+             EXPECT_TRUE(selected.Milestone());
+             EXPECT_EQ(selected.OutlineLevel(), 1);
+             // The first task of the plan (a blank row hidden by the filter may stay above it).
+             for (const msp::Task& t : Plan().Tasks().Snapshot())
+                 if (t) {
+                     EXPECT_EQ(t.UniqueID(), selected.UniqueID()) << Names();
+                     break;
+                 }
+         }},
+        {"insert a child", "Construction",
+         [this] {
+             user.Add(st::Answer(vbYes, kInsertQuestion));
+             user.Add(st::Type("frmKovaChargeElements.txtChargeElementDesc", "Deck"));
+             FillDialog("D", "Work Package");
+             command.InsertChargeElement();
+         },
+         [this](const msp::Task& selected) {
+             msp::Task deck = test::TaskNamed(*app, "Deck");
+             ASSERT_TRUE(deck);
+             EXPECT_EQ(deck.Text15(), "C");
+             EXPECT_EQ(deck.OutlineParent().UniqueID(), selected.UniqueID());
+         }},
+        {"mark an element the ERP knows", "Construction",
+         [this] {
+             user.Add(st::Answer(vbYes, kMarkQuestion));
+             user.Add(st::Answer(vbOK, "Charge element N" + kNotInKova + kCRLF + kCRLF + "Proceeding with deletion!"));
+             command.DeleteChargeElement();
+         },
+         [](const msp::Task& selected) {
+             EXPECT_TRUE(selected.Flag4());
+             EXPECT_TRUE(selected.FontItalic());
+         },
+         {{"Foundations", true}},
+         {"Fresh"}},
+        {"remove an element the ERP does not know", "Fresh",
+         [this] {
+             user.Add(st::Answer(vbYes, kRemoveQuestion));
+             command.DeleteChargeElement();
+         },
+         [this](const msp::Task&) { EXPECT_FALSE(test::TaskNamed(*app, "Fresh")); }},
+        {"restore a marked element", "Design",
+         [this] {
+             user.Add(st::Answer(vbYes, kRestoreQuestion));
+             command.DeleteChargeElement();
+         },
+         [](const msp::Task& selected) {
+             EXPECT_FALSE(selected.Flag4());
+             EXPECT_FALSE(selected.FontItalic());
+         },
+         {{"Structural design", false}, {"Engineering hour", false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewPlan();
+        SetProperty("OwnershipChBSAndBudgQty", Variant(int32_t(2)));
+        AddElement("Bridge", "T", "WBS Element", 1, true).SetFlag1(true);
+        AddElement("Design", "P", "Project Cost Account", 2, true, "T");
+        AddElement("Structural design", "K", "Work Package", 3, true, "P");
+        msp::Task line = Plan().Tasks().Add("Engineering hour");
+        line.SetOutlineLevel(4);
+        line.SetText3("LAB");
+        AddElement("Construction", "C", "Project Cost Account", 2, true, "T");
+        AddElement("Foundations", "F", "Work Package", 3, true, "C");
+        AddElement("Fresh", "N", "Work Package", 3, false, "C");
+        AddElement("Handover", "H", "Milestone", 1, true);
+        // Design was marked for deletion before (its subtree with it), as the delete command does.
+        if (std::string(c.name).rfind("restore", 0) == 0)
+            for (const char* name : {"Design", "Structural design", "Engineering hour"})
+                test::TaskNamed(*app, name).SetFlag4(true);
+        test::ApplyPlanLayout(*app, GetParam(), "Construction", {"Design", "Structural design"});
+        msp::Task selected = test::TaskNamed(*app, c.selected);
+        ASSERT_TRUE(test::ClickRowOf(*app, selected)) << c.selected;
+        const int32_t selectedId = selected.UniqueID();
+        std::map<int32_t, Fingerprint> before = Fingerprints();
+
+        c.drive();
+        EXPECT_EQ(user.Remaining(), 0u);
+        c.expect(selected);
+        // Every other task as it was, but for the marks the command spreads below the selected task
+        // and the tasks it removes with it.
+        std::map<int32_t, Fingerprint> after = Fingerprints();
+        for (const auto& [uid, print] : before) {
+            if (uid == selectedId) continue;
+            const std::string& name = std::get<0>(print);
+            if (c.gone.count(name)) {
+                EXPECT_FALSE(after.count(uid)) << name << " is still there";
+                continue;
+            }
+            ASSERT_TRUE(after.count(uid)) << name << " is gone";
+            Fingerprint expected = print;
+            if (c.marks.count(name)) std::get<4>(expected) = c.marks.at(name);
+            EXPECT_EQ(after[uid], expected) << name;
+        }
+    }
+    EXPECT_TRUE(Finish());
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ChargeElementCommandsLayoutTest, ::testing::ValuesIn(test::kPlanLayouts),
+                         test::PlanLayoutName);
 
 } // namespace
 } // namespace Grantry

@@ -1,10 +1,14 @@
 #include "integration/chargestructure/ChargeElementEditing.h"
 
+#include <vector>
+
 #include "dataobjects/LibrarySupport.h"
 #include "integration/chargestructure/ChargeElements.h"
+#include "integration/chargestructure/frmKovaChargeElements.h"
 #include "integration/core/ChargeElementCommands.h"
 #include "integration/core/GlobalDeclarations.h"
 #include "integration/core/IntegrationFunctions.h"
+#include "integration/core/TaskRows.h"
 #include "platform/automation/Error.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/msproject/MSProject.h"
@@ -120,9 +124,62 @@ void CarryParentCode(const std::string& oldCode, const std::string& newCode) {
 
 } // namespace
 
+std::vector<msp::Task> ChildElements(const msp::Task& task) {
+    std::vector<msp::Task> elements;
+    const msp::List<msp::Task> top = task.OutlineChildren();
+    std::vector<msp::Task> pending(top.Snapshot().rbegin(), top.Snapshot().rend());
+    Err().Clear();
+    // Depth first, in outline order: the list is a stack with the first child on top.
+    while (!pending.empty()) {
+        msp::Task below = pending.back();
+        pending.pop_back();
+        if (!below) continue;
+        if (below.Flag3()) {
+            elements.push_back(below);
+        } else {
+            const msp::List<msp::Task> children = below.OutlineChildren();
+            pending.insert(pending.end(), children.Snapshot().rbegin(), children.Snapshot().rend());
+        }
+        Err().Clear();
+    }
+    return elements;
+}
+
+msp::Task ParentElement(const msp::Task& task) {
+    msp::Task direct = task ? task.OutlineParent() : msp::Task();
+    Err().Clear();
+    for (msp::Task above = direct; above && above.OutlineLevel() > 0; above = above.OutlineParent())
+        if (above.Flag3()) return Err().Clear(), above;
+    Err().Clear();
+    return direct;
+}
+
+std::string DerivedParentCode(const std::string& standardReference) {
+    // What the dialog shows as the parent and stores, as every parent code, in upper case.
+    return Upper(Trim(kStandAloneParentPrefix + standardReference));
+}
+
+void CarryGeneratedParentCode(const msp::Task& task, const std::string& code) {
+    if (!task || Trim(code).empty()) return Err().Clear();
+    const std::string derived = DerivedParentCode(task.Text9());
+    Err().Clear();
+    // A milestone entered below an element without code stays below it: no parent could be found to
+    // put it beside. So its children and milestones are all below it.
+    for (msp::Task child : ChildElements(task))
+        if (SameCode(child.Text15(), derived)) child.SetText15(Trim(code));
+    Err().Clear();
+}
+
+bool ValidateChargeElement(const std::string& standardChargeElement, const std::string& typeName,
+                           const std::string& code, const std::string& description, bool& standAlone,
+                           const std::string& mode) {
+    return ValidateChargeElement(standardChargeElement, typeName, code, description, standAlone, mode,
+                                 ActiveTask());
+}
+
 bool ValidateChargeElement(const std::string& standardChargeElement, const std::string& typeName,
                            const std::string& enteredCode, const std::string& /*description*/,
-                           bool& standAlone, const std::string& mode) {
+                           bool& standAlone, const std::string& mode, const msp::Task& task) {
     // Blanks around the code are no part of it; the ERP refuses one inside it.
     const std::string code = Trim(enteredCode);
     if (standardChargeElement.empty() && code.empty()) return Refuse(kNoCodeMessage);
@@ -131,9 +188,7 @@ bool ValidateChargeElement(const std::string& standardChargeElement, const std::
     if (code.find('_') != std::string::npos) return Refuse(kCodeUnderscoreMessage);
     if (code.find(' ') != std::string::npos) return Refuse(kCodeBlankMessage);
 
-    msp::Task task = ActiveTask();
-    msp::Task parent = task ? task.OutlineParent() : msp::Task();
-    Err().Clear();
+    msp::Task parent = ParentElement(task);
     const std::string parentType = parent ? parent.Text10() : std::string();
     const int32_t parentLevel = parent ? parent.OutlineLevel() : 0;
     Err().Clear();
@@ -147,8 +202,9 @@ bool ValidateChargeElement(const std::string& standardChargeElement, const std::
     if (MSProjectApplication) MSProjectApplication->OutlineShowAllTasks();
     Err().Clear();
     if (mode == kModifyChargeElementTag && task) {
-        for (const msp::Task& child : task.OutlineChildren()) {
-            if (!child) continue;
+        // The rules between types hold between elements: budget lines and the planner's own tasks
+        // below the element take no part, and the elements below those do.
+        for (const msp::Task& child : ChildElements(task)) {
             const std::string childType = child.Text10();
             const int16_t k = GetChargeElementTypeCode(childType);
             if (c == 5) return Refuse(kChildrenNoMilestoneMessage);
@@ -158,14 +214,15 @@ bool ValidateChargeElement(const std::string& standardChargeElement, const std::
         Err().Clear();
     }
 
-    const int32_t activeId = task ? task.Id() : 0;
+    const int32_t ownUniqueId = task ? task.UniqueID() : 0;
     Err().Clear();
     if (MSProjectApplication) {
         msp::Tasks tasks = MSProjectApplication->ActiveProject().Tasks();
         for (msp::Task other : tasks) {
             if (!other) continue;
             const std::string otherCode = other.Text1();
-            if (!Trim(otherCode).empty() && SameCode(otherCode, code) && other.Id() != activeId)
+            if (!Trim(otherCode).empty() && SameCode(otherCode, code) &&
+                other.UniqueID() != ownUniqueId)
                 return Refuse(kDuplicateCodeMessage);
         }
     }
@@ -186,14 +243,17 @@ void ModifyChargeElementTask(const std::string& mode, msp::Task& task) {
         // The new task stands in row 1, the active one.
         task = added ? added : ActiveTask();
     } else if (mode == kModifyChargeElementTag) {
-        SelectTaskRow(task);
+        // The element's own row, found by its unique id; when it cannot be reached nothing is cut.
+        if (!task || !SelectTaskRow(app, task)) return Err().Clear();
+        const int32_t uniqueId = task.UniqueID();
         app.EditCut();
         Err().Clear();
         app.SelectRow(1, false, false, false);
         Err().Clear();
         app.EditPaste();
         Err().Clear();
-        task = ActiveTask();
+        task = app.ActiveProject().Tasks().UniqueID(uniqueId);
+        Err().Clear();
         if (task) task.SetText10(kMilestone);
     }
     Err().Clear();
@@ -202,9 +262,16 @@ void ModifyChargeElementTask(const std::string& mode, msp::Task& task) {
 void InsertChargeElementTask(const std::string& description, const std::string& code,
                              const std::string& standardChargeElement, const std::string& typeName,
                              const std::string& parentCode, bool standAlone, const std::string& obsCode) {
+    InsertChargeElementTask(description, code, standardChargeElement, typeName, parentCode, standAlone, obsCode,
+                            ActiveTask());
+}
+
+void InsertChargeElementTask(const std::string& description, const std::string& code,
+                             const std::string& standardChargeElement, const std::string& typeName,
+                             const std::string& parentCode, bool standAlone, const std::string& obsCode,
+                             msp::Task task) {
     const bool milestoneAsSubtask = GetMilestoneAsSubtask();
     Err().Clear();
-    msp::Task task = ActiveTask();
     if (!task) return;
 
     const std::string oldCode = Trim(task.Text1());

@@ -127,6 +127,57 @@ TEST_F(ChargeElementValidation, AChangeIsCheckedAgainstTheChildren) {
     EXPECT_TRUE(Finish());
 }
 
+// The rules between types hold between elements only: budget lines and the planner's own tasks
+// (summaries without code) below or above the element take no part, the elements beyond them do, and
+// a refusal names both types.
+TEST_F(ChargeElementValidation, OnlyElementsTakePartInTheTypeRules) {
+    struct Case {
+        const char* name;
+        const char* parentType; // the element above, with an own summary task in between when `grouped`
+        bool grouped;
+        const char* below;     // "line", "group with line", or an element type below an own summary task
+        std::string type;      // the type entered for the element
+        std::string message;   // "" when the change passes
+    } cases[] = {
+        {"a budget line below", "Project Cost Account", false, "line", "Work Package", ""},
+        {"an own summary with a budget line below", "Project Cost Account", false, "group with line",
+         "Work Package", ""},
+        {"an element below an own summary", "Project Cost Account", false, "Planning Package", "Work Package",
+         "Planning Package type is not allowed as a child for Work Package type"},
+        {"to milestone with an element below an own summary", "Project Cost Account", false, "Work Package",
+         "Milestone",
+         "The charge element being modified has child charge elements. It thereforecannot be of type Milestone"},
+        {"below an own summary in a cost account", "Project Cost Account", true, "line", "Work Package", ""},
+        {"below an own summary in a work package", "Work Package", true, "line", "WBS Element",
+         "WBS Element type is not allowed as a child for Work Package type"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NewPlan();
+        AddElement("Top", "T", "WBS Element", 1);
+        AddElement("Parent", "P", c.parentType, 2, false, "T");
+        int level = 3;
+        if (c.grouped) Plan().Tasks().Add("Own group").SetOutlineLevel(level++);
+        msp::Task element = AddElement("Element", "E", "Work Package", level, false, "P");
+        const std::string below = c.below;
+        if (below == "line" || below == "group with line") {
+            if (below == "group with line") Plan().Tasks().Add("Own summary").SetOutlineLevel(++level);
+            msp::Task line = Plan().Tasks().Add("Engineering hour");
+            line.SetOutlineLevel(level + 1);
+            line.SetText3("LAB");
+        } else {
+            Plan().Tasks().Add("Own summary").SetOutlineLevel(level + 1);
+            AddElement("Child", "C", below, level + 2, false, "E");
+        }
+        Select(element);
+        if (!c.message.empty()) user.Add(st::Answer(vbOK, c.message));
+        bool standAlone = false;
+        EXPECT_EQ(ValidateChargeElement("", c.type, "E", "", standAlone, kModifyChargeElementTag), c.message.empty());
+        EXPECT_EQ(user.Remaining(), 0u);
+    }
+    EXPECT_TRUE(Finish());
+}
+
 TEST_F(ChargeElementValidation, TheEntryIsWrittenIntoTheActiveTask) {
     AddElement("Top", "T", "WBS Element", 1);
     msp::Task task = Plan().Tasks().Add("New Charge Element");

@@ -106,27 +106,62 @@ void DetachTask(msp::Application& app, msp::Task task, bool deleteBudgetLineTask
     Err().Clear();
 }
 
-// Before a removed element's task is deleted with its subtree, the tasks below it whose elements the
-// ERP still holds (moved elsewhere in the same change) are taken out to the end of the plan, with
-// their own subtasks and budget lines; the placement pass puts them under their new parents.
-void TakeOutKeptSubtasks(msp::Application& app, const msp::Task& task) {
-    msp::List<msp::Task> children = task.OutlineChildren();
-    std::vector<msp::Task> list;
-    for (const msp::Task& child : children)
-        list.push_back(child);
+// True when a charge element that the ERP still holds lies anywhere below the task.
+bool HoldsKeptElement(const msp::Task& task) {
+    const msp::List<msp::Task> children = task.OutlineChildren();
     Err().Clear();
-    for (const msp::Task& child : list) {
+    for (const msp::Task& child : children) {
         const std::string code = Trim(child.Text1());
         Err().Clear();
-        if (code.empty()) continue;
-        if (IsChargeElementDeletedInKova(code)) {
+        if (!code.empty() && !IsChargeElementDeletedInKova(code)) return true;
+        if (HoldsKeptElement(child)) return true;
+    }
+    return false;
+}
+
+// The task with its subtasks cut and pasted at the end of the plan; nothing moves when its row cannot
+// be reached. The moved task is returned (Nothing when it did not move).
+msp::Task MoveToPlanEnd(msp::Application& app, const msp::Task& task) {
+    if (!SelectTaskRow(app, task)) return {};
+    const int32_t uniqueId = task.UniqueID();
+    app.EditCut();
+    app.SelectRow(app.ActiveProject().Tasks().Count() + 1, false, false, false);
+    app.EditPaste();
+    Err().Clear();
+    msp::Task moved = app.ActiveProject().Tasks().UniqueID(uniqueId);
+    Err().Clear();
+    return moved;
+}
+
+// Before a removed element's task is deleted with its subtree, everything below it that must outlive
+// it is taken out to the end of the plan, looked for at any depth: the tasks of elements the ERP still
+// holds (moved elsewhere in the same change), with their own subtasks and budget lines, which the
+// placement pass puts under their new parents; and the planner's own tasks without code that hold
+// such elements, kept whole at level 1. Budget lines and own tasks holding no kept element belong to
+// the removed element and go with it.
+void TakeOutKeptSubtasks(msp::Application& app, const msp::Task& task) {
+    const msp::List<msp::Task> children = task.OutlineChildren();
+    Err().Clear();
+    for (const msp::Task& child : children.Snapshot()) {
+        const std::string code = Trim(child.Text1());
+        Err().Clear();
+        if (!code.empty() && IsChargeElementDeletedInKova(code)) {
             TakeOutKeptSubtasks(app, child);
             continue;
         }
-        if (!SelectTaskRow(app, child)) continue;
-        app.EditCut();
-        app.SelectRow(app.ActiveProject().Tasks().Count() + 1, false, false, false);
-        app.EditPaste();
+        if (!code.empty()) {
+            MoveToPlanEnd(app, child);
+            continue;
+        }
+        if (!HoldsKeptElement(child)) continue;
+        msp::Task moved = MoveToPlanEnd(app, child);
+        // At the end of the plan it would fall below the last task; it belongs to no element there.
+        for (int step = 0; moved && moved.OutlineLevel() > 1 && step < kMaxOutdentSteps; ++step) {
+            const int32_t level = moved.OutlineLevel();
+            moved.OutlineOutdent();
+            Err().Clear();
+            if (moved.OutlineLevel() == level) break;
+        }
         Err().Clear();
     }
 }
@@ -153,6 +188,27 @@ void RemovalPass(msp::Application& app, bool deleteCETasks, bool deleteBudgetLin
         }
         Err().Clear();
         --i;
+    }
+}
+
+// Takes back every mark for deletion (flag and formatting, as a restore does), one log line each.
+void DropDeletionMarks(msp::Application& app) {
+    const std::vector<msp::Task> tasks = app.ActiveProject().Tasks().Snapshot();
+    Err().Clear();
+    for (msp::Task task : tasks) {
+        if (!task || !task.Flag4()) continue;
+        task.SetFlag4(false);
+        if (SelectTaskRow(app, task)) {
+            msp::FontArgs font;
+            font.Italic = false;
+            font.Color = Variant(int32_t(0));
+            app.Font(font);
+        }
+        Err().Clear();
+        const std::string code = Trim(task.Text1());
+        PrintLog(kDeletionMarkDroppedLine + std::to_string(task.Id()) + (code.empty() ? "" : ", Kova CE " + code) +
+                 ", " + Trim(task.Name()));
+        Err().Clear();
     }
 }
 
@@ -286,6 +342,7 @@ void ApplyKovaChargeStructureToProject() {
     const bool deleteCETasks = PlanFlag("DeleteMSPCETask");
 
     RemovalPass(app, deleteCETasks, deleteBudgetLineTasks);
+    DropDeletionMarks(app);
     ShowSyncProgress("Adding/Updating Tasks in MSProject");
     if (options.netChange) NetChangePass(app);
 

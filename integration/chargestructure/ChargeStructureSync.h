@@ -39,7 +39,11 @@ void SynchronizeChargeStructure(bool& proceed);
 // any element). An answer that does not is no structure of that node.
 bool StructureHoldsNode(const std::string& node);
 
-// Rebuilds the plan's charge-element tasks from the cache written from CurrentProjectData.
+// Rebuilds the plan's charge-element tasks from the cache written from CurrentProjectData. The ERP's
+// structure overrides the plan's pending edits: every mark for deletion is taken back, each one logged
+// as kDeletionMarkDroppedLine followed by the task's Id, its code (", Kova CE " + code) and its name.
 void ApplyKovaChargeStructureToProject();
+inline constexpr char kDeletionMarkDroppedLine[] =
+    "Mark for deletion dropped, the Charge Breakdown Structure is owned by Kova: Task ID ";
 
 } // namespace Grantry

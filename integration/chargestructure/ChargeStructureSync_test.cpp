@@ -8,12 +8,16 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "dataobjects/ClassRegistration.h"
 #include "integration/chargestructure/ChargeElementFile.h"
+#include "integration/chargestructure/frmKovaChargeElements.h"
+#include "integration/core/KovaMSP.h"
 #include "integration/chargestructure/ChargeElementPlacement.h"
 #include "integration/core/CommandFrame.h"
 #include "integration/chargestructure/ChargeStructureTestSupport.h"
@@ -93,6 +97,9 @@ protected:
     }
     bool PlanFlag(const std::string& name) {
         return platform::automation::CBool(Plan().CustomDocumentProperties().Item(name).Value());
+    }
+    int32_t PlanNumber(const std::string& name) {
+        return platform::automation::CLng(Plan().CustomDocumentProperties().Item(name).Value());
     }
     platform::forms::ScriptedUser user;
     platform::forms::ScopedUser on{user};
@@ -352,6 +359,96 @@ TEST_F(StructureSyncTest, AnElementMovedOutFromBelowTwoRemovedLevelsKeepsItsTask
     EXPECT_FALSE(ByName("BR11"));
 }
 
+// The planner's own summary tasks (no code) between a removed element and one the ERP moved out of it,
+// at any depth: the moved element keeps its task and budget lines, and the summary holding it stays
+// in the plan, at level 1 at its end. Own tasks that hold no kept element go with the removed one.
+class OwnSummaryTest : public StructureSyncTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(OwnSummaryTest, AnElementMovedOutFromBelowOwnSummaryTasksKeepsItsTaskAndTheSummaries) {
+    const int groups = GetParam();
+    {
+        AddBudgetLineTask("BR11", "Design hours");
+        AddBudgetLineTask("BR11", "Design review");
+        // Own summary tasks right above Structural design, BR11 indented under the innermost.
+        msp::Task design = ByName("BR11");
+        for (int g = 1; g <= groups; ++g) {
+            msp::Task group = Plan().Tasks().Add("Group " + std::to_string(g), design.Id());
+            group.SetOutlineLevel(design.OutlineLevel());
+            design.OutlineIndent();
+        }
+        Plan().Tasks().Add("Own note", ByName("BR12").Id()).SetOutlineLevel(3);
+        // An own summary holding only removed elements and their budget lines goes with them.
+        AddBudgetLineTask("BR12", "Permit fees");
+        msp::Task permits = ByName("BR12");
+        Plan().Tasks().Add("Own notes", permits.Id()).SetOutlineLevel(permits.OutlineLevel());
+        permits.OutlineIndent();
+        ASSERT_EQ(permits.OutlineParent().Name(), "Own notes");
+        ASSERT_EQ(design.OutlineParent().Name(), "Group " + std::to_string(groups));
+        const int32_t designTask = design.UniqueID();
+        Change(R"([{"op": "change", "id": "BR11", "parent": "BR20"}, {"op": "remove", "id": "BR10"}])");
+        EXPECT_TRUE(Sync());
+        design = ByName("BR11");
+        ASSERT_TRUE(design);
+        EXPECT_EQ(design.UniqueID(), designTask);
+        EXPECT_EQ(design.OutlineParent().Text1(), "BR20");
+        for (const char* line : {"Design hours", "Design review"}) {
+            ASSERT_TRUE(ByName(line)) << line;
+            EXPECT_EQ(ByName(line).OutlineParent().Text1(), "BR11") << line;
+        }
+        msp::Task outer = ByName("Group 1");
+        ASSERT_TRUE(outer);
+        EXPECT_EQ(outer.OutlineLevel(), 1);
+        if (groups == 2) EXPECT_EQ(ByName("Group 2").OutlineParent().Name(), "Group 1");
+        EXPECT_FALSE(ByName("BR10"));
+        EXPECT_FALSE(ByName("Own note"));
+        EXPECT_FALSE(ByName("Own notes"));
+        EXPECT_FALSE(ByName("Permit fees"));
+        EXPECT_THAT(LogText(), Not(HasSubstr("FAILURE")));
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Depths, OwnSummaryTest, ::testing::Values(1, 2));
+
+// The ERP taking the structure over drops the plan's pending edits: a mark for deletion made while the
+// plan owned it is taken back (flag and formatting), one log line each, and the element stays.
+TEST_F(StructureSyncTest, TakingTheStructureOverDropsTheMarksForDeletion) {
+    AddBudgetLineTask("BR11", "Design hours");
+    for (const char* name : {"BR11", "Design hours", "BRM1"}) {
+        msp::Task t = ByName(name);
+        t.SetFlag4(true);
+        app->SelectRow(t.Id(), false);
+        msp::FontArgs font;
+        font.Italic = true;
+        font.Color = Variant(int32_t(1));
+        app->Font(font);
+    }
+    // A transfer to the ERP is pending; the planner confirms it.
+    Plan().CustomDocumentProperties().Item("OwnershipChBSAndBudgQty").SetValue(Variant(int32_t(3)));
+    user.Add(platform::forms::steps::AnswerContaining(platform::forms::vbYes, "Proceed with synchronization"));
+    ASSERT_TRUE(Sync());
+    for (const char* name : {"BR11", "Design hours", "BRM1"}) {
+        msp::Task t = ByName(name);
+        ASSERT_TRUE(t) << name;
+        EXPECT_FALSE(t.Flag4()) << name;
+        EXPECT_FALSE(t.FontItalic()) << name;
+        EXPECT_EQ(t.FontColor(), 0) << name;
+    }
+    const std::string log = LogText();
+    EXPECT_THAT(log, HasSubstr(std::string(kDeletionMarkDroppedLine) + std::to_string(ByName("BR11").Id()) +
+                               ", Kova CE BR11, Structural design\r\n"));
+    EXPECT_THAT(log, HasSubstr(std::string(kDeletionMarkDroppedLine) + std::to_string(ByName("Design hours").Id()) +
+                               ", Design hours\r\n"));
+    EXPECT_THAT(log, HasSubstr(", Kova CE BRM1, Design approved\r\n"));
+    // Nothing marked is left for a later send to delete in the ERP.
+    SetOption("DeleteMSPCETask", true);
+    Plan().CustomDocumentProperties().Item("OwnershipChBSAndBudgQty").SetValue(Variant(int32_t(2)));
+    SendChargeStructureToKova("BR");
+    EXPECT_TRUE(ByName("BR11"));
+    CurrentProjectData->getChBSFromKova(BOIConnector, "BR");
+    bool kept = false;
+    for (const auto& ce : *CurrentProjectData->ChargeElements) kept = kept || ce->CECode == "BR11";
+    EXPECT_TRUE(kept);
+}
+
 TEST_F(StructureSyncTest, OnlyAnAnswerHoldingTheNodeIsTheNodesStructure) {
     auto element = [](const std::string& code) {
         auto ce = std::make_shared<KovaDataObjects::KovaCE>();
@@ -463,11 +560,65 @@ TEST_P(StructureSyncLayoutTest, ARemovedElementsTaskIsDetachedAndNoOtherTask) {
 INSTANTIATE_TEST_SUITE_P(Layouts, StructureSyncLayoutTest, ::testing::ValuesIn(test::kPlanLayouts),
                          test::PlanLayoutName);
 
-// Random ERP change sets on a plan kept with spacer rows and collapsed summaries, the ERP owning the
-// structure. The seeds are fixed, so a failure replays; SCOPED_TRACE names the seed, round and changes.
-class RandomStructureSyncTest : public StructureSyncTest, public ::testing::WithParamInterface<uint32_t> {};
+// Random rounds on a plan kept with spacer rows, collapsed summaries and the planner's own summary
+// tasks, the ownership of the structure passed between the ERP and the plan: while the ERP owns it, a
+// random ERP change set; while the plan owns it, the toolbar's commands as a planner drives them
+// (insert, milestones, modify, mark, restore, remove) on rows below collapsed summaries, under the
+// filter and below own summary tasks. After every round the plan mirrors the ERP (ERP owning) or the
+// ERP holds exactly the plan's structure (plan owning), and no budget line or own task is lost but
+// those below an element that went. The seeds are fixed, so a failure replays; SCOPED_TRACE names the
+// seed, the round and what was done.
+class RandomStructureSyncTest : public StructureSyncTest, public ::testing::WithParamInterface<uint32_t> {
+protected:
+    void SetUp() override {
+        StructureSyncTest::SetUp();
+        KovaDataObjects::RegisterKovaDataObjects();
+        InstallChargeElementDialog();
+        // The ERP's link of the plan, which records who owns the structure; the ERP owns it.
+        erp.Open()->Run("INSERT INTO external_schedule_link(project_id, plan_id, ce_id, ownership, external_schedule) "
+                        "VALUES ('BRIDGE', 'MAIN', 'BR', 1, ?)",
+                        {Variant(Plan().Name())});
+        SetOwnership(1);
+    }
+    void TearDown() override {
+        ChargeElementEditing() = {};
+        platform::forms::DiscardAllForms();
+        StructureSyncTest::TearDown();
+    }
+    void SetOwnership(int32_t ownership) {
+        Plan().CustomDocumentProperties().Item("OwnershipChBSAndBudgQty").SetValue(Variant(ownership));
+    }
+    // A toolbar command run as the host runs it; the command releases the program-wide objects that
+    // the fixture's synchronisation works with, so they are kept.
+    void RunCommand(void (KovaMSP::*method)()) {
+        const auto application = MSProjectApplication;
+        const auto data = CurrentProjectData;
+        const auto connection = CurrentConnection;
+        KovaMSP command;
+        (command.*method)();
+        MSProjectApplication = application;
+        CurrentProjectData = data;
+        CurrentConnection = connection;
+        EXPECT_EQ(user.Remaining(), 0u);
+    }
+    // The code of the nearest element above the task, as budget lines find their element.
+    static std::string ElementAbove(msp::Task task) {
+        for (task = task.OutlineParent(); task && task.OutlineLevel() > 0; task = task.OutlineParent())
+            if (!task.Text1().empty()) return task.Text1();
+        return {};
+    }
+    static std::vector<msp::Task> Subtree(const msp::Task& task) {
+        std::vector<msp::Task> all;
+        const msp::List<msp::Task> children = task.OutlineChildren();
+        for (const msp::Task& child : children) {
+            all.push_back(child);
+            for (const msp::Task& below : Subtree(child)) all.push_back(below);
+        }
+        return all;
+    }
+};
 
-TEST_P(RandomStructureSyncTest, EveryElementKeepsOneTaskUnderItsParentAndEveryBudgetLineItsElement) {
+TEST_P(RandomStructureSyncTest, EveryRoundLeavesOneStructureAndLosesNoBudgetLineOrOwnTask) {
     const uint32_t seed = GetParam();
     std::mt19937 rng(seed);
     auto pick = [&](size_t n) { return static_cast<size_t>(std::uniform_int_distribution<size_t>(0, n - 1)(rng)); };
@@ -475,12 +626,60 @@ TEST_P(RandomStructureSyncTest, EveryElementKeepsOneTaskUnderItsParentAndEveryBu
     const bool detach = chance(30);
     SetOption("DeleteMSPCETask", !detach);
     std::map<std::string, std::string> budgetLines; // subtask name -> element code
+    std::set<std::string> ownTasks;                 // the planner's own summary tasks
     int made = 0;
+    bool planOwns = false;
+    namespace st = platform::forms::steps;
+    using platform::forms::vbOK;
+    using platform::forms::vbYes;
 
-    for (int round = 0; round < 6; ++round) {
+    // The planner's view before a command on `target`: spacer rows, other summaries collapsed, the
+    // integration's filter or none; the target's own row is shown, and clicked.
+    auto arrangeAndClick = [&](const msp::Task& target) {
+        app->FilterApply("All Tasks");
+        app->OutlineShowAllTasks();
+        if (chance(50)) {
+            app->SelectRow(1 + static_cast<int32_t>(pick(static_cast<size_t>(Plan().Tasks().Count()) + 1)), false);
+            app->EditInsert();
+        }
+        std::set<int32_t> above;
+        for (msp::Task t = target.OutlineParent(); t && t.OutlineLevel() > 0; t = t.OutlineParent())
+            above.insert(t.UniqueID());
+        std::vector<msp::Task> summaries;
+        for (const msp::Task& t : Plan().Tasks().Snapshot())
+            if (t && t.OutlineChildren().Count() > 0 && !above.count(t.UniqueID())) summaries.push_back(t);
+        for (int i = 0; i < 2 && !summaries.empty(); ++i) summaries[pick(summaries.size())].OutlineHideSubTasks();
+        app->FilterEdit(kAllKovaProjectTasksFilter, true, true);
+        if (chance(60)) app->FilterApply(kAllKovaProjectTasksFilter);
+        Err().Clear();
+        return test::ClickRowOf(*app, target);
+    };
+    // An own summary task right above the element, the element indented under it.
+    auto group = [&](msp::Task element) {
+        const std::string name = "Group " + std::to_string(++made);
+        app->FilterApply("All Tasks");
+        app->OutlineShowAllTasks();
+        msp::Task own = Plan().Tasks().Add(name, element.Id());
+        own.SetOutlineLevel(element.OutlineLevel());
+        element.OutlineIndent();
+        Err().Clear();
+        ownTasks.insert(name);
+        return name;
+    };
+    auto elements = [&](auto keep) {
+        std::vector<msp::Task> found;
+        for (const msp::Task& t : Plan().Tasks().Snapshot())
+            if (t && t.Flag3() && !t.Text1().empty() && keep(t)) found.push_back(t);
+        return found;
+    };
+
+    for (int round = 0; round < 10; ++round) {
+        std::string done;
         // The ERP's structure now: parent of every element, the elements milestones are linked to.
         std::map<std::string, std::string> parent, linked;
+        std::map<std::string, int32_t> type;
         for (const auto& ce : *CurrentProjectData->ChargeElements) {
+            type[ce->CECode] = ce->CEType;
             if (ce->CEType == 5)
                 linked[ce->CECode] = ce->StandAlone ? "" : ce->CEParent;
             else
@@ -491,12 +690,17 @@ TEST_P(RandomStructureSyncTest, EveryElementKeepsOneTaskUnderItsParentAndEveryBu
                 if (c == head) return true;
             return false;
         };
-        std::vector<std::string> elements;
-        for (const auto& [code, p] : parent) elements.push_back(code);
+        // The ERP keeps to the rules between types, as the plan's dialog does.
+        auto fits = [&](const std::string& child, const std::string& under) {
+            return type[under] < type[child] || (type[under] == type[child] && type[child] != 2);
+        };
+        std::vector<std::string> codes;
+        for (const auto& [code, p] : parent) codes.push_back(code);
+        const bool transfer = round > 0 && chance(45);
 
-        // The planner's budget lines and spacer rows.
+        // The planner's budget lines, and an own summary task above an element.
         for (int i = 0; i < 2; ++i) {
-            const std::string element = elements[pick(elements.size())];
+            const std::string element = codes[pick(codes.size())];
             msp::Task head = ByName(element);
             ASSERT_TRUE(head) << element;
             const std::string name = "Line " + std::to_string(++made);
@@ -505,88 +709,248 @@ TEST_P(RandomStructureSyncTest, EveryElementKeepsOneTaskUnderItsParentAndEveryBu
                 line.OutlineLevel() < head.OutlineLevel() + 1 ? line.OutlineIndent() : line.OutlineOutdent();
             line.SetText3("MAT.X");
             line.SetText4(std::to_string(made));
-            ASSERT_EQ(line.OutlineParent().Text1(), element);
+            ASSERT_EQ(ElementAbove(line), element);
             budgetLines[name] = element;
         }
+        if (chance(60)) {
+            std::vector<msp::Task> candidates =
+                elements([](const msp::Task& t) { return !t.Flag1() && !t.Milestone() && t.OutlineLevel() > 1; });
+            if (!candidates.empty()) {
+                msp::Task element = candidates[pick(candidates.size())];
+                done += group(element) + " above " + element.Text1() + "; ";
+            }
+        }
+
+        nlohmann::json changes = nlohmann::json::array();
+        if (planOwns) {
+            // The planner's commands on the toolbar.
+            for (int i = 0, count = 3 + static_cast<int>(pick(4)); i < count; ++i) {
+                const size_t kind = pick(6);
+                auto all = elements([](const msp::Task&) { return true; });
+                if (kind == 0 || kind == 1) { // a child element, or a milestone beside or standing alone
+                    auto parents = elements([](const msp::Task& t) {
+                        return !t.Milestone() && !t.Flag4() && (t.Flag1() || t.OutlineLevel() > 1);
+                    });
+                    if (parents.empty()) continue;
+                    msp::Task target = parents[pick(parents.size())];
+                    if (kind == 1 && target.Flag1()) continue;
+                    ASSERT_TRUE(arrangeAndClick(target)) << target.Text1();
+                    const std::string code = "BP" + std::to_string(++made);
+                    user.Add(st::AnswerContaining(vbYes, "Insert a new Charge Element?"));
+                    user.Add(st::Type("frmKovaChargeElements.txtChargeElementDesc", "Planned " + code));
+                    const bool standAlone = kind == 1 && chance(30);
+                    if (kind == 1) {
+                        user.Add(st::Pick("frmKovaChargeElements.cmbChargeElementType", "Milestone"));
+                        if (standAlone) user.Add(st::Tick("frmKovaChargeElements.chkStandalone"));
+                    }
+                    user.Add(st::Type("frmKovaChargeElements.txtChargeElementID", code));
+                    user.Add(st::Click("frmKovaChargeElements.cmdOK"));
+                    RunCommand(&KovaMSP::InsertChargeElement);
+                    done += std::string(kind == 0 ? "insert " : standAlone ? "stand-alone milestone " : "milestone ") +
+                            code + " at " + target.Text1() + "; ";
+                    ASSERT_TRUE(ByName(code)) << done;
+                } else if (kind == 2) { // a new description
+                    msp::Task target = all[pick(all.size())];
+                    ASSERT_TRUE(arrangeAndClick(target)) << target.Text1();
+                    const std::string description = "Changed " + std::to_string(++made);
+                    user.Add(st::Type("frmKovaChargeElements.txtChargeElementDesc", description));
+                    user.Add(st::Click("frmKovaChargeElements.cmdOK"));
+                    RunCommand(&KovaMSP::ModifyChargeElementDetails);
+                    done += "modify " + target.Text1() + "; ";
+                    EXPECT_EQ(target.Name(), description) << done;
+                } else if (kind == 3) { // a mark for deletion of an element the ERP knows, and all below it
+                    auto markable = elements([](const msp::Task& t) {
+                        if (t.Flag1() || !t.Flag2() || t.Flag4()) return false;
+                        for (const msp::Task& b : Subtree(t))
+                            if (b.Flag3() && !b.Flag2()) return false;
+                        return true;
+                    });
+                    if (markable.empty()) continue;
+                    msp::Task target = markable[pick(markable.size())];
+                    ASSERT_TRUE(arrangeAndClick(target)) << target.Text1();
+                    user.Add(st::AnswerContaining(vbYes, "Do you want to mark it for deletion?"));
+                    RunCommand(&KovaMSP::DeleteChargeElement);
+                    done += "mark " + target.Text1() + "; ";
+                    EXPECT_TRUE(target.Flag4()) << done;
+                } else if (kind == 4) { // a restore
+                    auto marked = elements([](const msp::Task& t) { return t.Flag4(); });
+                    if (marked.empty()) continue;
+                    msp::Task target = marked[pick(marked.size())];
+                    ASSERT_TRUE(arrangeAndClick(target)) << target.Text1();
+                    user.Add(st::AnswerContaining(vbYes, "Do you want to restore the charge element"));
+                    RunCommand(&KovaMSP::DeleteChargeElement);
+                    done += "restore " + target.Text1() + "; ";
+                    EXPECT_FALSE(target.Flag4()) << done;
+                } else { // an element the ERP does not know yet removed, with what is below it
+                    auto fresh = elements([](const msp::Task& t) { return !t.Flag2(); });
+                    if (fresh.empty()) continue;
+                    msp::Task target = fresh[pick(fresh.size())];
+                    for (const msp::Task& b : Subtree(target)) {
+                        budgetLines.erase(b.Name());
+                        ownTasks.erase(b.Name());
+                    }
+                    ASSERT_TRUE(arrangeAndClick(target)) << target.Text1();
+                    const std::string code = target.Text1();
+                    user.Add(st::AnswerContaining(vbYes, "Do you want to proceed with deletion?"));
+                    RunCommand(&KovaMSP::DeleteChargeElement);
+                    done += "remove " + code + "; ";
+                    EXPECT_FALSE(ByName(code)) << done;
+                }
+            }
+        } else if (!transfer) {
+            // The ERP's change set, each change valid on the structure the ones before it left.
+            for (int i = 0, count = 1 + static_cast<int>(pick(3)); i < count; ++i) {
+                std::vector<std::string> movable;
+                for (const auto& [code, p] : parent)
+                    if (!p.empty()) movable.push_back(code);
+                const size_t kind = pick(4);
+                if (kind == 0 && !movable.empty()) {
+                    const std::string code = movable[pick(movable.size())];
+                    std::vector<std::string> targets;
+                    for (const auto& [other, p] : parent)
+                        if (other != parent[code] && !below(code, other) && fits(code, other)) targets.push_back(other);
+                    if (targets.empty()) continue;
+                    const std::string to = targets[pick(targets.size())];
+                    changes.push_back({{"op", "change"}, {"id", code}, {"parent", to}});
+                    parent[code] = to;
+                } else if (kind == 1 && movable.size() > 2) {
+                    const std::string code = movable[pick(movable.size())];
+                    changes.push_back({{"op", "remove"}, {"id", code}});
+                    for (auto it = parent.begin(); it != parent.end();)
+                        it = it->first != code && !below(code, it->first) ? std::next(it) : parent.erase(it);
+                    for (auto it = linked.begin(); it != linked.end();)
+                        it = it->second.empty() || parent.count(it->second) ? std::next(it) : linked.erase(it);
+                } else if (kind == 2) {
+                    std::vector<std::string> all;
+                    for (const auto& [c, p] : parent) all.push_back(c);
+                    const std::string under = all[pick(all.size())];
+                    const std::string code = "BN" + std::to_string(++made);
+                    changes.push_back({{"op", "add"}, {"id", code}, {"description", "Added " + code}, {"type", 4},
+                                       {"parent", under}, {"start", "2024-06-03 08:00"}, {"finish", "2024-06-28 17:00"}});
+                    parent[code] = under;
+                    type[code] = 4;
+                } else if (!movable.empty()) {
+                    const std::string element = movable[pick(movable.size())];
+                    const std::string code = "BM" + std::to_string(++made);
+                    changes.push_back({{"op", "add"}, {"id", code}, {"description", "Milestone " + code}, {"type", 5},
+                                       {"parent", parent[element]}, {"linked", element},
+                                       {"start", "2024-06-28 17:00"}, {"finish", "2024-06-28 17:00"}});
+                    linked[code] = element;
+                }
+            }
+            if (!changes.empty()) Change(changes.dump());
+            done += "ERP: " + changes.dump() + "; ";
+        }
+
+        // Spacer rows and collapsed summaries as the planner leaves them, the filter applied.
         app->FilterApply("All Tasks");
-        for (int i = 0, blanks = 1 + static_cast<int>(pick(3)); i < blanks; ++i) {
+        for (int i = 0, blanks = static_cast<int>(pick(3)); i < blanks; ++i) {
             app->SelectRow(1 + static_cast<int32_t>(pick(static_cast<size_t>(Plan().Tasks().Count()) + 1)), false);
             app->EditInsert();
         }
         for (int i = 0; i < 2; ++i)
-            if (msp::Task t = ByName(elements[pick(elements.size())])) t.OutlineHideSubTasks();
+            if (msp::Task t = ByName(codes[pick(codes.size())])) t.OutlineHideSubTasks();
         app->FilterEdit(kAllKovaProjectTasksFilter, true, true);
         app->FilterApply(kAllKovaProjectTasksFilter);
         ASSERT_EQ(Err().Number, 0) << Err().Description;
 
-        // The ERP's change set, each change valid on the structure the ones before it left.
-        nlohmann::json changes = nlohmann::json::array();
-        for (int i = 0, count = 1 + static_cast<int>(pick(3)); i < count; ++i) {
-            std::vector<std::string> movable;
-            for (const auto& [code, p] : parent)
-                if (!p.empty()) movable.push_back(code);
-            const size_t kind = pick(4);
-            if (kind == 0 && !movable.empty()) {
-                const std::string code = movable[pick(movable.size())];
-                std::vector<std::string> targets;
-                for (const auto& [other, p] : parent)
-                    if (other != parent[code] && !below(code, other)) targets.push_back(other);
-                if (targets.empty()) continue;
-                const std::string to = targets[pick(targets.size())];
-                changes.push_back({{"op", "change"}, {"id", code}, {"parent", to}});
-                parent[code] = to;
-            } else if (kind == 1 && movable.size() > 2) {
-                const std::string code = movable[pick(movable.size())];
-                changes.push_back({{"op", "remove"}, {"id", code}});
-                for (auto it = parent.begin(); it != parent.end();)
-                    it = it->first != code && !below(code, it->first) ? std::next(it) : parent.erase(it);
-                for (auto it = linked.begin(); it != linked.end();)
-                    it = it->second.empty() || parent.count(it->second) ? std::next(it) : linked.erase(it);
-            } else if (kind == 2) {
-                std::vector<std::string> all;
-                for (const auto& [c, p] : parent) all.push_back(c);
-                const std::string under = all[pick(all.size())];
-                const std::string code = "BN" + std::to_string(++made);
-                changes.push_back({{"op", "add"}, {"id", code}, {"description", "Added " + code}, {"type", 4},
-                                   {"parent", under}, {"start", "2024-06-03 08:00"}, {"finish", "2024-06-28 17:00"}});
-                parent[code] = under;
-            } else if (!movable.empty()) {
-                const std::string element = movable[pick(movable.size())];
-                const std::string code = "BM" + std::to_string(++made);
-                changes.push_back({{"op", "add"}, {"id", code}, {"description", "Milestone " + code}, {"type", 5},
-                                   {"parent", parent[element]}, {"linked", element},
-                                   {"start", "2024-06-28 17:00"}, {"finish", "2024-06-28 17:00"}});
-                linked[code] = element;
+        if (transfer) {
+            planOwns = !planOwns;
+            SetOwnership(planOwns ? 4 : 3);
+            user.Add(st::AnswerContaining(vbYes, "Proceed with synchronization"));
+            done += planOwns ? "ownership to the plan; " : "ownership to the ERP; ";
+        }
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(round) + ": " + done);
+
+        // What may go with this synchronisation: what lies below an element that goes (one marked for
+        // deletion when the plan sends, one the ERP does not hold when the plan follows the ERP), unless
+        // it holds an element that stays.
+        std::set<std::string> stays;
+        if (!planOwns) {
+            KovaDataObjects::KovaProjectData now;
+            now.ProjectCode = "BRIDGE";
+            now.Plan = "MAIN";
+            now.getChBSFromKova(BOIConnector, "BR");
+            ASSERT_TRUE(now.ChargeElements);
+            for (const auto& ce : *now.ChargeElements) stays.insert(ce->CECode);
+        }
+        std::set<std::string> mayGo;
+        for (const msp::Task& t : Plan().Tasks().Snapshot()) {
+            if (!t || (planOwns ? !t.Flag4() : t.Text1().empty() || stays.count(t.Text1()))) continue;
+            mayGo.insert(t.Name());
+            for (const msp::Task& b : Subtree(t)) {
+                bool holdsKept = false;
+                for (const msp::Task& k : Subtree(b)) holdsKept = holdsKept || stays.count(k.Text1());
+                if (!holdsKept) mayGo.insert(b.Name());
             }
         }
-        SCOPED_TRACE("seed " + std::to_string(seed) + ", round " + std::to_string(round) + ": " + changes.dump());
-        if (!changes.empty()) Change(changes.dump());
-        ASSERT_TRUE(Sync());
 
-        const std::vector<std::string> codes = Codes();
+        ASSERT_TRUE(Sync());
+        EXPECT_EQ(user.Remaining(), 0u);
+        if (planOwns) {
+            CurrentProjectData->getChBSFromKova(BOIConnector, "BR");
+            ASSERT_EQ(Err().Number, 0) << Err().Description;
+        }
+        ASSERT_EQ(PlanNumber("OwnershipChBSAndBudgQty"), planOwns ? 2 : 1);
+
+        const std::vector<std::string> rows = Codes();
         std::map<std::string, std::string> erpParent;
-        for (const auto& ce : *CurrentProjectData->ChargeElements) {
-            SCOPED_TRACE(ce->CECode);
-            erpParent[ce->CECode] = ce->CEType == 5 ? "" : ce->CEParent;
-            ASSERT_EQ(std::count(codes.begin(), codes.end(), ce->CECode), 1);
-            msp::Task task = ByName(ce->CECode);
-            if (ce->CEParent.empty() || ce->StandAlone) continue;
-            msp::Task of = ByName(ce->CEParent);
-            ASSERT_TRUE(of);
-            if (ce->CEType == 5)
-                EXPECT_EQ(task.OutlineParent().UniqueID(), of.OutlineParent().UniqueID());
-            else
-                EXPECT_EQ(task.OutlineParent().Text1(), ce->CEParent);
+        for (const auto& ce : *CurrentProjectData->ChargeElements) erpParent[ce->CECode] = ce->CEType == 5 ? "" : ce->CEParent;
+        if (planOwns) {
+            // The ERP holds exactly the plan's elements, each under the element the plan names.
+            std::set<std::string> planCodes, erpCodes;
+            for (const msp::Task& t : elements([](const msp::Task&) { return true; })) {
+                planCodes.insert(t.Text1());
+                EXPECT_FALSE(t.Flag4()) << t.Text1() << " is still marked";
+            }
+            for (const auto& ce : *CurrentProjectData->ChargeElements) {
+                SCOPED_TRACE(ce->CECode);
+                erpCodes.insert(ce->CECode);
+                msp::Task task = ByName(ce->CECode);
+                ASSERT_TRUE(task);
+                EXPECT_EQ(KovaDataObjects::Trim(ce->CEDescription), KovaDataObjects::Trim(task.Name()));
+                if (!ce->StandAlone) EXPECT_EQ(ce->CEParent, KovaDataObjects::Trim(task.Text15()));
+                if (!ce->StandAlone && ce->CEType != 5) EXPECT_EQ(ce->CEParent, ElementAbove(task));
+            }
+            EXPECT_EQ(planCodes, erpCodes);
+        } else {
+            // The plan mirrors the ERP: one task per element, under its parent's task; no task holds a
+            // code the ERP does not have, and no mark is left.
+            for (const auto& ce : *CurrentProjectData->ChargeElements) {
+                SCOPED_TRACE(ce->CECode);
+                ASSERT_EQ(std::count(rows.begin(), rows.end(), ce->CECode), 1);
+                msp::Task task = ByName(ce->CECode);
+                if (ce->CEParent.empty() || ce->StandAlone) continue;
+                msp::Task of = ByName(ce->CEParent);
+                ASSERT_TRUE(of);
+                if (ce->CEType == 5)
+                    EXPECT_EQ(task.OutlineParent().UniqueID(), of.OutlineParent().UniqueID());
+                else
+                    EXPECT_EQ(task.OutlineParent().Text1(), ce->CEParent);
+            }
+            for (const msp::Task& t : Plan().Tasks().Snapshot()) {
+                if (!t) continue;
+                EXPECT_FALSE(t.Flag4()) << t.Name() << " is still marked";
+                if (!t.Text1().empty()) EXPECT_TRUE(erpParent.count(t.Text1())) << t.Text1() << " is not in the ERP";
+            }
         }
         for (auto it = budgetLines.begin(); it != budgetLines.end();) {
             SCOPED_TRACE(it->first);
-            if (!erpParent.count(it->second)) {
-                it = budgetLines.erase(it); // its element is gone: the line went or was detached with it
+            msp::Task line = ByName(it->first);
+            if (!line || !ByName(it->second)) {
+                EXPECT_TRUE(mayGo.count(it->first) || !erpParent.count(it->second)) << "lost";
+                it = budgetLines.erase(it);
                 continue;
             }
-            msp::Task line = ByName(it->first);
-            ASSERT_TRUE(line);
-            EXPECT_EQ(line.OutlineParent().Text1(), it->second);
+            EXPECT_EQ(ElementAbove(line), it->second);
+            ++it;
+        }
+        for (auto it = ownTasks.begin(); it != ownTasks.end();) {
+            if (!ByName(*it)) {
+                EXPECT_TRUE(mayGo.count(*it)) << *it << " is lost";
+                it = ownTasks.erase(it);
+                continue;
+            }
             ++it;
         }
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "dataobjects/KovaProjectData.h"
+#include "integration/chargestructure/ChargeElementEditing.h"
 #include "integration/chargestructure/ChargeElements.h"
 #include "integration/core/GlobalDeclarations.h"
 #include "integration/core/IntegrationFunctions.h"
@@ -189,7 +190,10 @@ void ApplyGeneratedChargeElementCodes(const Collection<KovaData>& codes) {
                 .SetValue(Variant(Trim(code->Code)));
         Err().Clear();
         msp::Task task = SelectTaskWithId(app, code->Number);
-        if (task) task.SetText(kCode, code->Code);
+        if (!task) continue;
+        task.SetText(kCode, code->Code);
+        // Its children and milestones were entered while it had no code yet.
+        CarryGeneratedParentCode(task, code->Code);
     }
     Err().Clear();
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <utility>
 
+#include "integration/chargestructure/ChargeElementEditing.h"
 #include "integration/chargestructure/ChargeElementFile.h"
 #include "integration/chargestructure/ChargeElements.h"
 #include "integration/chargestructure/ChargeStructureTestSupport.h"
@@ -143,6 +144,48 @@ TEST_F(SendStructureTest, ADerivedElementKeepsItsStandardElementOverLaterSends) 
     EXPECT_EQ(derivedFrom(generated), "SCAF");
     EXPECT_EQ(derivedFrom("BR13"), "SURV");
     EXPECT_EQ(ErpStructure()["BR13"].first, "Site survey and soil tests");
+}
+
+// Elements entered below an element still waiting for its code carry the derived parent code; once
+// the ERP's code for that parent comes back they name it, and the next send files them under it. Only
+// the parent's own children and milestones take it: a child below another element derived from the
+// same standard element keeps that one's.
+TEST_F(SendStructureTest, ChildrenOfADerivedElementTakeItsCodeWhenItComesBack) {
+    const std::string standard = "WP.SCAF . Scaffolding works";
+    const std::string derivedParent = DerivedParentCode(standard);
+    ASSERT_EQ(derivedParent, "TO BE DERIVED FROM : WP.SCAF . SCAFFOLDING WORKS");
+    // Scaffolding below Construction, with an own summary task holding a child, a milestone below
+    // it, and a second derived element of the same standard one holding a child of its own.
+    auto below = [&](msp::Task t, const msp::Task& parent) {
+        for (int step = 0; step < 10 && t.OutlineLevel() != parent.OutlineLevel() + 1; ++step)
+            t.OutlineLevel() <= parent.OutlineLevel() ? t.OutlineIndent() : t.OutlineOutdent();
+        return t;
+    };
+    msp::Task construction = WithCode("BR20");
+    msp::Task derived = AddNew("", "Scaffolding", kWorkPackage, "BR20", standard);
+    below(derived, construction);
+    msp::Task group = below(Plan().Tasks().Add("Own group"), derived);
+    msp::Task props = below(AddNew("BR23", "Props", kWorkPackage, derivedParent), group);
+    msp::Task up = below(AddNew("BRM4", "Scaffold up", kMilestone, derivedParent), derived);
+    msp::Task second = below(AddNew("", "Scaffolding east", kWorkPackage, "BR20", standard), construction);
+    msp::Task east = below(AddNew("BR24", "East props", kWorkPackage, derivedParent), second);
+    ASSERT_EQ(props.OutlineParent(), group);
+
+    Send();
+    ASSERT_EQ(Err().Number, 0) << Err().Description;
+    const std::string generated = derived.Text(1), secondCode = second.Text(1);
+    ASSERT_FALSE(generated.empty());
+    ASSERT_FALSE(secondCode.empty());
+    EXPECT_EQ(props.Text(15), generated);
+    EXPECT_EQ(up.Text(15), generated);
+    EXPECT_EQ(east.Text(15), secondCode);
+
+    Send();
+    ASSERT_EQ(Err().Number, 0) << Err().Description;
+    auto erpNow = ErpStructure();
+    EXPECT_EQ(erpNow["BR23"].second, generated);
+    EXPECT_EQ(erpNow["BRM4"].second, generated);
+    EXPECT_EQ(erpNow["BR24"].second, secondCode);
 }
 
 TEST_F(SendStructureTest, ARefusalIsShownOnceLoggedAndLeavesThePlanAsItWas) {

@@ -150,6 +150,18 @@ frmKovaChargeElements::frmKovaChargeElements() : Form("frmKovaChargeElements", "
     cmdCancel.Click = [this] { cmdCancel_Click(); };
 }
 
+void frmKovaChargeElements::SetTask(const msp::Task& task) {
+    taskUniqueId_ = task ? task.UniqueID() : 0;
+    Err().Clear();
+}
+
+msp::Task frmKovaChargeElements::DialogTask() const {
+    if (taskUniqueId_ == 0 || !MSProjectApplication) return ActiveTask();
+    msp::Task task = MSProjectApplication->ActiveProject().Tasks().UniqueID(taskUniqueId_);
+    Err().Clear();
+    return task;
+}
+
 void frmKovaChargeElements::SetStatus(const std::string& text) {
     sbrKovaChargeElements.SimpleText = text;
     sbrKovaChargeElements.Refresh();
@@ -158,8 +170,8 @@ void frmKovaChargeElements::SetStatus(const std::string& text) {
 // The parent's code; for a parent element still waiting for its code, the standard element it is
 // derived from.
 void frmKovaChargeElements::ShowParent() {
-    msp::Task task = ActiveTask();
-    msp::Task parent = task ? task.OutlineParent() : msp::Task();
+    msp::Task task = DialogTask();
+    msp::Task parent = task ? ParentElement(task) : msp::Task();
     Err().Clear();
     if (!parent) return;
     std::string text = parent.Text1();
@@ -191,7 +203,7 @@ void frmKovaChargeElements::Form_Activate() {
     }
     Err().Clear();
 
-    msp::Task task = ActiveTask();
+    msp::Task task = DialogTask();
     if (!task) return;
     if (Tag == kModifyChargeElementTag) {
         txtParentChargeElement.SetText(task.Text15());
@@ -272,7 +284,7 @@ void frmKovaChargeElements::chkDerive_Click() {
         }
     }
     cmbStandardChargeElement.Enabled = true;
-    msp::Task task = ActiveTask();
+    msp::Task task = DialogTask();
     if (task) cmbStandardChargeElement.SetText(task.Text9());
     Err().Clear();
 }
@@ -342,7 +354,7 @@ void frmKovaChargeElements::cmbStandardChargeElement_Click() {
 void frmKovaChargeElements::cmbStandardChargeElement_LostFocus() {
     if (cmbStandardChargeElement.ListIndex() < 0) cmbStandardChargeElement.SetText("");
     if (Trim(cmbStandardChargeElement.Text()).size() >= 2) return;
-    msp::Task task = ActiveTask();
+    msp::Task task = DialogTask();
     const std::string reference = task && Tag == kModifyChargeElementTag ? task.Text9() : std::string();
     Err().Clear();
     if (!reference.empty()) {
@@ -368,7 +380,7 @@ void frmKovaChargeElements::cmbChargeElementType_Click() {
     std::string project;
     const bool knownToKova =
         Tag == kModifyChargeElementTag && PropertyText("KovaProject", project) && !project.empty();
-    msp::Task task = ActiveTask();
+    msp::Task task = DialogTask();
     if (cmbChargeElementType.Text() != kMilestone) {
         chkStandalone.SetValue(vbUnchecked);
         chkStandalone.Enabled = false;
@@ -417,24 +429,26 @@ void frmKovaChargeElements::cmdOK_Click() {
     const std::string code = txtChargeElementID.Text();
     const std::string description = txtChargeElementDesc.Text();
     bool standAlone = chkStandalone.Value() != vbUnchecked;
-    const bool valid = ValidateChargeElement(standard, type, code, description, standAlone, Tag);
+    msp::Task entered = DialogTask();
+    const bool valid = ValidateChargeElement(standard, type, code, description, standAlone, Tag, entered);
     Err().Clear();
 
     if (valid) {
         bool standAloneNote = false;
         if (chkStandalone.Value() == vbChecked && type == kMilestone) {
-            msp::Task task = ActiveTask();
-            ModifyChargeElementTask(Tag, task);
+            ModifyChargeElementTask(Tag, entered);
+            // A new stand-alone milestone is a fresh task in row 1: the dialog goes on with it.
+            if (entered) SetTask(entered);
             standAloneNote = true;
         }
         const std::string parentCode = Trim(txtParentChargeElement.Text());
         const std::string obsText = cmbOBSElements.Text();
         const size_t colon = obsText.find(':');
         const std::string obsCode = colon == std::string::npos || colon == 0 ? std::string() : obsText.substr(0, colon);
-        InsertChargeElementTask(description, code, standard, type, parentCode, standAloneNote, obsCode);
+        InsertChargeElementTask(description, code, standard, type, parentCode, standAloneNote, obsCode, entered);
         Err().Clear();
     } else if (Tag == kModifyChargeElementTag) {
-        msp::Task task = ActiveTask();
+        msp::Task task = DialogTask();
         if (task) {
             chkDerive.SetValue(task.Text9().empty() ? vbUnchecked : vbChecked);
             if (task.Text9().empty()) cmbStandardChargeElement.Enabled = false;
@@ -452,7 +466,7 @@ void frmKovaChargeElements::cmdOK_Click() {
     }
 
     // An element derived from a standard one needs to know the company whose catalogue it came from.
-    msp::Task task = ActiveTask();
+    msp::Task task = DialogTask();
     if (task && !task.Text9().empty() && MSProjectApplication) {
         PlanProperties().Item("KovaCompany");
         const bool present = Err().Number == 0;
@@ -472,7 +486,7 @@ void frmKovaChargeElements::cmdOK_Click() {
 void frmKovaChargeElements::cmdCancel_Click() {
     if (MsgBox(kCancelQuestion, vbYesNo + vbQuestion, kMessageTitle) != vbYes) return;
     if (Tag == kNewChargeElementTag) {
-        msp::Task placeholder = ActiveTask();
+        msp::Task placeholder = DialogTask();
         if (placeholder) placeholder.Delete();
         Err().Clear();
     }
@@ -483,8 +497,9 @@ void InstallChargeElementDialog() {
     ChargeElementEditingHooks& hooks = ChargeElementEditing();
     hooks.isChargeStructureEmpty = IsChargeStructureEmpty;
     hooks.isChargeStructurePresent = IsChargeStructurePresent;
-    hooks.showDialog = [](const std::string& tag) {
+    hooks.showDialog = [](const std::string& tag, const msp::Task& task) {
         frmKovaChargeElements& dialog = DefaultInstance<frmKovaChargeElements>();
+        dialog.SetTask(task);
         // A new element's mode is known before the form loads; a change's is set once it loaded.
         if (tag == kNewChargeElementTag) dialog.Tag = tag;
         dialog.Load();

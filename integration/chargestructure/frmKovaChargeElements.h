@@ -1,6 +1,6 @@
 #pragma once
-// The charge-element dialog: the user enters a new charge element, or changes one, on the task of the
-// active cell that the insert or modify command selected. Its Tag holds the mode ("NewChargeElement",
+// The charge-element dialog: the user enters a new charge element, or changes one, on the task that
+// the insert or modify command gives it (the task of the active cell when none was given). Its Tag holds the mode ("NewChargeElement",
 // "ModifyChargeElement"), read when the dialog is activated. It offers the company's standard charge
 // elements from their file (fetched from the ERP on request), the project's OBS elements from the
 // plan's ".obs" file and the stand-alone-milestone choice; OK validates and stores the entry, Cancel of
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/forms/Form.h"
+#include "platform/msproject/Task.h"
 
 namespace Grantry {
 
@@ -24,6 +25,10 @@ public:
     bool CheckConnectionValid();
     // Fills the OBS list from the plan's ".obs" file.
     void GetOBSElementsfromFile();
+
+    // The task the dialog works on, held by its unique id: rows that change under the open dialog
+    // (summaries expanded, a filter, a task moved) never turn it to another task. Set before Load.
+    void SetTask(const platform::msproject::Task& task);
 
     // --- controls, in tab order -------------------------------------------------------------------
     platform::forms::Frame fraChargeElement{*this, "fraChargeElement"};
@@ -60,8 +65,11 @@ private:
 
     void ShowParent();
     void SetStatus(const std::string& text);
+    // The task set by SetTask (Nothing once it is gone); without one, the task of the active cell.
+    platform::msproject::Task DialogTask() const;
 
     bool connectionValid_ = false; // the last answer of CheckConnectionValid
+    int32_t taskUniqueId_ = 0;     // 0: no task given
 };
 
 // Fills the insert and modify commands' seams: this dialog and the queries on the plan's structure.

@@ -73,8 +73,8 @@ bool StructurePresent() {
     return present;
 }
 
-void ShowDialog(const std::string& tag) {
-    if (ChargeElementEditing().showDialog) ChargeElementEditing().showDialog(tag);
+void ShowDialog(const std::string& tag, const msp::Task& task) {
+    if (ChargeElementEditing().showDialog) ChargeElementEditing().showDialog(tag, task);
     Err().Clear();
 }
 
@@ -185,10 +185,12 @@ void KovaMSP::InsertChargeElement() {
             msp::Task top = app.ActiveProject().Tasks().Add(kTopChargeElementName);
             Err().Clear();
             SelectTaskRow(top);
-            ShowDialog(kNewChargeElementTag);
+            ShowDialog(kNewChargeElementTag, top);
         }
     } else {
-        msp::Task parent = ActiveTask(app);
+        // The task the user selected, not whatever row is active now: showing all tasks and the
+        // filter above may have put another task into that row.
+        msp::Task parent = selected;
         if (!parent) {
             MsgBox(kNoParentMessage, vbOKOnly + vbExclamation, kMessageTitle);
         } else if (parent.Text1().empty() && parent.Text9().empty()) {
@@ -217,7 +219,7 @@ void KovaMSP::InsertChargeElement() {
                 if (child.OutlineLevel() == level) break;
             }
             Err().Clear();
-            ShowDialog(kNewChargeElementTag);
+            ShowDialog(kNewChargeElementTag, child);
         }
     }
     Err().Clear();
@@ -245,7 +247,8 @@ void KovaMSP::ModifyChargeElementDetails() {
     Err().Clear();
     if (selected) ShowInKovaView(app, selected);
 
-    msp::Task task = ActiveTask(app);
+    // The selected task itself: a row is no task once summaries are expanded or a filter applied.
+    const msp::Task& task = selected;
     if (!StructurePresent()) {
         MsgBox(kNothingEnteredMessage, vbOKOnly + vbExclamation, kMessageTitle);
     } else if (!task) {
@@ -256,7 +259,7 @@ void KovaMSP::ModifyChargeElementDetails() {
         MsgBox(kModifyBudgetLineMessage, vbOKOnly + vbExclamation, kMessageTitle);
     } else {
         Err().Clear();
-        ShowDialog(kModifyChargeElementTag);
+        ShowDialog(kModifyChargeElementTag, task);
     }
     Err().Clear();
 

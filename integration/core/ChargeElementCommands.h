@@ -23,9 +23,11 @@ inline constexpr char kNewChargeElementName[] = "New Charge Element";
 inline constexpr char kAllKovaProjectTasksFilter[] = "AllKovaProjectTasks";
 
 struct ChargeElementEditingHooks {
-    // Shows the charge-element dialog modally on the task of the active cell in the mode `tag`. For a
-    // new element the Tag is set before the form loads; for a change, after it loaded.
-    std::function<void(const std::string& tag)> showDialog;
+    // Shows the charge-element dialog modally in the mode `tag` on `task` (for a new element, the
+    // placeholder the command inserted). The dialog holds the task by its unique id: expanding the
+    // outline or moving rows while it is open never turns it to another task. For a new element the Tag
+    // is set before the form loads; for a change, after it loaded.
+    std::function<void(const std::string& tag, const platform::msproject::Task& task)> showDialog;
     // No charge-element task but milestones in the active plan.
     std::function<bool()> isChargeStructureEmpty;
     // Some charge-element task in the active plan.

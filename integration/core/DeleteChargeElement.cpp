@@ -7,6 +7,7 @@
 #include "integration/core/IntegrationFunctions.h"
 #include "integration/core/KovaMSP.h"
 #include "integration/core/Language.h"
+#include "integration/core/TaskRows.h"
 #include "platform/automation/Error.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/msproject/MSProject.h"
@@ -57,6 +58,19 @@ void FormatSelection(msp::Application& app, bool italic, const Variant& color) {
     Err().Clear();
 }
 
+// The task's own row, found by its unique id, formatted; a row that cannot be reached is left alone
+// rather than another task's formatted.
+void FormatTask(msp::Application& app, const msp::Task& task, bool italic, const Variant& color) {
+    if (SelectTaskRow(app, task)) FormatSelection(app, italic, color);
+    Err().Clear();
+}
+
+// The task with its subtasks deleted, by its own row; nothing is deleted when that row cannot be reached.
+void DeleteTaskRow(msp::Application& app, const msp::Task& task) {
+    if (SelectTaskRow(app, task)) app.EditDelete();
+    Err().Clear();
+}
+
 bool IsConnected() {
     Variant project;
     if (!ReadDocumentProperty("KovaProject", project)) return false;
@@ -103,8 +117,8 @@ void KovaMSP::DeleteChargeElement() {
         SelectTaskRow(selected);
     }
 
-    msp::Task task = app.ActiveCell().Task();
-    Err().Clear();
+    // The selected task itself: once the outline is expanded and filtered its row may hold another.
+    msp::Task task = selected;
     if (!task) {
         MsgBox(kNoTaskMessage, vbOKOnly + vbExclamation, kMessageTitle);
     } else if (!task.Flag3()) {
@@ -115,8 +129,7 @@ void KovaMSP::DeleteChargeElement() {
     } else if (task.Flag4()) {
         if (MsgBox(kRestoreQuestion, vbYesNo + vbQuestion, kMessageTitle) == vbYes) {
             task.SetFlag4(false);
-            SelectTaskRow(task);
-            FormatSelection(app, false, Variant(int32_t(0)));
+            FormatTask(app, task, false, Variant(int32_t(0)));
             MarkChildrenForDeletion(task, false);
             SelectTaskRow(task);
             if (!milestoneAsSubtask) MarkMilestonesForDeletion(task, false);
@@ -125,14 +138,12 @@ void KovaMSP::DeleteChargeElement() {
         if (MsgBox(kRemoveQuestion, vbYesNo + vbQuestion, kMessageTitle) == vbYes) {
             ShowAlerts(app, false);
             if (!milestoneAsSubtask) RemoveMilestones(task);
-            SelectTaskRow(task);
-            DeleteSelection(app);
+            DeleteTaskRow(app, task);
             ShowAlerts(app, true);
         }
     } else if (MsgBox(kMarkQuestion, vbYesNo + vbQuestion, kMessageTitle) == vbYes) {
         task.SetFlag4(true);
-        SelectTaskRow(task);
-        FormatSelection(app, true, Variant(int32_t(1)));
+        FormatTask(app, task, true, Variant(int32_t(1)));
         MarkChildrenForDeletion(task, true);
         SelectTaskRow(task);
         if (!milestoneAsSubtask) MarkMilestonesForDeletion(task, true);
@@ -165,18 +176,20 @@ void KovaMSP::MarkChildrenForDeletion(msp::Task& task, bool mark) {
             continue;
         }
         child.SetFlag4(mark);
-        SelectTaskRow(child);
         // Only charge-element subtasks are elements of their own. A budget-line subtask belongs to
         // its element: it is marked and restored with it and goes only when the element goes.
         // A restore keeps what the ERP does not know yet: it was never marked, only the marked
         // parent is given back.
+        // The planner's own summary tasks are no elements either, but the elements below them are
+        // the marked element's children all the same: they go with it.
         if (!child.Flag3()) {
-            FormatSelection(app, mark, Variant(std::string(mark ? "1" : "0")));
+            FormatTask(app, child, mark, Variant(std::string(mark ? "1" : "0")));
+            if (child.OutlineChildren().Count() > 0) MarkChildrenForDeletion(child, mark);
             Err().Clear();
             continue;
         }
         if (child.Flag2() || !mark) {
-            FormatSelection(app, mark, Variant(std::string(mark ? "1" : "0")));
+            FormatTask(app, child, mark, Variant(std::string(mark ? "1" : "0")));
             if (child.OutlineChildren().Count() > 0) MarkChildrenForDeletion(child, mark);
             Err().Clear();
             continue;
@@ -186,8 +199,7 @@ void KovaMSP::MarkChildrenForDeletion(msp::Task& task, bool mark) {
                vbOKOnly + vbExclamation, kMessageTitle);
         ShowAlerts(app, false);
         RemoveMilestones(child);
-        SelectTaskRow(child);
-        DeleteSelection(app);
+        DeleteTaskRow(app, child);
         ShowAlerts(app, true);
     }
     Err().Clear();

@@ -47,6 +47,7 @@ const char* const kHelp =
     "  add NAME [BEFORE]   a new task at the end (or before row BEFORE)\n"
     "  set ID FIELD VALUE  a task's field (Name, Text1, Flag2, Start, ...); true/false for flags\n"
     "  indent ID | outdent ID   a task one outline level down or up, with its subtasks\n"
+    "  collapse ID | expand ID  hide or show a summary task's subtasks (its outline symbol)\n"
     "  assign ID RESOURCE [OTHER]   assign a resource (by name) to a task; with OTHER in its place\n"
     "  unassign ID RESOURCE         take a resource off a task\n"
     "  dump                the whole active plan\n"
@@ -343,6 +344,12 @@ private:
             msp::Task task = app.ActiveProject().Tasks().Item(std::atoi(arg.c_str()));
             if (task && command == "indent") task.OutlineIndent();
             if (task && command == "outdent") task.OutlineOutdent();
+        } else if (command == "collapse" || command == "expand") {
+            if (!NeedsPlan()) return;
+            msp::Task task = app.ActiveProject().Tasks().Item(std::atoi(arg.c_str()));
+            if (task && command == "collapse") task.OutlineHideSubTasks();
+            if (task && command == "expand") task.OutlineShowSubTasks();
+            if (!task && Err().Number == 0) out_ << "! row " << arg << " is blank\n";
         } else if (command == "assign" || command == "unassign") {
             if (!NeedsPlan()) return;
             if (words.size() < 3) {
