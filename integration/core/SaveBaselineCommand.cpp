@@ -6,6 +6,7 @@
 
 #include "dataobjects/KovaProjectData.h"
 #include "integration/core/CommandFrame.h"
+#include "integration/core/CommandJournal.h"
 #include "integration/core/GlobalDeclarations.h"
 #include "integration/core/IntegrationFunctions.h"
 #include "integration/core/KovaMSP.h"
@@ -35,6 +36,10 @@ void KovaMSP::SaveBaseline() {
     Err().Clear();
     OpenCommandLog(kSaveBaselineTitle + projectCode);
     Err().Clear();
+    if (!FinishEarlierRun()) {
+        CloseCommandLog();
+        return ReleaseCommandObjects();
+    }
 
     if (ShowSaveBaselineDialog) ShowSaveBaselineDialog();
     Err().Clear();
