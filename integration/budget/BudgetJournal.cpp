@@ -165,9 +165,15 @@ public:
 
     void Run() {
         std::map<std::string, const JournalRecord*> lineAnswers;
+        known_ = plan_.highest;
         for (const JournalRecord& r : records_) {
             if (r.kind == kJournalCreatedLine || r.kind == kJournalCreateRefused) lineAnswers[IdentityOf(r)] = &r;
-            if (r.kind == kJournalCreatedLine) claimed_.insert(AnswerKey(r));
+            if (r.kind == kJournalCreatedLine) {
+                const LineKey key = AnswerKey(r);
+                claimed_.insert(key);
+                Know(std::get<0>(key), std::get<2>(key));
+            }
+            if (r.kind == kJournalReadLine) Know(r.Get("ce"), FieldNumber(r, "line"));
         }
         for (size_t i = 0; i < records_.size(); ++i) {
             const JournalRecord& r = records_[i];
@@ -259,11 +265,17 @@ private:
         Err().Clear();
     }
 
-    // Kova may have made the line and the run ended before its number was recorded. Kova numbers a
-    // charge element's lines upwards, so the line is above every line the plan holds of it: the numbers
-    // there are looked at one by one, up to the first Kova does not use, for a line linked to this plan
-    // with exactly the recorded cost type, cost object and dates that no line of the plan or the journal
-    // holds.
+    void Know(const std::string& chargeElement, int32_t number) {
+        int32_t& top = known_[Trim(chargeElement)];
+        top = std::max(top, number);
+    }
+
+    // Kova may have made the line and the run ended before its number was recorded. Kova gives a new
+    // line the number after the highest of its charge element, so the line is above every number the
+    // plan and the journal know of it: the numbers there are looked at one by one, for a line linked to
+    // this plan with exactly the recorded cost type, cost object and dates that no line of the plan or
+    // the journal holds. Lines Kova removed leave gaps; the look-up ends only after kProbeGap numbers
+    // in a row that Kova does not use.
     void LookUpUnansweredCreate(const JournalRecord& r) {
         const std::string ce = r.Get("ce");
         const int32_t costType = FieldNumber(r, "type");
@@ -273,11 +285,12 @@ private:
         if (!lineStillWanted) return;
         std::shared_ptr<ko::KovaBudget> budget = BudgetFor(r);
         const std::string planName = ActivePlanName();
-        for (int32_t number = plan_.highest[ce] + 1;; ++number) {
+        for (int32_t number = known_[ce] + 1, unused = 0; unused < kProbeGap; ++number) {
             Err().Clear();
             const int32_t used = budget->budgetLineNumberInUse(BOIConnector, ce, number);
             if (used < 0) return LogLookUpFailure();
-            if (used == 0) return;
+            unused = used == 0 ? unused + 1 : 0;
+            if (used == 0) continue;
             if (plan_.held.count({ce, costType, number}) || claimed_.count({ce, costType, number})) continue;
             ko::KovaBudgetLine line;
             std::string linkedTo;
@@ -360,8 +373,10 @@ private:
         Err().Clear();
     }
 
+    static constexpr int kProbeGap = 64;
     const std::vector<JournalRecord>& records_;
     PlanLines plan_;
+    std::map<std::string, int32_t> known_; // the highest number the plan or the journal knows, by element
     std::set<LineKey> claimed_;
 };
 

@@ -851,6 +851,23 @@ TEST_F(UnsavedRunTest, AnAnswerThatNeverCameIsLookedUpForExactlyWhatWasSent) {
     EXPECT_THAT(LogText(), HasSubstr("Budget line 6 of Charge Element A200 recovered from a run of this plan"));
 }
 
+// Kova numbered the lines above a line the plan never knew (linked to nothing), past a gap left by lines
+// Kova removed: the look-up goes past the gap.
+TEST_F(UnsavedRunTest, AnAnswerThatNeverCameIsFoundPastLinesKovaRemoved) {
+    auto db = erp.Open();
+    db->Run("CREATE TEMP TABLE t AS SELECT * FROM budget_line WHERE ce_id = 'A200' AND seq_no = 1");
+    db->Run("UPDATE t SET seq_no = 20, schedule_link = 1, external_schedule = ''");
+    db->Run("INSERT INTO budget_line SELECT * FROM t");
+    UpdateBudgetSchedule();
+    ASSERT_EQ(concrete.Text(4), "21") << ErpLinks();
+    LoseTheSave();
+    DropAnswers();
+    NextRun();
+    EXPECT_EQ(concrete.Text(4), "21") << ErpLinks();
+    EXPECT_EQ(crane.Text(4), "22");
+    EXPECT_EQ(ErpCount("ce_id = 'A200'"), 7);
+}
+
 // A line linked to the plan with the same cost object, but not what the cut-off run sent (its dates
 // differ): it is not taken for the plan's line, which is made anew.
 TEST_F(UnsavedRunTest, ALineThatDiffersFromWhatWasSentIsNotTakenForIt) {

@@ -37,14 +37,15 @@ restore() {
 # 1. The ordinary path: SURVEY of Permits (BR12) unassigned, a new SURVEY line of 9 typed, two syncs.
 survey_rows() { sqlite3 erp/DEMO.db "select seq_no, required_quantity, schedule_link from budget_line
     where ce_id = 'BR12' and cost_type = 4 and cost_object = 'SURVEY' order by seq_no"; }
-permits=$("$winproj" Bridge.mpp --dump | awk '/^  [0-9]+ uid [0-9]+ level [0-9]+ .*"Permits"/ {print $1; exit}')
+"$winproj" Bridge.mpp --dump >connected.txt || fail "the connected plan does not open"
+permits=$(awk '/^  [0-9]+ uid [0-9]+ level [0-9]+ .*"Permits"/ && !found {print $1; found = 1}' connected.txt)
 [ -n "$permits" ] || fail "the demo plan has no Permits task"
 [ "$(survey_rows)" = "2|5.0|3" ] || fail "the demo ERP's SURVEY line of Permits is not line 2 of 5: $(survey_rows)"
-printf 'unassign %s "SUB.SURVEY Site survey"\nsave\nquit\n' "$permits" | "$winproj" Bridge.mpp >unassign.txt ||
+printf 'unassign %s "SUB.SURVEY Land survey"\nsave\nquit\n' "$permits" | "$winproj" Bridge.mpp >unassign.txt ||
     fail "the assignment could not be removed: $(cat unassign.txt)"
 cat >survey.script <<'EOF'
 pick frmKovabdglines.cmbCostType "Subcontracting"
-pick frmKovabdglines.cmbCostObj "SUB.SURVEY Site survey"
+pick frmKovabdglines.cmbCostObj "SUB.SURVEY Land survey"
 type frmKovabdglines.txtBudgetQuantity "9"
 choose frmKovabdglines.optResAssgnt
 click frmKovabdglines.cmdOK
@@ -83,7 +84,7 @@ prepare_baseline() { "$winproj" --script "$data/demo-connect.script" --run Conne
 baseline_cmd() { "$winproj" --script "$data/demo-baseline-new.script" Bridge.mpp --run SaveBaseline; }
 prepare_dialog() {
     "$winproj" --script "$data/demo-connect.script" --run ConnectProject >/dev/null || fail "connect for dialog"
-    printf 'unassign %s "SUB.SURVEY Site survey"\nsave\nquit\n' "$permits" | "$winproj" Bridge.mpp >/dev/null ||
+    printf 'unassign %s "SUB.SURVEY Land survey"\nsave\nquit\n' "$permits" | "$winproj" Bridge.mpp >/dev/null ||
         fail "the assignment could not be removed"
 }
 dialog_cmd() {
