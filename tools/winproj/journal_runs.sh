@@ -166,13 +166,16 @@ rm -rf erp Bridge.*
 "$seedgen" "$data/demo-erp.json" big-seed.json --elements 3000 --resources 200
 "$erp" create DEMO --seed big-seed.json --default >/dev/null
 connect_cmd >/dev/null 2>&1 || fail "the large plan could not be connected"
+# A new ERP line waiting under a work package of the connected structure (the generated elements "C...").
 leaf=$(sqlite3 erp/DEMO.db "select ce_id from charge_element c where project_id = 'BRIDGE' and ce_type = 4 and
-    not exists (select 1 from charge_element d where d.parent_ce_id = c.ce_id) order by ce_id limit 1")
-[ -n "$leaf" ] || fail "the large seed has no work package"
+    ce_id like 'C%' and not exists (select 1 from charge_element d where d.parent_ce_id = c.ce_id)
+    order by ce_id limit 1")
+sub=$(sqlite3 erp/DEMO.db "select code from cost_object where kind = 'SUB' and project_id = '' order by code limit 1")
+[ -n "$leaf" ] && [ -n "$sub" ] || fail "the large seed has no work package or no subcontracting"
 sqlite3 erp/DEMO.db "insert into budget_line (project_id, plan_id, ce_id, cost_type, seq_no, cost_object, quantity,
-    required_quantity, start_ts, finish_ts, schedule_link) values ('BRIDGE', 'MAIN', '$leaf', 4, 1, 'SURVEY', 3, 3,
+    required_quantity, start_ts, finish_ts, schedule_link) values ('BRIDGE', 'MAIN', '$leaf', 4, 1, '$sub', 3, 3,
     '20240401080000', '20240412170000', 2)"
-kill_when() { # CONDITION_SQL COMMAND...
+kill_when() { # CONDITION_SQL PROGRAM ARGUMENTS... (the program itself, so that the kill reaches it)
     local condition=$1
     shift
     "$@" >/dev/null 2>&1 &
@@ -184,8 +187,10 @@ kill_when() { # CONDITION_SQL COMMAND...
     kill -9 "$run" 2>/dev/null || true
     wait "$run" 2>/dev/null || true
 }
-kill_when "select schedule_link = 3 from budget_line where ce_id = '$leaf' and seq_no = 1" sync_cmd
+kill_when "select schedule_link = 3 from budget_line where ce_id = '$leaf' and seq_no = 1" \
+    "$winproj" --script "$data/demo-budget-sync-netchange.script" Bridge.mpp --run SynchronizeBudgetSchedule
 "$winproj" Bridge.mpp --dump >killed-sync.txt || fail "the plan killed during its synchronisation does not open"
+sync_cut=$(grep -q "Text20 \"${leaf}_4_1\"" killed-sync.txt && echo "after its save" || echo "before its save")
 sync_cmd >/dev/null 2>&1 || fail "the synchronisation after the killed one failed"
 "$winproj" Bridge.mpp --dump >after-kill.txt || fail "the plan does not open after the killed synchronisation"
 [ "$(grep -c "Text20 \"${leaf}_4_1\"" after-kill.txt)" = 1 ] || fail "the plan does not hold the ERP's line once"
@@ -193,15 +198,22 @@ sync_cmd >/dev/null 2>&1 || fail "the synchronisation after the killed one faile
     fail "the ERP's line is not linked to the plan"
 [ ! -e Bridge.jnl ] || fail "the journal is still there after the synchronisation saved the plan"
 baselines() { sqlite3 erp/DEMO.db "select count(*) from baseline where description = 'Demo baseline'"; }
-kill_when "select count(*) = 1 from baseline where description = 'Demo baseline'" baseline_cmd
+kill_when "select count(*) = 1 from baseline where description = 'Demo baseline'" \
+    "$winproj" --script "$data/demo-baseline-new.script" Bridge.mpp --run SaveBaseline
 [ "$(baselines)" = 1 ] || fail "the killed Save Baseline made no ERP baseline"
 made=$(sqlite3 erp/DEMO.db "select baseline_id from baseline where description = 'Demo baseline'")
+"$winproj" Bridge.mpp --dump >killed-baseline.txt || fail "the plan killed during Save Baseline does not open"
+baseline_cut=$(grep -q "^  \"KovaBaseline\" .* $made\$" killed-baseline.txt && echo "after its save" || echo "before its save")
 printf 'click frmSaveBaseline.cmdCancel\nbox No contains "Would you like to view it now?"\n' >cancel.script
 "$winproj" --script cancel.script Bridge.mpp --run SaveBaseline --dump >after-baseline.txt ||
     fail "Save Baseline after the killed one failed"
-grep -q "^  \"KovaBaseline\" .*$made" after-baseline.txt || fail "the plan does not record the ERP's baseline $made"
-grep -q "Kova baseline $made \"Demo baseline\" recovered from a run of this plan that was not saved" Bridge.log ||
+grep -q "^  \"KovaBaseline\" .* $made\$" after-baseline.txt || fail "the plan does not record the ERP's baseline $made"
+# Killed before the save, the plan learns the baseline from the journal; after it, it had it already.
+if [ "$baseline_cut" = "before its save" ] &&
+    ! grep -q "Kova baseline $made \"Demo baseline\" recovered from a run of this plan that was not saved" Bridge.log; then
     fail "the log does not say the baseline was recovered: $(cat Bridge.log)"
+fi
 [ "$(baselines)" = 1 ] || fail "the baseline was made twice"
+echo "killed: the synchronisation $sync_cut, Save Baseline $baseline_cut"
 
 echo "journal runs passed ($cut_points crash points)"
