@@ -24,6 +24,8 @@ state() {
     "$winproj" Bridge.mpp --dump >state-dump.txt || fail "the plan does not open: $(tail -n 3 state-dump.txt)"
     awk -f "$awk_lines" state-dump.txt | sort
     grep -E '^  "Kova(Project|ProjectPlan|ConnectionNode|Baseline)" ' state-dump.txt
+    # The charge-element tasks with the codes the ERP gave them.
+    awk '/^  [0-9]+ uid [0-9]+ level/ {task = $0} /^    Text1 / {print task, $0}' state-dump.txt
 }
 snapshot() { rm -rf "snap-$1"; mkdir "snap-$1"; cp -a erp "snap-$1/"; cp -a Bridge.* "snap-$1/" 2>/dev/null || true; }
 restore() {
@@ -99,8 +101,17 @@ box OK contains "Process completed successfully."
 EOF
 cat "$data/demo-budget-sync-netchange.script" >>convert.script
 convert_cmd() { "$winproj" --script convert.script Bridge.mpp --select 14 --run ConvertAssignmentsToTask --run SynchronizeBudgetSchedule; }
+prepare_planowns() {
+    "$winproj" --script "$data/demo-connect.script" --run ConnectProject >/dev/null || fail "connect for planowns"
+    "$winproj" --script "$data/demo-sync-transfer.script" Bridge.mpp --run ConnectionDetails \
+        --run SynchronizeBudgetSchedule >/dev/null || fail "the structure could not pass to the plan"
+    "$winproj" Bridge.mpp <"$data/demo-sync-plan-edits.txt" >/dev/null || fail "the plan could not be edited"
+}
+sed '/^box Yes/d' "$data/demo-sync-transfer.script" | sed -n '/frmSyncOptions/,$p' >plan-owned.script
+planowns_cmd() { "$winproj" --script plan-owned.script Bridge.mpp --run SynchronizeBudgetSchedule; }
 row connect
 row sync
+# row planowns
 row dialog
 row convert
 row baseline
