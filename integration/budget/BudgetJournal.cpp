@@ -11,6 +11,7 @@
 #include "dataobjects/LibrarySupport.h"
 #include "integration/budget/KovaBudgetLineTasks.h"
 #include "integration/budget/KovaUpdateBudgetSchedule.h"
+#include "integration/chargestructure/SendChargeStructure.h"
 #include "integration/core/CommandFrame.h"
 #include "integration/core/CommandJournal.h"
 #include "integration/core/GlobalDeclarations.h"
@@ -383,6 +384,8 @@ private:
 } // namespace
 
 void FinishBudgetJournal(const std::vector<JournalRecord>& records) {
+    // The structure first: budget lines hang below the elements whose codes it brings back.
+    FinishChargeStructureRecords(records);
     Recovery(records).Run();
 }
 

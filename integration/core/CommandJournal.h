@@ -22,6 +22,9 @@ inline constexpr char kJournalSaveBaseline[] = "save-baseline";
 inline constexpr char kJournalSavedBaseline[] = "saved-baseline";
 inline constexpr char kJournalBaselineRefused[] = "baseline-refused";
 inline constexpr char kJournalRecoveredBaseline[] = "recovered-baseline";
+inline constexpr char kJournalSendStructure[] = "send-structure";
+inline constexpr char kJournalNewElement[] = "new-element";
+inline constexpr char kJournalElementCode[] = "element-code";
 
 inline constexpr char kRecoveredPhrase[] = "recovered from a run of this plan that was not saved";
 

@@ -111,7 +111,7 @@ sed '/^box Yes/d' "$data/demo-sync-transfer.script" | sed -n '/frmSyncOptions/,$
 planowns_cmd() { "$winproj" --script plan-owned.script Bridge.mpp --run SynchronizeBudgetSchedule; }
 row connect
 row sync
-# row planowns
+row planowns
 row dialog
 row convert
 row baseline
