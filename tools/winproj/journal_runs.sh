@@ -129,6 +129,7 @@ for name in "${rows[@]}"; do
     points=(before-save journal:create-line journal:created-line journal:read-line journal:connect journal:connected
             journal:save-baseline journal:saved-baseline)
     for k in $(seq 1 200); do points+=("write:$k"); done
+    row_points=$cut_points
     for point in "${points[@]}"; do
         restore "$name"
         set +e
@@ -152,6 +153,7 @@ for name in "${rows[@]}"; do
             fail "$name cut off at $point, then run again, differs from a whole run: $(cat "$name-$point.diff")"
         [ ! -e Bridge.jnl ] || fail "$name after $point: the journal is still there after the plan was saved"
     done
+    echo "$name: cut off at $((cut_points - row_points)) points, each finished by the next run"
 done
 [ "$cut_points" -gt 20 ] || fail "only $cut_points crash points were reached"
 
