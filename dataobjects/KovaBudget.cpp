@@ -14,6 +14,8 @@ using namespace platform::automation;
 namespace {
 
 constexpr const char* kManager = "ActivityBudget.ActivityBudgetManager";
+// The middleware's number for a key it does not hold.
+constexpr int32_t kRecordNotFound = 1002;
 constexpr const char* kNoManager = "ActivityBudgetManager Object could not be created";
 constexpr const char* kCorrectFailed = "External Schedule Link could not be corrected";
 constexpr const char* kUpdateSource = "KovaPlanIntegration";
@@ -78,6 +80,90 @@ Variant DateObject(const std::string& stamp) {
     return Variant(TimeStampToJavaDate(stamp));
 }
 
+// The fields of one line read from the ERP's line object `e` of cost type `t`, as the plan takes them.
+void ReadBudgetLineFields(const Object& e, int32_t t, std::string& BOIConnector, KovaBudgetLine& line) {
+    auto text_ = [&](const char* getter) { return Trim(CStr(Call(e, getter))); };
+    auto number = [&](const char* getter) { return CDbl(Call(e, getter)); };
+    switch (t) {
+    case 1:
+        Assign(line.CostObject,
+               [&] { return FormatItemCode(BOIConnector, CStr(Call(e, "getItem"))); });
+        Assign(line.CostObjectDescription, [&] { return text_("getItemDescription"); });
+        break;
+    case 2:
+        Assign(line.CostObject, [&] { return text_("getLabor"); });
+        Assign(line.CostObjectDescription, [&] { return text_("getLaborDescription"); });
+        break;
+    case 3:
+        Assign(line.CostObject, [&] { return text_("getEquipment"); });
+        Assign(line.CostObjectDescription,
+               [&] { return text_("getEquipmentDescription"); });
+        break;
+    case 4:
+        Assign(line.CostObject, [&] { return text_("getSubcontracting"); });
+        Assign(line.CostObjectDescription,
+               [&] { return text_("getSubcontractingDescription"); });
+        break;
+    case 5:
+        Assign(line.CostObject, [&] { return text_("getSundryCost"); });
+        Assign(line.CostObjectDescription,
+               [&] { return text_("getSundryDescription"); });
+        break;
+    }
+    Assign(line.ProjectSpecific,
+           [&] { return CLng(Call(e, "getReferenceTypeOfCostUnit")) == 1; });
+    static const char* const kCostGetters[5] = {
+        "getMaterialCostPriceInSchedulingCurrency",
+        "getLaborCostAmountInSchedulingCurrency",
+        "getEquipmentCostAmountInSchedulingCurrency",
+        "getSubcontractingCostAmountInSchedulingCurrency",
+        "getSundryCostAmountInSchedulingCurrency"};
+    Assign(line.CostPrice, [&] { return number(kCostGetters[t - 1]); });
+    line.CostType = t;
+    switch (t) {
+    case 1:
+        Assign(line.PhysicalUnit, [&] { return text_("getRequiredUnit"); });
+        Assign(line.PhysicalQuantity, [&] { return number("getRequiredQuantity"); });
+        line.Work = 0;
+        // A failure while reading the earlier fields of a material line is not kept.
+        Err().Clear();
+        break;
+    case 2: {
+        Assign(line.EmpTrgCode, [&] {
+            std::string employee = text_("getEmployee");
+            if (!employee.empty()) return Trim("EMP." + employee);
+            return Trim("TRG." + text_("getTradeGroup"));
+        });
+        Assign(line.PhysicalUnit, [&] { return text_("getUnit"); });
+        Assign(line.PhysicalQuantity, [&] { return number("getQuantity"); });
+        Assign(line.Work, [&] { return number("getRequiredQuantity"); });
+        break;
+    }
+    case 3:
+        line.EmpTrgCode = "";
+        Assign(line.PhysicalUnit, [&] { return text_("getTimeUnit"); });
+        Assign(line.PhysicalQuantity, [&] { return number("getDuration"); });
+        Assign(line.Work, [&] { return number("getRequiredDuration"); });
+        break;
+    case 4:
+        line.EmpTrgCode = "";
+        Assign(line.PhysicalQuantity, [&] { return number("getRequiredQuantity"); });
+        line.Work = 0;
+        Assign(line.PhysicalUnit, [&] { return text_("getRequiredUnit"); });
+        break;
+    case 5:
+        line.EmpTrgCode = "";
+        Assign(line.PhysicalUnit, [&] { return text_("getRequiredUnit"); });
+        Assign(line.PhysicalQuantity, [&] { return number("getRequiredQuantity"); });
+        line.Work = 0;
+        break;
+    }
+    Assign(line.StartDate,
+           [&] { return DateOf(ObjectOf(Call(e, "getRelatedStartDate"))); });
+    Assign(line.FinishDate,
+           [&] { return DateOf(ObjectOf(Call(e, "getRelatedFinishDate"))); });
+}
+
 } // namespace
 
 KovaBudget::~KovaBudget() {
@@ -123,6 +209,7 @@ void KovaBudget::getAllBudgetLines(std::string& BOIConnector, std::string MsProj
                 if (page) Assign(size, [&] { return CLng(Call(page, sizeGetter)); });
                 if (page && size != 0) {
                     Collection<KovaData> charges;
+                    Collection<KovaBudgetLine> pageLines;
                     for (int32_t i = 0; i < CLng(Call(page, sizeGetter)); ++i) {
                         Variant index = i;
                         Object e = ObjectOf(Call(page, "get" + w + "BudgetLineAt", {ByRef(index)}));
@@ -142,89 +229,18 @@ void KovaBudget::getAllBudgetLines(std::string& BOIConnector, std::string MsProj
                             charge->Code = ce;
                             charges.push_back(charge);
                         }
-                        auto text_ = [&](const char* getter) { return Trim(CStr(Call(e, getter))); };
-                        auto number = [&](const char* getter) { return CDbl(Call(e, getter)); };
-                        switch (t) {
-                        case 1:
-                            Assign(line->CostObject,
-                                   [&] { return FormatItemCode(BOIConnector, CStr(Call(e, "getItem"))); });
-                            Assign(line->CostObjectDescription, [&] { return text_("getItemDescription"); });
-                            break;
-                        case 2:
-                            Assign(line->CostObject, [&] { return text_("getLabor"); });
-                            Assign(line->CostObjectDescription, [&] { return text_("getLaborDescription"); });
-                            break;
-                        case 3:
-                            Assign(line->CostObject, [&] { return text_("getEquipment"); });
-                            Assign(line->CostObjectDescription,
-                                   [&] { return text_("getEquipmentDescription"); });
-                            break;
-                        case 4:
-                            Assign(line->CostObject, [&] { return text_("getSubcontracting"); });
-                            Assign(line->CostObjectDescription,
-                                   [&] { return text_("getSubcontractingDescription"); });
-                            break;
-                        case 5:
-                            Assign(line->CostObject, [&] { return text_("getSundryCost"); });
-                            Assign(line->CostObjectDescription,
-                                   [&] { return text_("getSundryDescription"); });
-                            break;
-                        }
-                        Assign(line->ProjectSpecific,
-                               [&] { return CLng(Call(e, "getReferenceTypeOfCostUnit")) == 1; });
-                        static const char* const kCostGetters[5] = {
-                            "getMaterialCostPriceInSchedulingCurrency",
-                            "getLaborCostAmountInSchedulingCurrency",
-                            "getEquipmentCostAmountInSchedulingCurrency",
-                            "getSubcontractingCostAmountInSchedulingCurrency",
-                            "getSundryCostAmountInSchedulingCurrency"};
-                        Assign(line->CostPrice, [&] { return number(kCostGetters[t - 1]); });
-                        line->CostType = t;
-                        switch (t) {
-                        case 1:
-                            Assign(line->PhysicalUnit, [&] { return text_("getRequiredUnit"); });
-                            Assign(line->PhysicalQuantity, [&] { return number("getRequiredQuantity"); });
-                            line->Work = 0;
-                            // A failure while reading the earlier fields of a material line is not kept.
-                            Err().Clear();
-                            break;
-                        case 2: {
-                            Assign(line->EmpTrgCode, [&] {
-                                std::string employee = text_("getEmployee");
-                                if (!employee.empty()) return Trim("EMP." + employee);
-                                return Trim("TRG." + text_("getTradeGroup"));
-                            });
-                            Assign(line->PhysicalUnit, [&] { return text_("getUnit"); });
-                            Assign(line->PhysicalQuantity, [&] { return number("getQuantity"); });
-                            Assign(line->Work, [&] { return number("getRequiredQuantity"); });
-                            break;
-                        }
-                        case 3:
-                            line->EmpTrgCode = "";
-                            Assign(line->PhysicalUnit, [&] { return text_("getTimeUnit"); });
-                            Assign(line->PhysicalQuantity, [&] { return number("getDuration"); });
-                            Assign(line->Work, [&] { return number("getRequiredDuration"); });
-                            break;
-                        case 4:
-                            line->EmpTrgCode = "";
-                            Assign(line->PhysicalQuantity, [&] { return number("getRequiredQuantity"); });
-                            line->Work = 0;
-                            Assign(line->PhysicalUnit, [&] { return text_("getRequiredUnit"); });
-                            break;
-                        case 5:
-                            line->EmpTrgCode = "";
-                            Assign(line->PhysicalUnit, [&] { return text_("getRequiredUnit"); });
-                            Assign(line->PhysicalQuantity, [&] { return number("getRequiredQuantity"); });
-                            line->Work = 0;
-                            break;
-                        }
-                        Assign(line->StartDate,
-                               [&] { return DateOf(ObjectOf(Call(e, "getRelatedStartDate"))); });
-                        Assign(line->FinishDate,
-                               [&] { return DateOf(ObjectOf(Call(e, "getRelatedFinishDate"))); });
+                        ReadBudgetLineFields(e, t, BOIConnector, *line);
                         KovaBudgetLines->push_back(line);
+                        pageLines.push_back(line);
                     }
-                    SetScheduleLinksToLinked(manager, &charges, t, MsProjectName);
+                    if (BeforeLinking() && !BeforeLinking()(pageLines)) {
+                        // What the caller could not record is neither linked nor handed out.
+                        KovaBudgetLines->resize(KovaBudgetLines->size() - pageLines.size());
+                        text = kPageNotRecorded;
+                        Err().Clear();
+                    } else {
+                        SetScheduleLinksToLinked(manager, &charges, t, MsProjectName);
+                    }
                 }
                 if (Err().Number != 0) {
                     text = Err().Description;
@@ -568,43 +584,65 @@ const MemberTable<KovaBudget>& KovaBudget::Members() {
     return table;
 }
 
-Collection<KovaBudgetLine> KovaBudget::getLinkedBudgetLines(std::string& BOIConnector, std::string MsProjectName) {
+std::function<bool(const Collection<KovaBudgetLine>&)>& KovaBudget::BeforeLinking() {
+    static std::function<bool(const Collection<KovaBudgetLine>&)> hook;
+    return hook;
+}
+
+bool KovaBudget::findLinkedBudgetLine(std::string& BOIConnector, std::string ChargeElement, int32_t CostType,
+                                      int32_t Sern, KovaBudgetLine& Line, std::string& ExternalSchedule) {
     Err().Clear();
-    Collection<KovaBudgetLine> lines;
     CurrentManager = CreateObject(kManager);
     if (Err().Number != 0) {
         RaiseAbove(kNoManager);
-        return lines;
+        return false;
     }
-    static const char* const kCostObjectGetters[5] = {"getItem", "getLabor", "getEquipment", "getSubcontracting",
-                                                      "getSundryCost"};
+    if (!IsCostType(CostType)) return false;
+    const std::string w = Word(CostType);
+    Variant project = Project, plan = Plan, ce = ChargeElement, sern = Sern;
+    Object result = ObjectOf(Call(CurrentManager, "show" + w + "BudgetLineForScheduling",
+                                  {ByRef(project), ByRef(plan), ByRef(ce), ByRef(sern)}));
+    Object reference = ObjectOf(Call(result, "get" + w + "BudgetLineReference"));
+    Object line = ObjectOf(Call(reference, "get" + w + "BudgetLine"));
+    if (Err().Number != 0) {
+        RaiseAbove(ExtractErrorMessage(Err().Description));
+        return false;
+    }
+    if (line.IsNothing()) return false;
+    Line = KovaBudgetLine();
+    Line.CostType = CostType;
+    Assign(Line.BudgetLine, [&] { return CLng(Call(line, "getSequenceNumber")); });
+    Assign(Line.ChargeElement, [&] { return Trim(CStr(Call(line, "getChargeElementID"))); });
+    ReadBudgetLineFields(line, CostType, BOIConnector, Line);
+    Assign(ExternalSchedule, [&] { return Trim(CStr(Call(line, "getExternalSchedule"))); });
+    line.Release();
+    if (Err().Number != 0) {
+        RaiseAbove(ExtractErrorMessage(Err().Description));
+        return false;
+    }
+    return true;
+}
+
+int32_t KovaBudget::budgetLineNumberInUse(std::string& /*BOIConnector*/, std::string ChargeElement, int32_t Sern) {
+    Err().Clear();
+    CurrentManager = CreateObject(kManager);
+    if (Err().Number != 0) {
+        RaiseAbove(kNoManager);
+        return -1;
+    }
     for (int32_t t = 1; t <= 5; ++t) {
-        Variant project = Trim(Project), plan = Trim(Plan), file = Trim(MsProjectName);
-        Object list =
-            ObjectOf(Call(CurrentManager, "listLinked" + Word(t) + "BudgetLine", {ByRef(project), ByRef(plan), ByRef(file)}));
-        if (Err().Number != 0) {
-            RaiseAbove(Word(t) + "BudgetLine List could not be retreived" + std::string(kCrLf) +
-                       ExtractErrorMessage(Err().Description));
-            return {};
+        Variant project = Project, plan = Plan, ce = ChargeElement, number = Sern;
+        Object line = ObjectOf(Call(CurrentManager, "show" + Word(t) + "BudgetLine",
+                                    {ByRef(project), ByRef(plan), ByRef(ce), ByRef(number)}));
+        if (!line.IsNothing() && Err().Number == 0) return 1;
+        // The ERP says a line it does not have is not found; any other failure leaves the answer open.
+        if (Err().Number != 0 && Err().Number != kRecordNotFound) {
+            RaiseAbove(ExtractErrorMessage(Err().Description));
+            return -1;
         }
-        for (const Object& e : ReadEnumeration(list)) {
-            auto line = std::make_shared<KovaBudgetLine>();
-            line->CostType = t;
-            Assign(line->BudgetLine, [&] { return CLng(Call(e, "getSequenceNumber")); });
-            Assign(line->ChargeElement, [&] { return Trim(CStr(Call(e, "getChargeElementID"))); });
-            Assign(line->CostObject, [&] {
-                const std::string code = CStr(Call(e, kCostObjectGetters[t - 1]));
-                return t == 1 ? FormatItemCode(BOIConnector, code) : Trim(code);
-            });
-            lines.push_back(line);
-        }
-        if (Err().Number != 0) {
-            RaiseAbove(Word(t) + "BudgetLine List could not be retreived" + std::string(kCrLf) +
-                       ExtractErrorMessage(Err().Description));
-            return {};
-        }
+        Err().Clear();
     }
-    return lines;
+    return 0;
 }
 
 std::shared_ptr<KovaBudget> MakeKovaBudget(const std::string& project, const std::string& plan,

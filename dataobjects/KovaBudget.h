@@ -9,6 +9,7 @@
 // read does not offer them again; `correctScheduleLinks` puts one line back to waiting (2), so that it
 // is offered again. Failures follow the library's convention: nothing is thrown, the error state tells.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,9 @@
 #include "platform/automation/Object.h"
 
 namespace KovaDataObjects {
+
+inline constexpr char kPageNotRecorded[] =
+    "The budget lines read from Kova could not be recorded in the plan's journal: they are left waiting.";
 
 class KovaBudget : public platform::automation::Dispatchable<KovaBudget> {
 public:
@@ -53,10 +57,20 @@ public:
                                                  Collection<KovaBudgetLine>& colBdgtLines, int32_t DeleteBL,
                                                  std::string strMSProjectName);
 
-    // The lines of Project and Plan, cost types 1 to 5, that the ERP holds as linked to MsProjectName
-    // (their ChargeElement, BudgetLine, CostType and CostObject; other fields keep their defaults).
-    // Failures: 100 with "ActivityBudgetManager Object could not be created", or the list's failure.
-    Collection<KovaBudgetLine> getLinkedBudgetLines(std::string& BOIConnector, std::string MsProjectName);
+    // Heard by getAllBudgetLines with the lines of each page before it links them to the plan file, so
+    // that a caller that must know what the ERP links in its name can record them first. Answering
+    // false leaves the page unlinked and out of KovaBudgetLines, and the read ends with error 100 and
+    // kPageNotRecorded. One hook for the process; empty, nothing is heard.
+    static std::function<bool(const Collection<KovaBudgetLine>&)>& BeforeLinking();
+
+    // The line (charge element, cost type, sequence number) of Project and Plan when the ERP holds it as
+    // linked to a plan file: its fields as getAllBudgetLines reads them, and the file it is linked to.
+    // False when there is no such linked line; on a failure also an error (its number + 100).
+    bool findLinkedBudgetLine(std::string& BOIConnector, std::string ChargeElement, int32_t CostType,
+                              int32_t Sern, KovaBudgetLine& Line, std::string& ExternalSchedule);
+    // Whether the charge element of Project and Plan has a line of any cost type with this sequence
+    // number: 1 yes, 0 no, -1 when the ERP could not say (the failure raised, its number + 100).
+    int32_t budgetLineNumberInUse(std::string& BOIConnector, std::string ChargeElement, int32_t Sern);
 
     // The properties by name, and the methods without a collection.
     static const platform::automation::MemberTable<KovaBudget>& Members();

@@ -14,7 +14,9 @@
 #include "dataobjects/LibrarySupport.h"
 #include "integration/budget/KovaBudgetLineTasks.h"
 #include "integration/budget/KovaUpdateBudgetSchedule.h"
+#include "integration/budget/BudgetJournal.h"
 #include "integration/core/CommandFrame.h"
+#include "integration/core/CommandJournal.h"
 #include "integration/core/GlobalDeclarations.h"
 #include "integration/core/IntegrationFunctions.h"
 #include "platform/automation/Error.h"
@@ -63,6 +65,11 @@ void CreateLine(Line& line, int32_t costType, const std::string& costTypeText, c
     Err().Clear();
     BudgetScheduleRunState& s = BudgetScheduleState();
     int32_t lineNumber = 0;
+    // What is about to be made is on disk first, under the plan's own identity of the line, so that a
+    // run cut off before the plan is saved leaves the next run what it needs to find the ERP's line.
+    JournalRecord intent = CreateLineRecord(datesOf, line, chargeElement, costType, costObject, quantity,
+                                            startStamp, finishStamp, employee, tradeGroup);
+    if (!JournalStep(intent)) return;
     if (!s.budget) {
         Err().Raise(platform::automation::errors::ObjectNotSet);
     } else {
@@ -73,8 +80,10 @@ void CreateLine(Line& line, int32_t costType, const std::string& costTypeText, c
     if (Err().Number != 0) {
         LogStepFailure(FormatErrorForLog(Err().Description));
         Err().Clear();
+        JournalStep(LineAnswerRecord(kJournalCreateRefused, intent));
         return;
     }
+    JournalStep(LineAnswerRecord(kJournalCreatedLine, intent).Set("line", lineNumber));
     line.SetText(4, std::to_string(lineNumber));
     line.SetText(8, kLinkStateLinkExists);
     line.SetText(20, BudgetLineKey(chargeElement, costTypeText, line.Text(4)));
@@ -282,74 +291,6 @@ void ApplyBudgetLineUpdateResult(const ko::Collection<ko::KovaData>& result) {
     Err().Clear();
 }
 
-// The numbers the ERP gave this plan's lines on an earlier run are lost when the plan was not saved
-// after it (the run was cut off, or the file could not be written): the ERP then holds lines linked to
-// this plan that no line of the plan holds, numbered above every line the plan holds of their charge
-// element (the ERP numbers a charge element's lines upwards). A new line of the plan with the same
-// charge element, cost type and cost object takes such a line back instead of having it made a second
-// time. A lower-numbered line linked to the plan is one the plan dropped; the update unlinks it. False
-// when the ERP's linked lines cannot be read: making new lines is then not safe.
-bool TakeBackUnrecordedLines(LinesByCostType& fresh) {
-    if (fresh.empty()) return true;
-    BudgetScheduleRunState& s = BudgetScheduleState();
-    if (!s.budget) {
-        Err().Raise(platform::automation::errors::ObjectNotSet);
-        return false;
-    }
-    ko::Collection<ko::KovaBudgetLine> linked = s.budget->getLinkedBudgetLines(BOIConnector, PlanName());
-    if (Err().Number != 0) return false;
-    std::map<std::string, int32_t> highestHeld;
-    auto hold = [&](const std::string& chargeElement, const std::string& number) {
-        if (Trim(number).empty()) return;
-        int32_t& highest = highestHeld[Trim(chargeElement)];
-        highest = std::max(highest, IntegerOfField(number));
-    };
-    for (const msp::Task& task : MSProjectApplication->ActiveProject().Tasks().Snapshot()) {
-        if (!task) continue;
-        if (!task.Text(2).empty()) {
-            hold(GetParentChargeElement(task), task.Text(4));
-            continue;
-        }
-        for (const msp::Assignment& a : task.Assignments().Snapshot())
-            if (a) hold(task.Text(1), a.Text(4));
-    }
-    Err().Clear();
-    std::vector<std::shared_ptr<ko::KovaBudgetLine>> unrecorded;
-    for (const auto& line : linked)
-        if (line && line->BudgetLine > highestHeld[Trim(line->ChargeElement)]) unrecorded.push_back(line);
-    for (auto& [costType, items] : fresh) {
-        for (BudgetLineItem& item : items) {
-            if (unrecorded.empty()) return true;
-            const bool isTask = !item.assignment;
-            const std::string chargeElement = Trim(isTask ? GetParentChargeElement(item.task) : item.task.Text(1));
-            const std::string costTypeText = isTask ? item.task.Text(2) : item.assignment.Text(2);
-            const std::string costObject =
-                Trim(CostObjectCode(costType, isTask ? item.task.Text(3) : item.assignment.Text(3)));
-            auto match = std::find_if(unrecorded.begin(), unrecorded.end(), [&](const auto& line) {
-                return line->CostType == costType && Trim(line->ChargeElement) == chargeElement &&
-                       Trim(line->CostObject) == costObject;
-            });
-            if (chargeElement.empty() || match == unrecorded.end()) continue;
-            const std::string number = std::to_string((*match)->BudgetLine);
-            auto write = [&](auto& line) {
-                line.SetText(4, number);
-                line.SetText(8, kLinkStateLinkExists);
-                line.SetText(20, BudgetLineKey(chargeElement, costTypeText, number));
-            };
-            if (isTask)
-                write(item.task);
-            else
-                write(item.assignment);
-            Err().Clear();
-            PrintLog("   Budget line " + number + " of Charge Element " + chargeElement + " (cost object " +
-                     costObject + ") was created in Kova by an earlier run of this plan that was not saved: " +
-                     "it is linked again and not created twice.");
-            unrecorded.erase(match);
-        }
-    }
-    return true;
-}
-
 // A linked line whose cost type or number holds a number out of range is left as it is: it is logged
 // as a failed step and sends nothing of its own. The ERP's line its key names is sent by that key alone, so that the
 // update neither unlinks nor changes it.
@@ -388,13 +329,6 @@ void KeepLineOutOfRange(ko::Collection<ko::KovaBudgetLine>& updates, const Budge
 void CreateUpdateBudgetLinesInKova() {
     BudgetScheduleRunState& s = BudgetScheduleState();
     DecimalSeparatorScope separator;
-    LinesByCostType fresh = CollectBudgetLineTasksByCostType(2);
-    const bool mayCreate = TakeBackUnrecordedLines(fresh);
-    if (!mayCreate) {
-        LogStepFailure(FormatErrorForLog(Err().Description));
-        PrintLog(kNewLinesNotCreatedLine);
-        Err().Clear();
-    }
     ko::Collection<ko::KovaBudgetLine> updates;
     for (auto& [costType, items] : CollectBudgetLineTasksByCostType(3)) {
         for (BudgetLineItem& item : items) {
@@ -430,7 +364,7 @@ void CreateUpdateBudgetLinesInKova() {
     // A refusal of some lines still answers for the others: a line the ERP no longer links is let go
     // before any new line is created, or the ERP's next number could be held twice.
     ApplyBudgetLineUpdateResult(result);
-    for (auto& [costType, items] : mayCreate ? CollectBudgetLineTasksByCostType(2) : LinesByCostType()) {
+    for (auto& [costType, items] : CollectBudgetLineTasksByCostType(2)) {
         if (costType < 1 || costType > 5) continue;
         for (BudgetLineItem& item : items) {
             if (!StillInPlan(item.task)) continue;

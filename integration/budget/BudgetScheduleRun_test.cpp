@@ -1,6 +1,7 @@
 // The budget and schedule run through the real ERP stand-in and planning program: the schedule to the
 // ERP, the refresh of linked lines, the lines to the ERP, the project definition, and the run's order.
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <random>
 #include <set>
@@ -9,12 +10,14 @@
 #include <gmock/gmock.h>
 
 #include "dataobjects/KovaBudget.h"
+#include "integration/budget/BudgetJournal.h"
 #include "integration/budget/BudgetTestSupport.h"
 #include "integration/budget/KovaBudgetLineTasks.h"
 #include "integration/budget/KovaUpdateBudgetSchedule.h"
 #include "integration/budget/frmSyncOptions.h"
 #include "integration/chargestructure/ChargeStructureSync.h"
 #include "integration/core/CommandFrame.h"
+#include "integration/core/CommandJournal.h"
 #include "platform/forms/Form.h"
 #include "platform/middleware/JavaDate.h"
 #include "platform/middleware/TestControl.h"
@@ -836,12 +839,13 @@ TEST_F(BudgetScheduleRunTest, TheResultDetachesTheAssignmentItNamesOnly) {
 // ---- a run whose plan was not saved ----------------------------------------------------------------
 
 // The ERP made the plan's new lines and gave them numbers, then the plan was not saved (the run was
-// killed, or the file could not be written): the plan as its file holds it still has the lines as new.
-// The next run must find the lines the ERP holds for this plan instead of making them again.
+// killed, or the file could not be written): the plan as its file holds it still has the lines as new,
+// and the run's journal lies beside it. The next command finishes the journal before it runs.
 class UnsavedRunTest : public BudgetScheduleRunTest {
 protected:
     void SetUp() override {
         BudgetScheduleRunTest::SetUp();
+        InstallBudgetJournal();
         PlaceLines();
         SetProperty("OwnershipChBSAndBudgQty", Variant(int32_t(2)));
         concrete = AddTask("Ready-mix concrete", 3);
@@ -855,6 +859,11 @@ protected:
         crane.SetText(8, "2");
         crane.SetWork(Variant(16.0 * 60));
     }
+    void TearDown() override {
+        JournalRecovery() = nullptr;
+        KovaDataObjects::KovaBudget::BeforeLinking() = nullptr;
+        BudgetScheduleRunTest::TearDown();
+    }
     // What a plan reopened from its last saved file holds of the two lines.
     void LoseTheSave() {
         concrete.SetText(4, "");
@@ -863,6 +872,21 @@ protected:
         crane.SetText(4, "");
         crane.SetText(8, "2");
         crane.SetText(20, "");
+    }
+    // The journal as a run cut off right after the ERP made a line leaves it: the answer never written.
+    void DropAnswers() {
+        const std::string path = GetJournalFilePath();
+        std::ifstream in(path, std::ios::binary);
+        std::string text, line;
+        while (std::getline(in, line))
+            if (line.rfind("created-line\t", 0) != 0) text += line + "\n";
+        in.close();
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    }
+    // The next command: it finishes the journal, then runs.
+    void NextRun() {
+        ASSERT_TRUE(FinishEarlierRun());
+        UpdateBudgetSchedule();
     }
     int ErpCount(const std::string& where) {
         return std::stoi(Erp("SELECT count(*) FROM budget_line WHERE " + where));
@@ -881,13 +905,13 @@ protected:
     msp::Assignment crane;
 };
 
-TEST_F(UnsavedRunTest, TheNextRunTakesBackTheLinesTheErpMadeInsteadOfMakingThemTwice) {
+TEST_F(UnsavedRunTest, TheNextRunWritesTheAnswersTheErpGaveIntoThePlanByUniqueId) {
     UpdateBudgetSchedule();
     ASSERT_EQ(concrete.Text(4), "5") << LogText();
     ASSERT_EQ(crane.Text(4), "6");
     LoseTheSave();
 
-    UpdateBudgetSchedule();
+    NextRun();
     EXPECT_EQ(Err().Number, 0) << Err().Description;
     // Every line once in the ERP, linked to the plan, and once in the plan.
     EXPECT_EQ(ErpCount("ce_id = 'A200' AND cost_type = 1 AND cost_object = 'CONCRETE'"), 1);
@@ -899,23 +923,83 @@ TEST_F(UnsavedRunTest, TheNextRunTakesBackTheLinesTheErpMadeInsteadOfMakingThemT
     EXPECT_EQ(PlanHolders("A200_3_6"), 1);
     EXPECT_EQ(concrete.Text(8), "3");
     EXPECT_EQ(crane.Text(8), "3");
+    EXPECT_EQ(crane.Text(6), "16");
     const std::string log = LogText();
-    EXPECT_THAT(log, HasSubstr("Budget line 5 of Charge Element A200 (cost object CONCRETE) was created in Kova"));
-    EXPECT_THAT(log, HasSubstr("Budget line 6 of Charge Element A200 (cost object CRANE)"));
+    EXPECT_THAT(log, HasSubstr("   Budget line 5 of Charge Element A200 recovered from a run of this plan that was "
+                               "not saved: Kova created it for task \"Ready-mix concrete\", which now holds it."));
+    EXPECT_THAT(log, HasSubstr("   Budget line 6 of Charge Element A200 recovered from a run of this plan"));
     EXPECT_TRUE(log.ends_with("Synchronization completed with Kova Project P1\r\n")) << log;
 }
 
-TEST_F(UnsavedRunTest, ALineTheErpHoldsForThePlanIsTakenBackOnceAnotherLikeItIsMade) {
+// The run was cut off after the ERP made the lines and before their numbers were recorded: the ERP is
+// looked up for exactly what was sent, and the lines are not made twice.
+TEST_F(UnsavedRunTest, AnAnswerThatNeverCameIsLookedUpForExactlyWhatWasSent) {
     UpdateBudgetSchedule();
     LoseTheSave();
-    // A second new line of the same element, cost type and cost object: one takes line 5 back, the
-    // other is made.
+    DropAnswers();
+    NextRun();
+    EXPECT_EQ(ErpCount("ce_id = 'A200'"), 6) << ErpLinks();
+    EXPECT_EQ(concrete.Text(4), "5");
+    EXPECT_EQ(crane.Text(4), "6");
+    EXPECT_EQ(PlanHolders("A200_1_5"), 1);
+    EXPECT_THAT(LogText(), HasSubstr("Budget line 6 of Charge Element A200 recovered from a run of this plan"));
+}
+
+// Kova numbered the lines above a line the plan never knew (linked to nothing), past a gap left by lines
+// Kova removed: the look-up goes past the gap.
+TEST_F(UnsavedRunTest, AnAnswerThatNeverCameIsFoundPastLinesKovaRemoved) {
+    auto db = erp.Open();
+    db->Run("CREATE TEMP TABLE t AS SELECT * FROM budget_line WHERE ce_id = 'A200' AND seq_no = 1");
+    db->Run("UPDATE t SET seq_no = 20, schedule_link = 1, external_schedule = ''");
+    db->Run("INSERT INTO budget_line SELECT * FROM t");
+    UpdateBudgetSchedule();
+    ASSERT_EQ(concrete.Text(4), "21") << ErpLinks();
+    LoseTheSave();
+    DropAnswers();
+    NextRun();
+    EXPECT_EQ(concrete.Text(4), "21") << ErpLinks();
+    EXPECT_EQ(crane.Text(4), "22");
+    EXPECT_EQ(ErpCount("ce_id = 'A200'"), 7);
+}
+
+// A line linked to the plan with the same cost object, but not what the cut-off run sent (its dates
+// differ): it is not taken for the plan's line, which is made anew.
+TEST_F(UnsavedRunTest, ALineThatDiffersFromWhatWasSentIsNotTakenForIt) {
+    UpdateBudgetSchedule();
+    LoseTheSave();
+    DropAnswers();
+    erp.Open()->Run("UPDATE budget_line SET start_ts = '20000103080000' WHERE ce_id = 'A200' AND seq_no = 5");
+    NextRun();
+    EXPECT_EQ(concrete.Text(4), "7") << ErpLinks();
+    EXPECT_EQ(crane.Text(4), "6");
+    // The line no line of the plan holds is let go of by the update, as every line the plan dropped.
+    EXPECT_EQ(ErpLine("A200", 5, "schedule_link"), "1");
+}
+
+// The planner changed the line's cost object after the run that was not saved: the ERP's line is the
+// line's by its unique id, and the update sends the new cost object for it.
+TEST_F(UnsavedRunTest, TheLineIsBoundByItsIdentityNotByItsCostObject) {
+    UpdateBudgetSchedule();
+    LoseTheSave();
+    concrete.SetText(3, "MAT.P1.STEEL");
+    NextRun();
+    EXPECT_EQ(concrete.Text(4), "5") << ErpLinks();
+    EXPECT_EQ(ErpLine("A200", 5, "cost_object"), "STEEL");
+    EXPECT_EQ(ErpCount("ce_id = 'A200'"), 6);
+    EXPECT_EQ(crane.Text(4), "6");
+}
+
+// A second line like a lost one, typed after the run that was not saved: the lost line goes back to
+// its own task, the new one is made.
+TEST_F(UnsavedRunTest, ANewLineLikeALostOneIsMadeAndTheLostOneStaysWithItsTask) {
+    UpdateBudgetSchedule();
+    LoseTheSave();
     msp::Task more = AddTask("More concrete", 3);
     more.SetText(2, "1");
     more.SetText(3, "MAT.CONCRETE");
     more.SetText(6, "3");
     more.SetText(8, "2");
-    UpdateBudgetSchedule();
+    NextRun();
     EXPECT_EQ(ErpCount("ce_id = 'A200' AND cost_type = 1 AND cost_object = 'CONCRETE'"), 2) << ErpLinks();
     EXPECT_EQ(concrete.Text(4), "5");
     EXPECT_EQ(more.Text(4), "7");
@@ -923,20 +1007,8 @@ TEST_F(UnsavedRunTest, ALineTheErpHoldsForThePlanIsTakenBackOnceAnotherLikeItIsM
     EXPECT_EQ(ErpLine("A200", 5, "schedule_link"), "3");
 }
 
-// The reopened plan's line now names another cost object: it is not the ERP's line, which stays as
-// the lost run made it, and a line of its own is made.
-TEST_F(UnsavedRunTest, ALineOfAnotherCostObjectIsNotTakenBack) {
-    UpdateBudgetSchedule();
-    LoseTheSave();
-    concrete.SetText(3, "MAT.P1.STEEL");
-    UpdateBudgetSchedule();
-    EXPECT_EQ(concrete.Text(4), "7") << ErpLinks();
-    EXPECT_EQ(ErpLine("A200", 7, "cost_object"), "STEEL");
-    EXPECT_EQ(crane.Text(4), "6");
-}
-
-// A line the plan dropped is numbered below one the plan still holds: it is no line of a lost run, and
-// a new line like it is made and the dropped one unlinked, as before.
+// A line the plan dropped is numbered below one the plan still holds: no run was lost, and a new line
+// like it is made and the dropped one unlinked, as before.
 TEST_F(UnsavedRunTest, ALineThePlanDroppedIsNotTakenBack) {
     msp::Task concreteA100 = Holder("A100_1_1");
     ASSERT_TRUE(concreteA100);
@@ -951,25 +1023,46 @@ TEST_F(UnsavedRunTest, ALineThePlanDroppedIsNotTakenBack) {
     EXPECT_EQ(ErpLine("A100", 1, "schedule_link"), "1") << ErpLinks();
     EXPECT_EQ(again.Text(4), "10");
     EXPECT_EQ(ErpLine("A100", 10, "required_quantity"), "5");
-    EXPECT_THAT(LogText(), Not(HasSubstr("not created twice")));
+    EXPECT_THAT(LogText(), Not(HasSubstr(kRecoveredPhrase)));
 }
 
-TEST_F(UnsavedRunTest, WhenTheErpCannotSayWhatItHoldsNoNewLineIsMade) {
-    erp.Control().ArmFault(Fault::Error("*", "listLinkedMaterialBudgetLine", 7, 0, "Server busy"));
+// Lines the ERP linked in the plan's name while the run read them, and that the plan never recorded:
+// back to waiting, and the same run brings them in once.
+TEST_F(UnsavedRunTest, LinesReadForThePlanThatItNeverRecordedComeInOnce) {
+    erp.Open()->Run("UPDATE budget_line SET schedule_link = 2, external_schedule = '' WHERE ce_id = 'A100' AND seq_no = 7");
     UpdateBudgetSchedule();
-    erp.Control().ClearFaults();
-    EXPECT_EQ(concrete.Text(8), "2");
-    EXPECT_EQ(concrete.Text(4), "");
-    EXPECT_EQ(ErpCount("ce_id = 'A200'"), 4);
-    const std::string log = LogText();
-    EXPECT_THAT(log, HasSubstr("Server busy"));
-    EXPECT_THAT(log, HasSubstr(kNewLinesNotCreatedLine));
-    EXPECT_THAT(log, Not(HasSubstr("Synchronization completed")));
-    EXPECT_TRUE(StepFailed());
-    // The next run makes them.
+    const std::string before = Erp("SELECT count(*) FROM budget_line");
+    const std::string key = "A100_" + Erp("SELECT cost_type FROM budget_line WHERE ce_id = 'A100' AND seq_no = 7") + "_7";
+    ASSERT_EQ(PlanHolders(key), 1) << ErpLinks();
+    // The plan as its file holds it: the run's read is lost with it.
+    for (msp::Task t : Plan().Tasks().Snapshot()) {
+        if (!t) continue;
+        if (t.Text(20) == key) {
+            t.Delete();
+            continue;
+        }
+        for (msp::Assignment a : t.Assignments().Snapshot())
+            if (a && a.Text(20) == key) a.Delete();
+    }
+    ASSERT_EQ(PlanHolders(key), 0);
+    ASSERT_EQ(ErpLine("A100", 7, "schedule_link"), "3");
+    NextRun();
+    EXPECT_EQ(Erp("SELECT count(*) FROM budget_line"), before);
+    EXPECT_EQ(ErpLine("A100", 7, "schedule_link"), "3");
+    EXPECT_EQ(PlanHolders(key), 1);
+    EXPECT_THAT(LogText(), HasSubstr("   Budget line 7 of Charge Element A100 recovered from a run of this plan that was "
+                                     "not saved: Kova had linked it to the plan, which did not record it."));
+}
+
+TEST_F(UnsavedRunTest, ADamagedJournalStopsTheCommandNamingTheFile) {
     UpdateBudgetSchedule();
-    EXPECT_EQ(concrete.Text(4), "5");
-    EXPECT_EQ(ErpCount("ce_id = 'A200'"), 6);
+    std::ofstream(GetJournalFilePath(), std::ios::app) << "created-line\tline=\\q\n";
+    const int32_t failedBefore = FailedCommands();
+    EXPECT_FALSE(FinishEarlierRun());
+    EXPECT_THAT(LogText(), HasSubstr("The journal " + GetJournalFilePath() + " of this plan is damaged"));
+    // A scripted run that met it ends failed.
+    EXPECT_EQ(FailedCommands(), failedBefore + 1);
+    EXPECT_THAT(LastCommandFailure(), HasSubstr(GetJournalFilePath()));
 }
 
 // A refusal of one line, a line the ERP removed and a new line of the same kind in one run: the ERP

@@ -9,6 +9,7 @@
 #include "dataobjects/LibrarySupport.h"
 #include "integration/connect/ProjectDetails.h"
 #include "integration/core/CommandFrame.h"
+#include "integration/core/CommandJournal.h"
 #include "integration/core/GlobalDeclarations.h"
 #include "integration/core/IntegrationFunctions.h"
 #include "integration/core/SaveBaselineCommand.h"
@@ -303,16 +304,38 @@ void frmSaveBaseline::cmdContinue_Click() {
     }
 
     Err().Clear();
+    CrashPoint("before-save");
     MSProjectApplication->FileSave();
     Err().Clear();
     bool saved = MSProjectApplication->ActiveProject().Saved();
     Err().Clear();
+    if (saved) JournalPlanSaved();
     if (!saved) {
         MsgBox(kPlanNotSavedMessage, vbOKOnly + vbExclamation, kMessageTitle);
         LogStepFailure(kPlanNotSavedMessage);
     }
     Unload();
 }
+
+namespace {
+
+// What is asked of Kova, with the highest baseline the plan knew then: the one Kova makes is above it.
+JournalRecord BaselineRecord(int32_t process, int32_t derive, int32_t deriveFrom, int32_t toBeUpdated,
+                             const std::string& description) {
+    Variant known;
+    int32_t above = 0;
+    if (ReadDocumentProperty("KovaBaseline", known)) above = platform::automation::CLng(known);
+    Err().Clear();
+    return JournalRecord(kJournalSaveBaseline)
+        .Set("process", process)
+        .Set("derive", derive)
+        .Set("from", deriveFrom)
+        .Set("update", toBeUpdated)
+        .Set("description", description)
+        .Set("above", above);
+}
+
+} // namespace
 
 void frmSaveBaseline::SaveKovaBaseline() {
     int32_t process = kUpdate, derive = kNotDerived, deriveFrom = 0, toBeUpdated = 0;
@@ -329,13 +352,24 @@ void frmSaveBaseline::SaveKovaBaseline() {
         toBeUpdated = LeadingNumber(cboBaseline.Text());
     }
     int32_t number = 0;
+    // The baseline a run of this plan that was not saved made, asked for again: it is not made twice.
+    if (process == kCreate)
+        for (const JournalRecord& r : FinishedThisCommand())
+            if (r.kind == kJournalRecoveredBaseline && r.Get("description") == description) {
+                PrintLog("   Kova baseline " + r.Get("number") + " \"" + description + "\" is the one asked for: " +
+                         "it was made by a run of this plan that was not saved and is not made twice.");
+                return;
+            }
+    if (!JournalStep(BaselineRecord(process, derive, deriveFrom, toBeUpdated, description))) return;
     CurrentProjectData->saveKovaBaseline(BOIConnector, process, derive, deriveFrom, toBeUpdated, description,
                                          number);
     if (Err().Number != 0) {
         LogStepFailure(Err().Description);
         Err().Clear();
+        JournalStep(JournalRecord(kJournalBaselineRefused));
         return;
     }
+    JournalStep(JournalRecord(kJournalSavedBaseline).Set("number", number));
     // Recorded for an interim plan too: the property names the ERP baseline saved last, whichever
     // fields of the plan took its dates.
     WriteDocumentProperty("KovaBaseline", Variant(number));

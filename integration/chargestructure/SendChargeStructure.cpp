@@ -1,5 +1,7 @@
 #include "integration/chargestructure/SendChargeStructure.h"
 
+#include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,6 +10,8 @@
 #include "dataobjects/KovaProjectData.h"
 #include "integration/chargestructure/ChargeElementEditing.h"
 #include "integration/chargestructure/ChargeElements.h"
+#include "integration/core/CommandFrame.h"
+#include "integration/core/CommandJournal.h"
 #include "integration/core/GlobalDeclarations.h"
 #include "integration/core/IntegrationFunctions.h"
 #include "integration/core/TaskRows.h"
@@ -126,11 +130,42 @@ void UpdateChargeStructureInKova(const std::string& node, Collection<KovaCE>& se
                                  bool standardChargeElementPresent, const std::vector<int32_t>& ids,
                                  int32_t lastIndex) {
     Err().Clear();
+    // The elements whose codes the ERP is to make, by their tasks' unique ids, are on disk first: a run
+    // cut off before the plan is saved leaves the next command what it needs to find them.
+    std::map<int32_t, int32_t> uniqueIds; // task Id -> unique id
+    std::vector<JournalRecord> intent{JournalRecord(kJournalSendStructure).Set("node", Trim(node))};
+    if (MSProjectApplication) {
+        msp::Tasks tasks = MSProjectApplication->ActiveProject().Tasks();
+        for (const auto& ce : sent) {
+            if (!ce || Trim(ce->SCECode).empty()) continue;
+            msp::Task task = tasks.Item(ce->SeqNumber);
+            if (!task) continue;
+            uniqueIds[ce->SeqNumber] = task.UniqueID();
+            std::string parent;
+            if (!ce->CEParent.empty()) parent = Trim(tasks.Item(std::atoi(ce->CEParent.c_str())).Text(kCode));
+            intent.push_back(JournalRecord(kJournalNewElement)
+                                 .Set("task", task.UniqueID())
+                                 .Set("description", Trim(ce->CEDescription))
+                                 .Set("parent", parent)
+                                 .Set("sce", Trim(ce->SCECode)));
+        }
+        Err().Clear();
+    }
+    if (!JournalSteps(intent)) return;
     std::optional<Collection<KovaData>> codes;
     if (CurrentProjectData)
         codes = CurrentProjectData->updateChBSInKova(BOIConnector, node, sent);
     else
         Err().Raise(platform::automation::errors::ObjectNotSet, "UpdateChargeStructureInKova");
+    if (Err().Number == 0 && codes && !uniqueIds.empty()) {
+        std::vector<JournalRecord> answers;
+        for (const auto& code : *codes)
+            if (code && uniqueIds.count(code->Number))
+                answers.push_back(
+                    JournalRecord(kJournalElementCode).Set("task", uniqueIds[code->Number]).Set("code", Trim(code->Code)));
+        JournalSteps(answers);
+        Err().Clear();
+    }
     if (Err().Number != 0) {
         const std::string description = Err().Description;
         platform::forms::MsgBox(kChargeStructureSendFailed,
@@ -175,6 +210,70 @@ void UpdateChargeStructureInKova(const std::string& node, Collection<KovaCE>& se
     }
     Err().Clear();
     app.Alerts(true);
+}
+
+void FinishChargeStructureRecords(const std::vector<JournalRecord>& records) {
+    if (!MSProjectApplication) return;
+    std::map<std::string, std::string> answers; // task unique id -> code
+    std::string node;
+    bool any = false;
+    for (const JournalRecord& r : records) {
+        if (r.kind == kJournalElementCode) answers[r.Get("task")] = r.Get("code");
+        if (r.kind == kJournalSendStructure) node = r.Get("node");
+        if (r.kind == kJournalNewElement) any = true;
+    }
+    if (!any) return;
+    std::map<int32_t, msp::Task> byUniqueId;
+    std::map<std::string, bool> held; // the codes the plan's tasks hold
+    for (const msp::Task& t : MSProjectApplication->ActiveProject().Tasks().Snapshot()) {
+        if (!t) continue;
+        byUniqueId[t.UniqueID()] = t;
+        if (!Trim(t.Text(kCode)).empty()) held[Trim(t.Text(kCode))] = true;
+    }
+    Err().Clear();
+    bool structureRead = false;
+    for (const JournalRecord& r : records) {
+        if (r.kind != kJournalNewElement) continue;
+        auto it = byUniqueId.find(std::atoi(r.Get("task").c_str()));
+        // A task the plan no longer has, or one that has its code: nothing is left to finish.
+        if (it == byUniqueId.end() || !Trim(it->second.Text(kCode)).empty()) continue;
+        std::string code;
+        if (answers.count(r.Get("task"))) {
+            code = answers[r.Get("task")];
+        } else {
+            // The ERP may have made the element and the run ended before its code was recorded: the
+            // ERP's structure is read once and looked through for an element no task holds, with the
+            // recorded description and parent. Two such elements are no answer: neither is taken.
+            if (!structureRead && CurrentProjectData) {
+                Err().Clear();
+                CurrentProjectData->getChBSFromKova(BOIConnector, node);
+                structureRead = true;
+                if (Err().Number != 0) {
+                    LogStepFailure("   A run of this plan that was not saved could not be finished: " +
+                                   FormatErrorForLog(Err().Description));
+                    Err().Clear();
+                    return;
+                }
+            }
+            int found = 0;
+            if (CurrentProjectData && CurrentProjectData->ChargeElements)
+                for (const auto& ce : *CurrentProjectData->ChargeElements)
+                    if (ce && !held.count(Trim(ce->CECode)) && Trim(ce->CEDescription) == r.Get("description") &&
+                        Trim(ce->CEParent) == r.Get("parent")) {
+                        code = Trim(ce->CECode);
+                        ++found;
+                    }
+            if (found != 1) continue;
+        }
+        if (code.empty()) continue;
+        msp::Task task = it->second;
+        task.SetText(kCode, code);
+        task.SetFlag(kInKova, true);
+        Err().Clear();
+        held[code] = true;
+        PrintLog("   Charge Element " + code + " (\"" + r.Get("description") + "\") " + kRecoveredPhrase +
+                 ": Kova created it for the task, which now holds its code. It is not created twice.");
+    }
 }
 
 void ApplyGeneratedChargeElementCodes(const Collection<KovaData>& codes) {

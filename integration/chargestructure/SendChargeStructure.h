@@ -10,6 +10,7 @@
 #include "dataobjects/KovaCE.h"
 #include "dataobjects/KovaData.h"
 #include "dataobjects/LibrarySupport.h"
+#include "integration/core/PlanJournal.h"
 
 namespace Grantry {
 
@@ -31,5 +32,10 @@ void UpdateChargeStructureInKova(const std::string& node,
 // Writes each returned code (Number = the task Id sent) into its task; the top element's code also
 // becomes the plan's connection node.
 void ApplyGeneratedChargeElementCodes(const KovaDataObjects::Collection<KovaDataObjects::KovaData>& codes);
+
+// Finishes what a run of the plan that was not saved left of a structure it sent: the codes the ERP
+// made are written into their tasks by unique id; where the answer never came, the ERP's structure is
+// looked up for the element with the recorded description and parent that no task holds.
+void FinishChargeStructureRecords(const std::vector<JournalRecord>& records);
 
 } // namespace Grantry

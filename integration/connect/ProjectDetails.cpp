@@ -7,6 +7,7 @@
 #include "dataobjects/KovaConnection.h"
 #include "dataobjects/KovaProjectData.h"
 #include "integration/chargestructure/ChargeElements.h"
+#include "integration/core/CommandJournal.h"
 #include "integration/core/GlobalDeclarations.h"
 #include "integration/core/IntegrationFunctions.h"
 #include "integration/core/TaskRows.h"
@@ -154,8 +155,24 @@ void RecordConnectionInKova(std::string& connectionNode) {
     std::string plan = CurrentProjectData->Plan;
     int32_t ownership = CurrentProjectData->Ownership;
     std::string planName = MSProjectApplication->ActiveProject().Name();
+    // The link is recorded in the plan's journal first: a connect cut off before the plan is saved
+    // connected is undone by the next command on the plan.
+    if (!JournalStep(JournalRecord(kJournalConnect)
+                         .Set("project", Trim(project))
+                         .Set("plan", Trim(plan))
+                         .Set("node", Trim(connectionNode))
+                         .Set("ownership", ownership)
+                         .Set("file", Trim(planName)))) {
+        Err().Raise(1004, "", "The connection could not be recorded in the plan's journal.");
+        return;
+    }
     CurrentProjectData->updateConnectionInfoInKova(BOIConnector, project, plan, connectionNode, ownership,
                                                    planName);
+    if (Err().Number == 0) {
+        ErrObject made = Err();
+        JournalStep(JournalRecord(kJournalConnected));
+        Err() = made;
+    }
     if (!connectionNode.empty()) return;
 
     // The plan's own structure is the connection: its top task names the connected element. The

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "dataobjects/KovaProjectData.h"
+#include "integration/core/CommandJournal.h"
 #include "integration/core/GlobalDeclarations.h"
 #include "integration/core/IntegrationFunctions.h"
 #include "integration/core/KovaMSP.h"
@@ -199,9 +200,11 @@ void PrintLog(const std::string& text) {
 
 bool SavePlanAndLog() {
     Err().Clear();
+    CrashPoint("before-save");
     if (MSProjectApplication) MSProjectApplication->FileSave();
     Err().Clear();
     const bool saved = MSProjectApplication && PlanSaved();
+    if (saved) JournalPlanSaved();
     PrintLog(saved ? kPlanSavedLine : kPlanNotSavedLine);
     return saved;
 }
@@ -296,6 +299,10 @@ void KovaMSP::connectProject() {
     Err().Clear();
 
     OpenCommandLog(kConnectTitle);
+    if (!FinishEarlierRun()) {
+        CloseCommandLog();
+        return ReleaseCommandObjects();
+    }
     // Only a failure of the connection run itself may mark the run as failed; an existing side-file
     // folder or the like must not.
     Err().Clear();

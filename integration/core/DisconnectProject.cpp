@@ -2,6 +2,7 @@
 #include "dataobjects/KovaConnection.h"
 #include "dataobjects/KovaProjectData.h"
 #include "integration/core/CommandFrame.h"
+#include "integration/core/CommandJournal.h"
 #include "integration/core/GlobalDeclarations.h"
 #include "integration/core/IntegrationFunctions.h"
 #include "integration/core/KovaMSP.h"
@@ -96,6 +97,12 @@ void KovaMSP::disconnectProject() {
 
         OpenCommandLog(kDisconnectTitle);
         Err().Clear();
+        if (!FinishEarlierRun()) {
+            CloseCommandLog();
+            UnloadForm<frmIntegrationStatus>();
+            Err().Clear();
+            return ReleaseCommandObjects();
+        }
         CurrentProjectData->disconnectKovaProject(BOIConnector, PlanFileName());
         // The ERP call's own failure, kept before the message and the log touch the error state.
         const automation::ErrObject failure = Err();

@@ -544,6 +544,9 @@ std::string GetBceFilePath() {
 std::string GetObsFilePath() {
     return SideFilePath(".obs");
 }
+std::string GetJournalFilePath() {
+    return SideFilePath(".jnl");
+}
 
 bool IsTextRecord(const std::string& bytes) {
     return std::none_of(bytes.begin(), bytes.end(), [](char c) {

@@ -127,6 +127,8 @@ std::string GetLogFilePath();
 std::string GetLcoFilePath();
 std::string GetBceFilePath();
 std::string GetObsFilePath();
+// The plan's journal of what a running command writes to Kova (PlanJournal.h).
+std::string GetJournalFilePath();
 // Creates the side-file folder of a server plan; fails (in Err()) when it exists.
 void CreateServerProjectFolder();
 // Asks, then deletes a server plan's side files and its folder; a folder that cannot be removed is

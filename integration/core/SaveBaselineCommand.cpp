@@ -6,6 +6,7 @@
 
 #include "dataobjects/KovaProjectData.h"
 #include "integration/core/CommandFrame.h"
+#include "integration/core/CommandJournal.h"
 #include "integration/core/GlobalDeclarations.h"
 #include "integration/core/IntegrationFunctions.h"
 #include "integration/core/KovaMSP.h"
@@ -36,6 +37,10 @@ void KovaMSP::SaveBaseline() {
     OpenCommandLog(kSaveBaselineTitle + projectCode);
     Err().Clear();
     ResetStepFailures();
+    if (!FinishEarlierRun()) {
+        CloseCommandLog();
+        return ReleaseCommandObjects();
+    }
 
     if (ShowSaveBaselineDialog) ShowSaveBaselineDialog();
     Err().Clear();

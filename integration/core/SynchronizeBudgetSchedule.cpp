@@ -3,6 +3,7 @@
 #include "dataobjects/KovaProjectData.h"
 #include "dataobjects/LibrarySupport.h"
 #include "integration/core/CommandFrame.h"
+#include "integration/core/CommandJournal.h"
 #include "integration/core/GlobalDeclarations.h"
 #include "integration/core/IntegrationFunctions.h"
 #include "integration/core/KovaMSP.h"
@@ -111,6 +112,10 @@ void KovaMSP::SynchronizeBudgetSchedule() {
              "...");
     PrintLog(kSyncFreeStatusNote);
     Err().Clear();
+    if (!FinishEarlierRun()) {
+        os::CloseFile(os::LogFileNumber);
+        return ReleaseCommandObjects();
+    }
     if (ShowSyncOptionsDialog) ShowSyncOptionsDialog();
     Err().Clear();
 

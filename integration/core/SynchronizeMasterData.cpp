@@ -5,6 +5,7 @@
 #include "dataobjects/KovaProjectData.h"
 #include "dataobjects/LibrarySupport.h"
 #include "integration/core/CommandFrame.h"
+#include "integration/core/CommandJournal.h"
 #include "integration/core/GlobalDeclarations.h"
 #include "integration/core/IntegrationFunctions.h"
 #include "integration/core/KovaMSP.h"
@@ -79,6 +80,10 @@ void KovaMSP::SynchronizeMasterData() {
     const std::string availabilityType = PlanText("KovaAvailabilityType");
     OpenCommandLog("Synchronize Master Data with Kova Project " + project + "...");
     Err().Clear();
+    if (!FinishEarlierRun()) {
+        CloseCommandLog();
+        return ReleaseCommandObjects();
+    }
 
     frmIntegrationStatus& status = DefaultInstance<frmIntegrationStatus>();
     status.Show(vbModeless);

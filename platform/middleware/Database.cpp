@@ -1,5 +1,9 @@
 #include "platform/middleware/Database.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <limits>
 #include <sqlite3.h>
 
@@ -11,6 +15,17 @@ using platform::automation::VarType;
 namespace {
 [[noreturn]] void Fail(sqlite3* db, const std::string& what) {
     throw DatabaseError(what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+}
+
+// A test switch for runs cut off at a known point: with KOVA_ERP_END_AFTER_WRITE=k the process ends
+// abruptly (as a killed program does) right after the k-th write it committed to a backend.
+void EndAfterWriteWhenAsked() {
+    static const long endAfter = [] {
+        const char* text = std::getenv("KOVA_ERP_END_AFTER_WRITE");
+        return text ? std::atol(text) : 0L;
+    }();
+    static long written = 0;
+    if (endAfter > 0 && ++written == endAfter) ::kill(::getpid(), SIGKILL);
 }
 } // namespace
 
@@ -195,6 +210,7 @@ Database::Transaction::~Transaction() {
 void Database::Transaction::Commit() {
     db_.Exec("COMMIT");
     done_ = true;
+    EndAfterWriteWhenAsked();
 }
 
 } // namespace platform::middleware

@@ -30,6 +30,10 @@ constexpr const char* kUsage =
     "  kova-erp default NAME\n"
     "  kova-erp baselines NAME PROJECT\n"
     "  kova-erp approve NAME PROJECT BASELINE\n"
+    "  kova-erp unlink NAME PROJECT PLAN FILE\n"
+    "\n"
+    "unlink removes the External Schedule link of a plan file to an ERP plan and puts the budget lines\n"
+    "linked to that file back to waiting, so that the plan file can be connected again.\n"
     "\n"
     "change applies a change set to one plan's charge structure, in order and all or nothing:\n"
     "  {\"project\": \"BRIDGE\", \"plan\": \"MAIN\", \"changes\": [\n"
@@ -296,6 +300,40 @@ int Approve(const std::vector<std::string>& args, std::ostream& out) {
     return 0;
 }
 
+// What an ERP administrator does for a plan file whose connection must go (a connect cut off before its
+// plan was saved, a plan file that is lost): its External Schedule link is removed and the budget lines
+// linked to it wait again to be scheduled, in one transaction.
+int Unlink(const std::vector<std::string>& args, std::ostream& out) {
+    Line line = Parse(args, {}, {});
+    if (line.words.size() != 4) throw UsageError("unlink takes a backend name, a project, a plan and a plan file");
+    auto db = OpenBackendDatabase(Configured(line.words[0]));
+    std::string project = StoredProject(*db, line.words[1]);
+    const std::string plan = TrimBlanks(line.words[2]), file = TrimBlanks(line.words[3]);
+    platform::automation::Variant links = db->Scalar(
+        "SELECT count(*) FROM external_schedule_link WHERE project_id = ? AND trim(plan_id, ' ') = ? AND "
+        "trim(external_schedule, ' ') = ?",
+        {project, plan, file});
+    platform::automation::Variant lines = db->Scalar(
+        "SELECT count(*) FROM budget_line WHERE project_id = ? AND trim(plan_id, ' ') = ? AND schedule_link = 3 "
+        "AND trim(external_schedule, ' ') = ?",
+        {project, plan, file});
+    if (CLng(links) == 0 && CLng(lines) == 0)
+        throw Failed("the plan " + plan + " of project " + TrimBlanks(project) + " has nothing linked to " + file);
+    {
+        platform::middleware::Database::Transaction tx(*db);
+        db->Run("DELETE FROM external_schedule_link WHERE project_id = ? AND trim(plan_id, ' ') = ? AND "
+                "trim(external_schedule, ' ') = ?",
+                {project, plan, file});
+        db->Run("UPDATE budget_line SET schedule_link = 2, external_schedule = '' WHERE project_id = ? AND "
+                "trim(plan_id, ' ') = ? AND schedule_link = 3 AND trim(external_schedule, ' ') = ?",
+                {project, plan, file});
+        tx.Commit();
+    }
+    out << "Removed " << CLng(links) << " External Schedule link(s) of " << file << " to plan " << plan
+        << " of project " << TrimBlanks(project) << "; " << CLng(lines) << " budget line(s) wait again\n";
+    return 0;
+}
+
 } // namespace
 
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -320,6 +358,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
         if (args[0] == "default") return Default(rest, out);
         if (args[0] == "baselines") return Baselines(rest, out);
         if (args[0] == "approve") return Approve(rest, out);
+        if (args[0] == "unlink") return Unlink(rest, out);
         throw UsageError("unknown command " + args[0]);
     } catch (const UsageError& e) {
         err << "kova-erp: " << e.what() << "\n" << kUsage;

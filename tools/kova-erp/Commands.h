@@ -10,6 +10,7 @@
 //   kova-erp default NAME
 //   kova-erp baselines NAME PROJECT
 //   kova-erp approve NAME PROJECT BASELINE
+//   kova-erp unlink NAME PROJECT PLAN FILE   a plan file's External Schedule link and linked lines go
 #include <iosfwd>
 #include <string>
 #include <vector>

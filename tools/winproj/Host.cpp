@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "dataobjects/ClassRegistration.h"
+#include "integration/budget/BudgetJournal.h"
 #include "integration/budget/KovaBudgetLineTasks.h"
 #include "integration/budget/KovaUpdateBudgetSchedule.h"
 #include "integration/budget/frmSaveBaseline.h"
@@ -69,6 +70,7 @@ bool MakeServerClassesCreatable() {
     Grantry::InstallBudgetLineTasks();
     Grantry::InstallSyncOptionsDialog();
     Grantry::InstallBudgetScheduleRun();
+    Grantry::InstallBudgetJournal();
     Grantry::InstallSaveBaselineDialog();
     Grantry::InstallChargeElementDialog();
     Grantry::InstallBudgetLineDialog();

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# End to end: runs that are cut off, refused or cannot save, through winproj and kova-erp. 1: the save
-# of a synchronisation is lost after the ERP made the plan's new line (the plan file is put back as it
-# was, as a killed run leaves it); the next synchronisation finds the line instead of making it again.
+# End to end: runs that are cut off, refused or cannot save, through winproj and kova-erp. 1: a
+# synchronisation is cut off before its save, after the ERP made the plan's new line; the next
+# synchronisation records the line from the journal instead of making it again.
 # 2: a plan held by another planning program opens read-only, and a plan whose file is read-only cannot
 # be saved: every command that changes the ERP says why and sends nothing, and a scripted command whose
 # save fails ends as failed. 3: a charge-element file that
@@ -34,20 +34,23 @@ sync() { # NAME
 "$winproj" --script "$data/demo-connect.script" --run ConnectProject >/dev/null || fail "the scripted connect failed"
 "$winproj" Bridge.mpp <"$data/demo-budget-sync-edits1.txt" >/dev/null || fail "the plan could not be edited"
 
-# 1. The run's save is lost after the ERP made the new line: the next run takes the line back.
-cp Bridge.mpp before-sync.mpp
-sync lost-save-1
+# 1. The run is cut off before its save, after the ERP made the new line: the next run records the line
+# from the journal the cut-off run left, instead of making it again, and removes the journal.
+if KOVA_CRASH_AT=before-save "$winproj" --script "$data/demo-budget-sync-netchange.script" Bridge.mpp \
+    --run SynchronizeBudgetSchedule >/dev/null 2>&1; then fail "the run was not cut off"; fi
 [ "$(lines_of BR21 REBAR)" = 1 ] || fail "the first run did not make the new line"
-cp before-sync.mpp Bridge.mpp
+[ -s Bridge.jnl ] || fail "the cut-off run left no journal"
+grep -q '^created-line	task=[0-9]*	line=5$' Bridge.jnl || fail "the journal lacks the ERP's answer: $(cat Bridge.jnl)"
 sync lost-save-2
 [ "$(lines_of BR21 REBAR)" = 1 ] || fail "the new line was made twice: $(lines_of BR21 REBAR) REBAR lines in the ERP"
 [ "$(sqlite3 erp/DEMO.db "select schedule_link from budget_line where ce_id = 'BR21' and cost_object = 'REBAR'")" = 3 ] ||
     fail "the line the ERP made is no longer linked to the plan"
 [ "$(grep -c 'Text20 "BR21_1_5"' lost-save-2.txt)" = 1 ] || fail "the plan does not hold the line once"
-grep -q 'was created in Kova by an earlier run of this plan that was not saved' lost-save-2.log ||
-    fail "the log does not say the line was taken back"
+grep -q '^   Budget line 5 of Charge Element BR21 recovered from a run of this plan that was not saved' lost-save-2.log ||
+    fail "the log does not say the line was recovered: $(cat lost-save-2.log)"
 tail -n 2 lost-save-2.log | head -n 1 | grep -q '^Synchronization completed with Kova Project BRIDGE$' ||
     fail "the second run does not end completed"
+[ ! -e Bridge.jnl ] || fail "the journal is still there after the plan was saved"
 
 # 2. A plan that cannot be saved: each command that changes the ERP is refused before it sends anything.
 erp_state >erp-before.txt

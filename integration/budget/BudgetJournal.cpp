@@ -1,0 +1,408 @@
+#include "integration/budget/BudgetJournal.h"
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <set>
+#include <tuple>
+
+#include "dataobjects/KovaBudget.h"
+#include "dataobjects/KovaProjectData.h"
+#include "dataobjects/LibrarySupport.h"
+#include "integration/budget/KovaBudgetLineTasks.h"
+#include "integration/budget/KovaUpdateBudgetSchedule.h"
+#include "integration/chargestructure/SendChargeStructure.h"
+#include "integration/core/CommandFrame.h"
+#include "integration/core/CommandJournal.h"
+#include "integration/core/GlobalDeclarations.h"
+#include "integration/core/IntegrationFunctions.h"
+#include "platform/automation/Error.h"
+#include "platform/automation/Variant.h"
+
+namespace Grantry {
+
+namespace msp = platform::msproject;
+namespace ko = KovaDataObjects;
+using ko::Trim;
+using platform::automation::Err;
+using platform::automation::Variant;
+
+namespace {
+
+std::string NumberText(double value) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+std::string ActivePlanName() {
+    if (!MSProjectApplication) return {};
+    platform::automation::ErrObject before = Err();
+    std::string name = MSProjectApplication->ActiveProject().Name();
+    Err() = before;
+    return name;
+}
+
+JournalRecord LineRecord(JournalRecord record, const std::string& chargeElement, int32_t costType,
+                         const std::string& costObject, double quantity, const std::string& startStamp,
+                         const std::string& finishStamp, const std::string& employee,
+                         const std::string& tradeGroup) {
+    if (CurrentProjectData) {
+        record.Set("project", Trim(CurrentProjectData->ProjectCode));
+        record.Set("plan", Trim(CurrentProjectData->Plan));
+    }
+    record.Set("ce", Trim(chargeElement))
+        .Set("type", costType)
+        .Set("object", Trim(costObject))
+        .Set("quantity", NumberText(quantity))
+        .Set("start", startStamp)
+        .Set("finish", finishStamp);
+    if (!employee.empty()) record.Set("employee", employee);
+    if (!tradeGroup.empty()) record.Set("tradegroup", tradeGroup);
+    return record;
+}
+
+} // namespace
+
+JournalRecord CreateLineRecord(const msp::Task& task, const msp::Task&, const std::string& chargeElement,
+                               int32_t costType, const std::string& costObject, double quantity,
+                               const std::string& startStamp, const std::string& finishStamp,
+                               const std::string& employee, const std::string& tradeGroup) {
+    JournalRecord record(kJournalCreateLine);
+    record.Set("task", task.UniqueID());
+    return LineRecord(record, chargeElement, costType, costObject, quantity, startStamp, finishStamp, employee,
+                      tradeGroup);
+}
+
+JournalRecord CreateLineRecord(const msp::Task& task, const msp::Assignment& line, const std::string& chargeElement,
+                               int32_t costType, const std::string& costObject, double quantity,
+                               const std::string& startStamp, const std::string& finishStamp,
+                               const std::string& employee, const std::string& tradeGroup) {
+    JournalRecord record(kJournalCreateLine);
+    record.Set("task", task.UniqueID()).Set("assignment", line.UniqueID());
+    return LineRecord(record, chargeElement, costType, costObject, quantity, startStamp, finishStamp, employee,
+                      tradeGroup);
+}
+
+JournalRecord LineAnswerRecord(const char* kind, const JournalRecord& intent) {
+    JournalRecord answer(kind);
+    answer.Set("task", intent.Get("task"));
+    if (intent.Has("assignment")) answer.Set("assignment", intent.Get("assignment"));
+    return answer;
+}
+
+namespace {
+
+using LineKey = std::tuple<std::string, int32_t, int32_t>; // charge element, cost type, number
+
+// The plan's lines as the recovery looks for them: by unique id, and the ERP lines they hold.
+struct PlanLines {
+    std::map<int32_t, msp::Task> tasks;
+    std::map<std::pair<int32_t, int32_t>, msp::Assignment> assignments; // (task, assignment) unique ids
+    std::set<LineKey> held;
+    std::map<std::string, int32_t> highest;
+
+    // Only a linked line holds its ERP line: a detached one keeps its old number for nothing.
+    void Hold(const std::string& chargeElement, const std::string& costType, const std::string& number,
+              const std::string& linkState = kLinkStateLinkExists) {
+        if (Trim(number).empty() || Trim(chargeElement).empty() || Trim(linkState) != kLinkStateLinkExists) return;
+        const int32_t n = IntegerOfField(number);
+        held.insert({Trim(chargeElement), IntegerOfField(costType), n});
+        int32_t& top = highest[Trim(chargeElement)];
+        top = std::max(top, n);
+    }
+
+    PlanLines() {
+        if (!MSProjectApplication) return;
+        for (const msp::Task& task : MSProjectApplication->ActiveProject().Tasks().Snapshot()) {
+            if (!task) continue;
+            tasks[task.UniqueID()] = task;
+            if (!task.Text(2).empty()) Hold(GetParentChargeElement(task), task.Text(2), task.Text(4), task.Text(8));
+            for (const msp::Assignment& a : task.Assignments().Snapshot()) {
+                if (!a) continue;
+                assignments[{task.UniqueID(), a.UniqueID()}] = a;
+                Hold(task.Text(1), a.Text(2), a.Text(4), a.Text(8));
+            }
+        }
+        Err().Clear();
+    }
+};
+
+int32_t FieldNumber(const JournalRecord& record, const char* name) {
+    return IntegerOfField(record.Get(name));
+}
+
+std::string IdentityOf(const JournalRecord& record) {
+    return record.Get("task") + "/" + record.Get("assignment");
+}
+
+std::string LineInLog(const std::string& number, const std::string& chargeElement) {
+    return "   Budget line " + number + " of Charge Element " + chargeElement;
+}
+
+// A budget object for the records' ERP project and plan.
+std::shared_ptr<ko::KovaBudget> BudgetFor(const JournalRecord& record) {
+    auto budget = std::make_shared<ko::KovaBudget>();
+    budget->Project = record.Get("project");
+    budget->Plan = record.Get("plan");
+    if (CurrentProjectData) {
+        if (budget->Project.empty()) budget->Project = CurrentProjectData->ProjectCode;
+        if (budget->Plan.empty()) budget->Plan = CurrentProjectData->Plan;
+        budget->ConnectedCE = CurrentProjectData->ConnectedCE;
+    }
+    return budget;
+}
+
+bool SamePlanFile(std::string linked, std::string planName) {
+    auto compare = std::make_shared<ko::KovaProjectData>();
+    linked = Trim(linked);
+    planName = Trim(planName);
+    return compare->Projects_are_Equal(linked, planName);
+}
+
+class Recovery {
+public:
+    explicit Recovery(const std::vector<JournalRecord>& records) : records_(records) {}
+
+    void Run() {
+        std::map<std::string, const JournalRecord*> lineAnswers;
+        known_ = plan_.highest;
+        for (const JournalRecord& r : records_) {
+            if (r.kind == kJournalCreatedLine || r.kind == kJournalCreateRefused) lineAnswers[IdentityOf(r)] = &r;
+            if (r.kind == kJournalCreatedLine) {
+                const LineKey key = AnswerKey(r);
+                claimed_.insert(key);
+                Know(std::get<0>(key), std::get<2>(key));
+            }
+            if (r.kind == kJournalReadLine) Know(r.Get("ce"), FieldNumber(r, "line"));
+        }
+        for (size_t i = 0; i < records_.size(); ++i) {
+            const JournalRecord& r = records_[i];
+            if (r.kind == kJournalReadLine) {
+                ReturnUnrecordedRead(r);
+            } else if (r.kind == kJournalCreateLine) {
+                auto answer = lineAnswers.find(IdentityOf(r));
+                if (answer == lineAnswers.end())
+                    LookUpUnansweredCreate(r);
+                else if (answer->second->kind == kJournalCreatedLine)
+                    BindCreated(r, FieldNumber(*answer->second, "line"));
+            } else if (r.kind == kJournalConnect) {
+                UndoConnectNotSaved(r);
+            } else if (r.kind == kJournalSaveBaseline) {
+                const JournalRecord* answer = nullptr;
+                for (size_t j = i + 1; j < records_.size() && !answer; ++j)
+                    if (records_[j].kind == kJournalSavedBaseline || records_[j].kind == kJournalBaselineRefused)
+                        answer = &records_[j];
+                RecordBaseline(r, answer);
+            }
+        }
+        Err().Clear();
+    }
+
+private:
+    LineKey AnswerKey(const JournalRecord& created) {
+        for (const JournalRecord& r : records_)
+            if (r.kind == kJournalCreateLine && IdentityOf(r) == IdentityOf(created))
+                return {r.Get("ce"), FieldNumber(r, "type"), FieldNumber(created, "line")};
+        return {};
+    }
+
+    // A line Kova linked in the plan's name while a run read it, and the plan never recorded: back to
+    // waiting, so that the next synchronization brings it in as it does every new line of Kova.
+    void ReturnUnrecordedRead(const JournalRecord& r) {
+        const LineKey key{r.Get("ce"), FieldNumber(r, "type"), FieldNumber(r, "line")};
+        if (plan_.held.count(key)) return;
+        std::shared_ptr<ko::KovaBudget> budget = BudgetFor(r);
+        ko::KovaBudgetLine line;
+        std::string linkedTo;
+        Err().Clear();
+        const bool linked = budget->findLinkedBudgetLine(BOIConnector, r.Get("ce"), std::get<1>(key), std::get<2>(key),
+                                                        line, linkedTo);
+        if (Err().Number != 0) return LogLookUpFailure();
+        if (!linked || !SamePlanFile(linkedTo, ActivePlanName())) return;
+        budget->correctScheduleLinks(BOIConnector, std::get<1>(key), r.Get("ce"), std::get<2>(key));
+        if (Err().Number != 0) return LogLookUpFailure();
+        PrintLog(LineInLog(r.Get("line"), r.Get("ce")) + " " + kRecoveredPhrase +
+                 ": Kova had linked it to the plan, which did not record it. It waits in Kova again and comes "
+                 "into the plan with the next synchronization.");
+    }
+
+    // The plan's line that asked for the create, by its unique ids; nothing when it is gone.
+    template <class F> bool WithLine(const JournalRecord& r, F&& f) {
+        const int32_t task = FieldNumber(r, "task");
+        if (r.Has("assignment")) {
+            auto it = plan_.assignments.find({task, FieldNumber(r, "assignment")});
+            if (it == plan_.assignments.end()) return false;
+            f(it->second, plan_.tasks[task]);
+            return true;
+        }
+        auto it = plan_.tasks.find(task);
+        if (it == plan_.tasks.end()) return false;
+        f(it->second, it->second);
+        return true;
+    }
+
+    void BindCreated(const JournalRecord& r, int32_t number) {
+        const std::string ce = r.Get("ce");
+        const int32_t costType = FieldNumber(r, "type");
+        if (plan_.held.count({ce, costType, number})) return;
+        WithLine(r, [&](auto& line, msp::Task& task) {
+            // A line the plan has since let go of, or one that already holds another line, is not rebound:
+            // the next update then unlinks the ERP's line, as for any line the plan dropped.
+            if (Trim(line.Text(8)) != kLinkStateCreate || !Trim(line.Text(4)).empty()) return;
+            const std::string text = std::to_string(number);
+            line.SetText(4, text);
+            if (costType == 2 || costType == 3) {
+                DecimalSeparatorScope separator;
+                line.SetText(6, BudgetNumberText(platform::automation::Val(r.Get("quantity"))));
+            }
+            line.SetText(8, kLinkStateLinkExists);
+            line.SetText(20, BudgetLineKey(ce, std::to_string(costType), text));
+            Err().Clear();
+            plan_.Hold(ce, std::to_string(costType), text);
+            PrintLog(LineInLog(text, ce) + " " + kRecoveredPhrase + ": Kova created it for task \"" + task.Name() +
+                     "\", which now holds it. It is not created twice.");
+        });
+        Err().Clear();
+    }
+
+    void Know(const std::string& chargeElement, int32_t number) {
+        int32_t& top = known_[Trim(chargeElement)];
+        top = std::max(top, number);
+    }
+
+    // Kova may have made the line and the run ended before its number was recorded. Kova gives a new
+    // line the number after the highest of its charge element, so the line is above every number the
+    // plan and the journal know of it: the numbers there are looked at one by one, for a line linked to
+    // this plan with exactly the recorded cost type, cost object and dates that no line of the plan or
+    // the journal holds. Lines Kova removed leave gaps; the look-up ends only after kProbeGap numbers
+    // in a row that Kova does not use.
+    void LookUpUnansweredCreate(const JournalRecord& r) {
+        const std::string ce = r.Get("ce");
+        const int32_t costType = FieldNumber(r, "type");
+        bool lineStillWanted = false;
+        WithLine(r, [&](auto& line, msp::Task&) { lineStillWanted = Trim(line.Text(8)) == kLinkStateCreate; });
+        Err().Clear();
+        if (!lineStillWanted) return;
+        std::shared_ptr<ko::KovaBudget> budget = BudgetFor(r);
+        const std::string planName = ActivePlanName();
+        for (int32_t number = known_[ce] + 1, unused = 0; unused < kProbeGap; ++number) {
+            Err().Clear();
+            const int32_t used = budget->budgetLineNumberInUse(BOIConnector, ce, number);
+            if (used < 0) return LogLookUpFailure();
+            unused = used == 0 ? unused + 1 : 0;
+            if (used == 0) continue;
+            if (plan_.held.count({ce, costType, number}) || claimed_.count({ce, costType, number})) continue;
+            ko::KovaBudgetLine line;
+            std::string linkedTo;
+            const bool linked = budget->findLinkedBudgetLine(BOIConnector, ce, costType, number, line, linkedTo);
+            if (Err().Number != 0) return LogLookUpFailure();
+            Date start = line.StartDate, finish = line.FinishDate;
+            if (!linked || !SamePlanFile(linkedTo, planName) || Trim(line.CostObject) != r.Get("object") ||
+                DateToTimeStamp(start) != r.Get("start") || DateToTimeStamp(finish) != r.Get("finish"))
+                continue;
+            claimed_.insert({ce, costType, number});
+            BindCreated(r, number);
+            return;
+        }
+    }
+
+    void UndoConnectNotSaved(const JournalRecord& r) {
+        Variant connected;
+        std::string project;
+        if (ReadDocumentProperty("KovaProject", connected)) project = Trim(platform::automation::CStr(connected));
+        Err().Clear();
+        // The plan was saved connected: the connect finished, only its journal was left.
+        if (project == r.Get("project")) return;
+        auto owner = std::make_shared<ko::KovaProjectData>();
+        ko::KovaProjectData& data = *owner;
+        data.ProjectCode = r.Get("project");
+        data.Plan = r.Get("plan");
+        data.ConnectedCE = r.Get("node");
+        data.ESProject = r.Get("file");
+        // The lines the connect read come back to waiting through their own records; the link goes here.
+        Err().Clear();
+        data.disconnectKovaProject(BOIConnector, data.ESProject);
+        if (Err().Number != 0) return LogLookUpFailure();
+        if (!data.Valid_Project) return;
+        PrintLog("   The connection to Kova Project " + data.ProjectCode + " (plan " + data.Plan +
+                 ", charge element " + data.ConnectedCE + ") " + kRecoveredPhrase +
+                 ": the plan was never saved connected, so its External Schedule link is removed and the "
+                 "budget lines it had linked wait in Kova again. The plan can be connected again.");
+    }
+
+    void RecordBaseline(const JournalRecord& r, const JournalRecord* answer) {
+        if (answer && answer->kind == kJournalBaselineRefused) return;
+        int32_t number = answer ? FieldNumber(*answer, "number") : 0;
+        const std::string description = r.Get("description");
+        if (!answer) {
+            if (FieldNumber(r, "process") != 1) {
+                number = FieldNumber(r, "update");
+            } else {
+                // Kova numbers its baselines upwards: the first of the recorded description above every
+                // baseline the plan knew when it asked is the one it made.
+                if (!CurrentProjectData) return;
+                Err().Clear();
+                auto baselines = CurrentProjectData->getKovaBaselines(BOIConnector, 0);
+                if (Err().Number != 0) return LogLookUpFailure();
+                const int32_t above = FieldNumber(r, "above");
+                if (baselines)
+                    for (const auto& b : *baselines)
+                        if (b && b->Number > above && Trim(b->Description) == Trim(description) &&
+                            (number == 0 || b->Number < number))
+                            number = b->Number;
+                if (number == 0) return;
+            }
+        }
+        if (FieldNumber(r, "process") == 1)
+            FinishedThisCommand().push_back(
+                JournalRecord(kJournalRecoveredBaseline).Set("number", number).Set("description", description));
+        Variant held;
+        int32_t recorded = 0;
+        if (ReadDocumentProperty("KovaBaseline", held)) recorded = platform::automation::CLng(held);
+        Err().Clear();
+        if (recorded == number) return;
+        WriteDocumentProperty("KovaBaseline", Variant(number));
+        Err().Clear();
+        PrintLog("   Kova baseline " + std::to_string(number) + " \"" + description + "\" " + kRecoveredPhrase +
+                 ": the plan records it as its Kova baseline. It is not saved twice.");
+    }
+
+    void LogLookUpFailure() {
+        LogStepFailure("   A run of this plan that was not saved could not be finished: " +
+                       FormatErrorForLog(Err().Description));
+        Err().Clear();
+    }
+
+    static constexpr int kProbeGap = 64;
+    const std::vector<JournalRecord>& records_;
+    PlanLines plan_;
+    std::map<std::string, int32_t> known_; // the highest number the plan or the journal knows, by element
+    std::set<LineKey> claimed_;
+};
+
+} // namespace
+
+void FinishBudgetJournal(const std::vector<JournalRecord>& records) {
+    // The structure first: budget lines hang below the elements whose codes it brings back.
+    FinishChargeStructureRecords(records);
+    Recovery(records).Run();
+}
+
+void InstallBudgetJournal() {
+    JournalRecovery() = FinishBudgetJournal;
+    ko::KovaBudget::BeforeLinking() = [](const ko::Collection<ko::KovaBudgetLine>& page) {
+        std::vector<JournalRecord> records;
+        for (const auto& line : page) {
+            if (!line) continue;
+            JournalRecord record(kJournalReadLine);
+            if (CurrentProjectData)
+                record.Set("project", Trim(CurrentProjectData->ProjectCode)).Set("plan", Trim(CurrentProjectData->Plan));
+            record.Set("ce", Trim(line->ChargeElement)).Set("type", line->CostType).Set("line", line->BudgetLine);
+            records.push_back(std::move(record));
+        }
+        return JournalSteps(records);
+    };
+}
+
+} // namespace Grantry

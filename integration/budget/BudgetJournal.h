@@ -1,0 +1,37 @@
+#pragma once
+// What the budget-line steps, the connect and the baseline record in the plan's journal, and how the
+// first command after a run that was not saved finishes it: answers Kova gave are written into the
+// plan by the unique id of the task or assignment that asked; lines Kova linked in the plan's name and
+// the plan never recorded are put back to waiting, so that the next synchronization brings them in; a
+// connect whose plan was never saved is undone; a baseline Kova made is recorded in the plan. Where an
+// answer never came, Kova is looked up for exactly the recorded values. Each thing finished is logged.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "integration/core/CommandJournal.h"
+#include "platform/msproject/MSProject.h"
+
+namespace Grantry {
+
+// The record of a line about to be created in Kova: the plan's identity of the line (the task's unique
+// id, and the assignment's for an assignment line), the ERP project and plan, and what is sent.
+JournalRecord CreateLineRecord(const platform::msproject::Task& task, const platform::msproject::Task& line,
+                               const std::string& chargeElement, int32_t costType, const std::string& costObject,
+                               double quantity, const std::string& startStamp, const std::string& finishStamp,
+                               const std::string& employee, const std::string& tradeGroup);
+JournalRecord CreateLineRecord(const platform::msproject::Task& task, const platform::msproject::Assignment& line,
+                               const std::string& chargeElement, int32_t costType, const std::string& costObject,
+                               double quantity, const std::string& startStamp, const std::string& finishStamp,
+                               const std::string& employee, const std::string& tradeGroup);
+// An answer to `intent`: a record of `kind` with the intent's identity of the line.
+JournalRecord LineAnswerRecord(const char* kind, const JournalRecord& intent);
+
+// Finishes the records of an earlier run (JournalRecovery), with the active plan and the command's
+// CurrentProjectData.
+void FinishBudgetJournal(const std::vector<JournalRecord>& records);
+
+// Installs the recovery and the recording of the lines a read links in the plan's name.
+void InstallBudgetJournal();
+
+} // namespace Grantry

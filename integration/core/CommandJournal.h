@@ -1,0 +1,57 @@
+#pragma once
+// The running command's use of the plan's journal (PlanJournal.h): each step that writes to Kova is
+// recorded before it is taken and its answer after Kova gave it; the first thing a command does on a
+// plan, after its checks, is to finish what an earlier run of the plan left in its journal; the
+// journal goes once the plan is saved.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "integration/core/PlanJournal.h"
+
+namespace Grantry {
+
+// The kinds of record the commands write.
+inline constexpr char kJournalCreateLine[] = "create-line";
+inline constexpr char kJournalCreatedLine[] = "created-line";
+inline constexpr char kJournalCreateRefused[] = "create-refused";
+inline constexpr char kJournalReadLine[] = "read-line";
+inline constexpr char kJournalConnect[] = "connect";
+inline constexpr char kJournalConnected[] = "connected";
+inline constexpr char kJournalSaveBaseline[] = "save-baseline";
+inline constexpr char kJournalSavedBaseline[] = "saved-baseline";
+inline constexpr char kJournalBaselineRefused[] = "baseline-refused";
+inline constexpr char kJournalRecoveredBaseline[] = "recovered-baseline";
+inline constexpr char kJournalSendStructure[] = "send-structure";
+inline constexpr char kJournalNewElement[] = "new-element";
+inline constexpr char kJournalElementCode[] = "element-code";
+
+inline constexpr char kRecoveredPhrase[] = "recovered from a run of this plan that was not saved";
+
+
+// Records one step, or several, in the active plan's journal. True when the records are on disk, or
+// when the plan has no file yet to keep a journal beside. False after logging why as a failed step:
+// the caller then does not take the step.
+bool JournalStep(const JournalRecord& record);
+bool JournalSteps(const std::vector<JournalRecord>& records);
+
+// The command saved the plan: the journal it wrote or finished is done with and removed.
+void JournalPlanSaved();
+
+// Finishes the records an earlier run left: installed by the module that knows the steps.
+std::function<void(const std::vector<JournalRecord>&)>& JournalRecovery();
+
+// Finishes an earlier run's journal of the active plan, logging what it finished. False when the
+// journal is damaged: the user has been told (naming the file) and the command ends without sending
+// anything to Kova.
+bool FinishEarlierRun();
+
+// What the running command finished of an earlier run, as the recovery notes it (for instance a
+// "recovered-baseline" with its number and description), so that the command does not ask Kova
+// for it again. Emptied when a command starts finishing an earlier run.
+std::vector<JournalRecord>& FinishedThisCommand();
+
+// A test switch: with KOVA_CRASH_AT naming `point`, the process ends at once, as a killed run does.
+void CrashPoint(const std::string& point);
+
+} // namespace Grantry

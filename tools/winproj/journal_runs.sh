@@ -1,0 +1,232 @@
+#!/usr/bin/env bash
+# End to end: runs cut off at every point, as a killed program is, then run again as a user would.
+# 1: on the ordinary path (nothing cut off) a line the planner unassigned and a new line of the same
+# cost object typed in the budget-line dialog are two lines: the dropped one is unlinked, the new one
+# made with its own quantity. 2: the crash points: each command of the table is cut off after each of
+# its writes to the ERP (the ERP stand-in's KOVA_ERP_END_AFTER_WRITE) and at its named points (the
+# journal's records, before the save: KOVA_CRASH_AT), then run again whole; the ERP's lines, links and
+# baselines and the plan's budget lines must then be exactly what one whole run leaves, the plan must
+# open, and the journal must be gone. 3: kova-erp's unlink lets a plan file be connected again.
+# Usage: journal_runs.sh KOVA_SETUP KOVA_ERP TOLVANE WINPROJ SOURCE_DIR
+. "$(dirname "$0")/demo_machine.sh" "$@"
+data="$source/testdata"
+awk_lines="$source/tools/winproj/budget-lines.awk"
+
+# What must come out the same, whether or not a run was cut off on the way.
+state() {
+    sqlite3 erp/DEMO.db "select 'line', ce_id, seq_no, cost_type, cost_object, employee, trade_group, quantity,
+        required_quantity, net_quantity, duration, required_duration, unit, start_ts, finish_ts, schedule_link,
+        external_schedule from budget_line order by ce_id, seq_no"
+    sqlite3 erp/DEMO.db "select 'link', project_id, plan_id, ce_id, ownership, external_schedule
+        from external_schedule_link order by 2, 3, 4"
+    sqlite3 erp/DEMO.db "select 'baseline', baseline_id, status, description from baseline order by baseline_id"
+    sqlite3 erp/DEMO.db "select 'element', ce_id, description from charge_element order by ce_id"
+    "$winproj" Bridge.mpp --dump >state-dump.txt || fail "the plan does not open: $(tail -n 3 state-dump.txt)"
+    awk -f "$awk_lines" state-dump.txt | sort
+    grep -E '^  "Kova(Project|ProjectPlan|ConnectionNode|Baseline)" ' state-dump.txt
+    # The charge-element tasks with the codes the ERP gave them.
+    awk '/^  [0-9]+ uid [0-9]+ level/ {task = $0} /^    Text1 / {print task, $0}' state-dump.txt
+}
+snapshot() { rm -rf "snap-$1"; mkdir "snap-$1"; cp -a erp "snap-$1/"; cp -a Bridge.* "snap-$1/" 2>/dev/null || true; }
+restore() {
+    rm -rf erp Bridge.*
+    cp -a "snap-$1/erp" .
+    cp -a "snap-$1"/Bridge.* . 2>/dev/null || true
+}
+
+"$winproj" --script "$data/demo-connect.script" --run ConnectProject >/dev/null || fail "the scripted connect failed"
+
+# 1. The ordinary path: SURVEY of Permits (BR12) unassigned, a new SURVEY line of 9 typed, two syncs.
+survey_rows() { sqlite3 erp/DEMO.db "select seq_no, required_quantity, schedule_link from budget_line
+    where ce_id = 'BR12' and cost_type = 4 and cost_object = 'SURVEY' order by seq_no"; }
+"$winproj" Bridge.mpp --dump >connected.txt || fail "the connected plan does not open"
+permits=$(awk '/^  [0-9]+ uid [0-9]+ level [0-9]+ .*"Permits"/ && !found {print $1; found = 1}' connected.txt)
+[ -n "$permits" ] || fail "the demo plan has no Permits task"
+[ "$(survey_rows)" = "2|5.0|3" ] || fail "the demo ERP's SURVEY line of Permits is not line 2 of 5: $(survey_rows)"
+printf 'unassign %s "SUB.SURVEY Land survey"\nsave\nquit\n' "$permits" | "$winproj" Bridge.mpp >unassign.txt ||
+    fail "the assignment could not be removed: $(cat unassign.txt)"
+cat >survey.script <<'EOF'
+pick frmKovabdglines.cmbCostType "Subcontracting"
+pick frmKovabdglines.cmbCostObj "SUB.SURVEY Land survey"
+type frmKovabdglines.txtBudgetQuantity "9"
+choose frmKovabdglines.optResAssgnt
+click frmKovabdglines.cmdOK
+tick frmSyncOptions.chkNetChange
+click frmSyncOptions.cmdSync
+box No contains "Would you like to view it now?"
+EOF
+"$winproj" --script survey.script --transcript survey.transcript Bridge.mpp --select "$permits" --run BudgetLineDetails \
+    --run SynchronizeBudgetSchedule >/dev/null || fail "the scripted survey line failed: $(tail -n 5 survey.transcript)"
+tr -d '\r' <Bridge.log >survey-1.log
+"$winproj" --script "$data/demo-budget-sync-netchange.script" Bridge.mpp --run SynchronizeBudgetSchedule --dump \
+    >survey-2.txt || fail "the second synchronisation failed"
+if grep -q 'earlier run\|recovered from a run' survey-1.log Bridge.log; then
+    fail "a run that followed a saved run recovered something: $(cat survey-1.log)"
+fi
+[ "$(survey_rows | tr '\n' ' ')" = "2|5.0|1 $(sqlite3 erp/DEMO.db "select max(seq_no) from budget_line where ce_id = 'BR12'")|9.0|3 " ] ||
+    fail "the dropped line is not unlinked or the new line does not hold 9: $(survey_rows)"
+grep -q 'Text6 "9"' survey-2.txt || fail "the plan lost the typed quantity 9"
+
+# 2. The crash points. Each row: a name, how its start is laid, and the command as winproj runs it.
+rows=()
+row() { rows+=("$1"); }
+prepare_connect() { rm -f Bridge.*; }
+connect_cmd() { "$winproj" --script "$data/demo-connect.script" --run ConnectProject; }
+prepare_sync() {
+    "$winproj" --script "$data/demo-connect.script" --run ConnectProject >/dev/null || fail "connect for sync"
+    "$winproj" Bridge.mpp <"$data/demo-budget-sync-edits1.txt" >/dev/null || fail "the plan could not be edited"
+    "$erp" change DEMO "$data/demo-budget-sync-erp1.json" >/dev/null || fail "kova-erp could not change the lines"
+    # A new ERP line of the cost object the planner typed (REBAR under BR21), waiting to come into the plan.
+    sqlite3 erp/DEMO.db "create temp table t as select * from budget_line where ce_id = 'BR21' and seq_no = 1;
+        update t set seq_no = 9, cost_object = 'REBAR', required_quantity = 77, net_quantity = 77, schedule_link = 2, external_schedule = '';
+        insert into budget_line select * from t;"
+}
+sync_cmd() { "$winproj" --script "$data/demo-budget-sync-netchange.script" Bridge.mpp --run SynchronizeBudgetSchedule; }
+prepare_baseline() { "$winproj" --script "$data/demo-connect.script" --run ConnectProject >/dev/null || fail "connect for baseline"; }
+baseline_cmd() { "$winproj" --script "$data/demo-baseline-new.script" Bridge.mpp --run SaveBaseline; }
+prepare_dialog() {
+    "$winproj" --script "$data/demo-connect.script" --run ConnectProject >/dev/null || fail "connect for dialog"
+    printf 'unassign %s "SUB.SURVEY Land survey"\nsave\nquit\n' "$permits" | "$winproj" Bridge.mpp >/dev/null ||
+        fail "the assignment could not be removed"
+}
+dialog_cmd() {
+    "$winproj" --script survey.script Bridge.mpp --select "$permits" --run BudgetLineDetails --run SynchronizeBudgetSchedule
+}
+prepare_convert() { "$winproj" --script "$data/demo-connect.script" --run ConnectProject >/dev/null || fail "connect for convert"; }
+cat >convert.script <<'EOF'
+tick frmConvertResAssgn.chkEquipment
+tick frmConvertResAssgn.chkSubcontracting
+click frmConvertResAssgn.cmdConvert
+box OK contains "Process completed successfully."
+EOF
+cat "$data/demo-budget-sync-netchange.script" >>convert.script
+convert_cmd() { "$winproj" --script convert.script Bridge.mpp --select 14 --run ConvertAssignmentsToTask --run SynchronizeBudgetSchedule; }
+prepare_planowns() {
+    "$winproj" --script "$data/demo-connect.script" --run ConnectProject >/dev/null || fail "connect for planowns"
+    "$winproj" --script "$data/demo-sync-transfer.script" Bridge.mpp --run ConnectionDetails \
+        --run SynchronizeBudgetSchedule >/dev/null || fail "the structure could not pass to the plan"
+    "$winproj" Bridge.mpp <"$data/demo-sync-plan-edits.txt" >/dev/null || fail "the plan could not be edited"
+}
+sed '/^box Yes/d' "$data/demo-sync-transfer.script" | sed -n '/frmSyncOptions/,$p' >plan-owned.script
+planowns_cmd() { "$winproj" --script plan-owned.script Bridge.mpp --run SynchronizeBudgetSchedule; }
+row connect
+row sync
+row planowns
+row dialog
+row convert
+row baseline
+
+cut_points=0
+for name in "${rows[@]}"; do
+    # The start of the row, and what one whole run leaves.
+    rm -rf erp Bridge.*
+    "$erp" create DEMO --seed "$data/demo-erp.json" --default >/dev/null
+    "prepare_$name"
+    snapshot "$name"
+    "${name}_cmd" >"$name-whole.out" 2>&1 || fail "$name: the whole run failed: $(tail -n 5 "$name-whole.out")"
+    state >"$name-expected.txt"
+    [ ! -e Bridge.jnl ] || fail "$name: a whole run left its journal"
+    points=(before-save journal:create-line journal:created-line journal:read-line journal:connect journal:connected
+            journal:save-baseline journal:saved-baseline)
+    for k in $(seq 1 200); do points+=("write:$k"); done
+    row_points=$cut_points
+    for point in "${points[@]}"; do
+        restore "$name"
+        set +e
+        if [ "${point%%:*}" = write ]; then
+            KOVA_ERP_END_AFTER_WRITE=${point#write:} "${name}_cmd" >"$name-cut.out" 2>&1
+        else
+            KOVA_CRASH_AT=$point "${name}_cmd" >"$name-cut.out" 2>&1
+        fi
+        rc=$?
+        set -e
+        if [ "$rc" = 0 ]; then
+            # The command ran whole: the point is not on its way (past its last write, a kind it does not record).
+            [ "${point%%:*}" = write ] && break
+            continue
+        fi
+        [ "$rc" = 137 ] || fail "$name at $point: the run failed instead of being cut off: $(tail -n 5 "$name-cut.out")"
+        cut_points=$((cut_points + 1))
+        "${name}_cmd" >"$name-again.out" 2>&1 || fail "$name after $point: the next run failed: $(tail -n 5 "$name-again.out")"
+        state >"$name-got.txt"
+        diff -u "$name-expected.txt" "$name-got.txt" >"$name-$point.diff" ||
+            fail "$name cut off at $point, then run again, differs from a whole run: $(cat "$name-$point.diff")"
+        [ ! -e Bridge.jnl ] || fail "$name after $point: the journal is still there after the plan was saved"
+    done
+    echo "$name: cut off at $((cut_points - row_points)) points, each finished by the next run"
+done
+[ "$cut_points" -gt 20 ] || fail "only $cut_points crash points were reached"
+
+# 3. A connect cut off after its link, and no plan to finish it: kova-erp unlinks the plan file.
+rm -rf erp Bridge.*
+"$erp" create DEMO --seed "$data/demo-erp.json" --default >/dev/null
+set +e
+KOVA_CRASH_AT=journal:connected connect_cmd >/dev/null 2>&1
+set -e
+rm -f Bridge.jnl
+[ "$(sqlite3 erp/DEMO.db "select count(*) from external_schedule_link")" = 1 ] || fail "the cut-off connect made no link"
+"$erp" unlink DEMO BRIDGE MAIN Bridge.mpp >unlink.txt || fail "kova-erp could not unlink: $(cat unlink.txt)"
+grep -q '^Removed 1 External Schedule link(s) of Bridge.mpp to plan MAIN of project BRIDGE' unlink.txt ||
+    fail "kova-erp did not say what it removed: $(cat unlink.txt)"
+[ "$(sqlite3 erp/DEMO.db "select count(*) from external_schedule_link")" = 0 ] || fail "the link is still there"
+[ "$(sqlite3 erp/DEMO.db "select count(*) from budget_line where schedule_link = 3")" = 0 ] || fail "lines are still linked"
+connect_cmd >/dev/null 2>&1 || fail "the plan could not be connected again after kova-erp unlinked it"
+# 4. kill -9 from outside, on a plan large enough that its save takes a while, once the ERP has done its
+# part: the plan still opens, and the next run holds the ERP's line and baseline once.
+seedgen="$(dirname "$winproj")/../../bench/connect/connect-seed"
+[ -x "$seedgen" ] || fail "no seed generator at $seedgen"
+rm -rf erp Bridge.*
+"$seedgen" "$data/demo-erp.json" big-seed.json --elements 3000 --resources 200
+"$erp" create DEMO --seed big-seed.json --default >/dev/null
+connect_cmd >/dev/null 2>&1 || fail "the large plan could not be connected"
+# A new ERP line waiting under a work package of the connected structure (the generated elements "C...").
+leaf=$(sqlite3 erp/DEMO.db "select ce_id from charge_element c where project_id = 'BRIDGE' and ce_type = 4 and
+    ce_id like 'C%' and not exists (select 1 from charge_element d where d.parent_ce_id = c.ce_id)
+    order by ce_id limit 1")
+sub=$(sqlite3 erp/DEMO.db "select code from cost_object where kind = 'SUB' and project_id = '' order by code limit 1")
+[ -n "$leaf" ] && [ -n "$sub" ] || fail "the large seed has no work package or no subcontracting"
+sqlite3 erp/DEMO.db "insert into budget_line (project_id, plan_id, ce_id, cost_type, seq_no, cost_object, quantity,
+    required_quantity, start_ts, finish_ts, schedule_link) values ('BRIDGE', 'MAIN', '$leaf', 4, 1, '$sub', 3, 3,
+    '20240401080000', '20240412170000', 2)"
+kill_when() { # CONDITION_SQL PROGRAM ARGUMENTS... (the program itself, so that the kill reaches it)
+    local condition=$1
+    shift
+    "$@" >/dev/null 2>&1 &
+    local run=$!
+    for _ in $(seq 2000); do
+        [ "$(sqlite3 erp/DEMO.db "$condition" 2>/dev/null)" = 1 ] && break
+        sleep 0.01
+    done
+    kill -9 "$run" 2>/dev/null || true
+    wait "$run" 2>/dev/null || true
+}
+kill_when "select schedule_link = 3 from budget_line where ce_id = '$leaf' and seq_no = 1" \
+    "$winproj" --script "$data/demo-budget-sync-netchange.script" Bridge.mpp --run SynchronizeBudgetSchedule
+"$winproj" Bridge.mpp --dump >killed-sync.txt || fail "the plan killed during its synchronisation does not open"
+sync_cut=$(grep -q "Text20 \"${leaf}_4_1\"" killed-sync.txt && echo "after its save" || echo "before its save")
+sync_cmd >/dev/null 2>&1 || fail "the synchronisation after the killed one failed"
+"$winproj" Bridge.mpp --dump >after-kill.txt || fail "the plan does not open after the killed synchronisation"
+[ "$(grep -c "Text20 \"${leaf}_4_1\"" after-kill.txt)" = 1 ] || fail "the plan does not hold the ERP's line once"
+[ "$(sqlite3 erp/DEMO.db "select schedule_link from budget_line where ce_id = '$leaf' and seq_no = 1")" = 3 ] ||
+    fail "the ERP's line is not linked to the plan"
+[ ! -e Bridge.jnl ] || fail "the journal is still there after the synchronisation saved the plan"
+baselines() { sqlite3 erp/DEMO.db "select count(*) from baseline where description = 'Demo baseline'"; }
+kill_when "select count(*) = 1 from baseline where description = 'Demo baseline'" \
+    "$winproj" --script "$data/demo-baseline-new.script" Bridge.mpp --run SaveBaseline
+[ "$(baselines)" = 1 ] || fail "the killed Save Baseline made no ERP baseline"
+made=$(sqlite3 erp/DEMO.db "select baseline_id from baseline where description = 'Demo baseline'")
+"$winproj" Bridge.mpp --dump >killed-baseline.txt || fail "the plan killed during Save Baseline does not open"
+baseline_cut=$(grep -q "^  \"KovaBaseline\" .* $made\$" killed-baseline.txt && echo "after its save" || echo "before its save")
+printf 'click frmSaveBaseline.cmdCancel\nbox No contains "Would you like to view it now?"\n' >cancel.script
+"$winproj" --script cancel.script Bridge.mpp --run SaveBaseline --dump >after-baseline.txt ||
+    fail "Save Baseline after the killed one failed"
+grep -q "^  \"KovaBaseline\" .* $made\$" after-baseline.txt || fail "the plan does not record the ERP's baseline $made"
+# Killed before the save, the plan learns the baseline from the journal; after it, it had it already.
+if [ "$baseline_cut" = "before its save" ] &&
+    ! grep -q "Kova baseline $made \"Demo baseline\" recovered from a run of this plan that was not saved" Bridge.log; then
+    fail "the log does not say the baseline was recovered: $(cat Bridge.log)"
+fi
+[ "$(baselines)" = 1 ] || fail "the baseline was made twice"
+echo "killed: the synchronisation $sync_cut, Save Baseline $baseline_cut"
+
+echo "journal runs passed ($cut_points crash points)"
