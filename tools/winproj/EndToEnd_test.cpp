@@ -422,6 +422,30 @@ TEST_F(EndToEnd, UnsavedChangesAreAskedAboutAndNeverLostSilently) {
     EXPECT_TRUE(holds(home.path() / "Project1.unsaved-2.mpp", "New")) << unnamed.out;
 }
 
+// With the global template read-only, a plan's changes kept at the end of the input are said to be kept
+// (the copy is written), and the template's own failure is told apart: the menu and toolbar state is
+// what is lost.
+TEST_F(EndToEnd, AReadOnlyTemplateDoesNotHideThatTheChangesWereKept) {
+    Result installed = RunProgram({"/usr/bin/env", "KOVA_HOME=" + home.path().string(), KOVA_TOLVANE_COMMAND},
+                                  home.path(), "click cmdContinue\nOK\n");
+    ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+    const fs::path global = home.path() / "msproject" / "1033" / "GLOBAL.MPT", copy = home.path() / "Project1.unsaved.mpp";
+    const std::string before = ReadFile(global);
+    fs::permissions(global, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    Result run = Winproj({}, "add New\n");
+    fs::permissions(global, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find("the changes to Project1 are kept in " + copy.string() + "\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("could not be kept"), std::string::npos) << run.out;
+    EXPECT_NE(ReadFile(copy).find("\"New\""), std::string::npos);
+    EXPECT_NE(run.err.find("the menu and toolbar state of this session is not kept: The global template \"" +
+                           global.string() + "\" could not be written"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(ReadFile(global), before);
+}
+
 // The prompt's own plan commands on a stored plan: open makes it the active one; unassign takes a
 // resource off a task, assign puts one on, and assign with a second name puts that one in its place.
 TEST_F(EndToEnd, ThePromptOpensAPlanAndChangesItsAssignments) {
@@ -474,6 +498,43 @@ TEST_F(EndToEnd, ThePromptSaysWhatSetStoredAndAppliesViews) {
                              "    Flag4 true\n", "  View \"Task Sheet\"\n"})
         EXPECT_NE(run.out.find(said), std::string::npos) << said << "\n" << run.out;
     EXPECT_EQ(run.out.find("Nonsense 1"), std::string::npos) << run.out;
+}
+
+// A menu item or toolbar button that is not there is said to be none, at any level of the number,
+// never as the program's "Invalid procedure call or argument"; the lists are named where to look.
+TEST_F(EndToEnd, ThePromptSaysWhenAMenuItemOrButtonIsNotThere) {
+    InstallMenu(1033);
+    {
+        auto app = msp::StartApplication();
+        msp::CommandBar bar = app->CommandBars().Add("KovaProjectToolBar");
+        bar.Controls().Add(msp::msoControlButton).SetCaption("Insert Charge Element");
+        msp::CommandBarControl hidden = bar.Controls().Add(msp::msoControlButton);
+        hidden.SetCaption("Hidden");
+        hidden.SetVisible(false);
+        ASSERT_EQ(Err().Number, 0) << Err().Description;
+        msp::QuitApplication();
+    }
+    const struct {
+        const char* input;
+        const char* said;
+    } cases[] = {
+        {"menu 99.99", "! no such menu item 99.99 (menu lists them)\n"},
+        {"menu 99", "! no such menu item 99 (menu lists them)\n"},
+        {"menu 0", "! no such menu item 0 (menu lists them)\n"},
+        {"menu 5.99", "! no such menu item 5.99 (menu lists them)\n"},
+        {"menu 5.1.1", "! no such menu item 5.1.1 (menu lists them)\n"},
+        {"menu Nowhere", "! no such command bar Nowhere (bars lists them)\n"},
+        {"toolbar 99", "! no such toolbar button 99 (toolbar lists them)\n"},
+        {"toolbar 2", "! no such toolbar button 2 (toolbar lists them)\n"},
+        {"toolbar 1.1", "! no such toolbar button 1.1 (toolbar lists them)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        Result run = Winproj({}, std::string(c.input) + "\nquit\n");
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find(std::string("winproj> ") + c.said), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("error 5"), std::string::npos) << run.out;
+    }
 }
 
 // Installer code reads the planning program's major version from its file.
