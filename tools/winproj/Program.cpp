@@ -131,9 +131,9 @@ int RunProgram(const std::vector<std::string>& args, std::istream& in, std::ostr
         err << "winproj: " << damage << "\n";
         return 2;
     }
-    if (!line.home.empty() && !MachineIsLaidOut()) {
-        err << "winproj: " << FullPath(line.home) << " is not a machine folder laid out by kova-setup (it has no "
-            << "planning program); lay it out with: kova-setup --home " << FullPath(line.home) << "\n";
+    if (const std::string problem = line.home.empty() ? std::string() : MachineFolderProblem(); !problem.empty()) {
+        err << "winproj: " << FullPath(line.home) << " is not a machine folder laid out by kova-setup (" << problem
+            << "); lay it out with: kova-setup --home " << FullPath(line.home) << "\n";
         return 2;
     }
 
