@@ -446,6 +446,43 @@ TEST_F(EndToEnd, AReadOnlyTemplateDoesNotHideThatTheChangesWereKept) {
     EXPECT_EQ(ReadFile(global), before);
 }
 
+// A first connect stopped before its plan is saved (Cancel at "The Project must be saved first", or at
+// the Save As prompt) leaves a new plan as untouched as it was: leaving asks nothing. Yes to view the
+// log with no program set to show it says so and where the log is.
+TEST_F(EndToEnd, AConnectStoppedBeforeTheSaveLeavesANewPlanUntouchedAndAnUnshownLogIsSaidSo) {
+    Result installed = RunProgram({"/usr/bin/env", "KOVA_HOME=" + home.path().string(), KOVA_TOLVANE_COMMAND},
+                                  home.path(), "click cmdContinue\nOK\n");
+    ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+    const fs::path seed = fs::path(WINPROJ_TESTDATA) / ".." / ".." / ".." / "testdata" / "demo-erp.json";
+    Result erp = RunProgram({"/usr/bin/env", "KOVA_HOME=" + home.path().string(), KOVA_ERP_COMMAND, "create", "DEMO",
+                             "--seed", seed.string(), "--default"},
+                            home.path());
+    ASSERT_EQ(erp.exitCode, 0) << erp.out << erp.err;
+    for (const char* input : {"menu 5.1\nCancel\nquit\n", "menu 5.1\nOK\n\nquit\n"}) {
+        SCOPED_TRACE(input);
+        Result run = Winproj({}, input);
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find("The Project must be saved first for this operation."), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("Do you want to save changes"), std::string::npos) << run.out;
+        EXPECT_FALSE(fs::exists(home.path() / "Project1.unsaved.mpp"));
+    }
+    const std::string log = (home.path() / "Plan.log").string();
+    Result unshown = RunProgram({"/usr/bin/env", "-u", "KOVA_LOG_VIEWER", "-u", "VISUAL", "-u", "EDITOR", KOVA_WINPROJ_COMMAND,
+                                 "--home", home.path().string()},
+                                home.path(), "menu 5.1\nOK\nPlan.mpp\nclick cmdCancel\nYes\nquit\nno\n");
+    EXPECT_NE(unshown.out.find("the log " + log + " is not shown: no program to show it is set (KOVA_LOG_VIEWER, "
+                                                 "VISUAL or EDITOR)\n"),
+              std::string::npos)
+        << unshown.out;
+    Result missing = RunProgram({"/usr/bin/env", "KOVA_LOG_VIEWER=/no/such/viewer -R", KOVA_WINPROJ_COMMAND, "--home",
+                                 home.path().string(), "Plan.mpp"},
+                                home.path(), "menu 5.1\nclick cmdCancel\nYes\nquit\nno\n");
+    EXPECT_NE(missing.out.find("the log " + log + " is not shown: the program to show it, /no/such/viewer, cannot be "
+                                                  "started\n"),
+              std::string::npos)
+        << missing.out;
+}
+
 // The prompt's own plan commands on a stored plan: open makes it the active one; unassign takes a
 // resource off a task, assign puts one on, and assign with a second name puts that one in its place.
 TEST_F(EndToEnd, ThePromptOpensAPlanAndChangesItsAssignments) {
