@@ -742,6 +742,34 @@ ApplicationOptions ReadOnlyIsFine() {
     return o;
 }
 
+// Saved under another name, a plan takes the new file and lets the old one go; saved again under its
+// own name, it keeps what it has. Another instance finds each file as this says (read-only: 1).
+TEST_F(GlobalTemplate, SaveAsTakesTheNewFileAndLetsTheOldOneGo) {
+    const fs::path first = Folder() / "First.mpp", second = Folder() / "Second.mpp";
+    auto readOnlyElsewhere = [&](const fs::path& file) {
+        return InChildProcess([&] {
+            auto a = StartApplication(ReadOnlyIsFine());
+            a->FileOpen(file.string());
+            const int found = automation::Err().Number != 0 ? 2 : a->ActiveProject().ReadOnly() ? 1 : 0;
+            QuitApplication(); // closing a plan it had lets it go again
+            return found;
+        });
+    };
+    app->FileSaveAs(first.string());
+    ASSERT_EQ(Err().Number, 0) << Err().Description;
+    app->FileSaveAs(first.string());
+    EXPECT_EQ(Err().Number, 0) << Err().Description;
+    EXPECT_EQ(readOnlyElsewhere(first), 1);
+    app->FileSaveAs(second.string());
+    ASSERT_EQ(Err().Number, 0) << Err().Description;
+    EXPECT_EQ(readOnlyElsewhere(second), 1);
+    EXPECT_EQ(readOnlyElsewhere(first), 0);
+    EXPECT_FALSE(fs::exists(Folder() / ".First.mpp.lock"));
+    app->FileClose(pjDoNotSave);
+    EXPECT_EQ(readOnlyElsewhere(second), 0);
+    EXPECT_FALSE(fs::exists(Folder() / ".Second.mpp.lock"));
+}
+
 // Instances that open one plan at the same moment: exactly one has it for writing ('W'), the others
 // open it read-only ('R'), round after round. Once they are gone the plan is free again.
 TEST_F(GlobalTemplate, OfInstancesOpeningAPlanTogetherExactlyOneHasItForWriting) {
