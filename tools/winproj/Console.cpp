@@ -428,8 +428,7 @@ private:
         msp::CommandBarControl control;
         for (size_t level = 0; level < path.size(); ++level) {
             if (level > 0 && control.Type() != msp::msoControlPopup) return none();
-            if (path[level] < 1 || path[level] > controls.Count()) return none();
-            control = controls.Item(path[level]);
+            control = controls.Item(path[level]); // fails (and is nothing) past the bar's items
             if (!control || !control.Visible()) return none();
             controls = control.Controls();
         }

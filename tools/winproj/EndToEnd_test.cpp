@@ -564,6 +564,7 @@ TEST_F(EndToEnd, ThePromptSaysWhenAMenuItemOrButtonIsNotThere) {
         {"toolbar 99", "! no such toolbar button 99 (toolbar lists them)\n"},
         {"toolbar 2", "! no such toolbar button 2 (toolbar lists them)\n"},
         {"toolbar 1.1", "! no such toolbar button 1.1 (toolbar lists them)\n"},
+        {"toolbar 1", "! Insert Charge Element is not available here\n"}, // there: pressed
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
