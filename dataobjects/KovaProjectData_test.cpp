@@ -507,6 +507,21 @@ TEST_F(KovaProjectDataTest, OwnershipIsChangedInTheLink) {
     EXPECT_EQ(CallsTo("releaseAll"), 0u);
 }
 
+// A backend database that another program holds locked past the wait: the library's own words stay,
+// and the lock follows them, so that the log names it; a refusal keeps the words alone (above).
+TEST_F(KovaProjectDataTest, ALockedDatabaseIsNamedAfterTheLibrarysWords) {
+    auto holder = erp.Open();
+    holder->Exec("BEGIN EXCLUSIVE");
+    data.updateConnectionInfoInKova(connector, "BRIDGE", "ALT", "", 1, "Alt.mpp");
+    EXPECT_EQ(Err().Number, platform::middleware::failures::DatabaseLocked + 100);
+    EXPECT_EQ(Err().Description,
+              "Connection Could not be established for the ESP Project. (the backend database is locked by another "
+              "program)");
+    holder->Exec("ROLLBACK");
+    data.updateConnectionInfoInKova(connector, "BRIDGE", "ALT", "", 1, "Alt.mpp");
+    EXPECT_EQ(Err().Number, 0) << Err().Description;
+}
+
 TEST_F(KovaProjectDataTest, ConnectAndDisconnectRoundTrip) {
     data.updateConnectionInfoInKova(connector, " BRIDGE ", " ALT ", "", 1, " Alt.mpp ");
     EXPECT_EQ(Err().Number, 0) << Err().Description;

@@ -10,6 +10,7 @@
 
 #include "platform/automation/Error.h"
 #include "platform/automation/Object.h"
+#include "dataobjects/Proc.h"
 
 namespace KovaDataObjects {
 
@@ -55,8 +56,14 @@ template <class T, class F> bool Assign(T& target, F&& expression) {
 
 // Raises the library's error for the failure in the error state: its number + 100, the library's
 // source, the given description.
+// A backend database that another program holds locked is a cause the user can act on only when told
+// it: its reason follows the description.
 inline void RaiseAbove(const std::string& description) {
     using platform::automation::Err;
+    constexpr int32_t kDatabaseLocked = 1008;
+    if (Err().Number == kDatabaseLocked)
+        return Err().Raise(Err().Number + 100, kLibrarySource,
+                           description + " (" + ExtractErrorMessage(Err().Description) + ")");
     Err().Raise(Err().Number + 100, kLibrarySource, description);
 }
 

@@ -28,6 +28,12 @@ int main(int argc, char** argv) {
         std::cerr << "tolvane: " << damage << "\n";
         return 1;
     }
+    if (os::SetupUnfinished()) {
+        std::cerr << "tolvane: kova-setup did not finish laying out the machine folder " << os::KovaHome().string()
+                  << " (" << os::SetupUnfinishedMark().string() << " is still there); lay it out with: kova-setup --home "
+                  << os::KovaHome().string() << "\n";
+        return 1;
+    }
     forms::TerminalUser user(std::cin, std::cout);
     forms::ScopedUser installed(user);
     forms::SetProgramTitle(Tolvane::kProgramTitle);

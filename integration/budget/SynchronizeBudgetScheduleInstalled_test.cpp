@@ -124,18 +124,23 @@ protected:
         InstalledSyncCommandTest::SetUp();
         const std::string file = (erp.home() / "plans" / "Bridge.mpp").string();
         app->FileClose(msp::pjDoNotSave);
-        // Another program holds the file, as a second planning program would.
-        holder = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        // Another program holds the file, as a second planning program does: by the mark beside it.
+        marker = (erp.home() / "plans" / ".Bridge.mpp.lock").string();
+        holder = ::open(marker.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
         ASSERT_GE(holder, 0);
         ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
         app->FileOpen(file);
         ASSERT_TRUE(Plan().ReadOnly());
     }
     void TearDown() override {
-        if (holder >= 0) ::close(holder);
+        if (holder >= 0) {
+            ::unlink(marker.c_str());
+            ::close(holder);
+        }
         InstalledSyncCommandTest::TearDown();
     }
     int holder = -1;
+    std::string marker;
 };
 
 TEST_P(ReadOnlyPlanTest, TheCommandSaysWhyAndSendsNothing) {

@@ -248,8 +248,11 @@ TEST_F(StructureSyncTest, TheStepDoesNothingWhenThePlanDoesNotTransferTheStructu
 
 TEST_F(StructureSyncTest, CodesThatDifferOnlyInLetterCaseAreTwoElements) {
     AddBudgetLineTask("BR21", "Concrete C30");
-    Change(R"([{"op": "add", "id": "br21", "description": "Bearings", "type": 4, "parent": "BR10",
+    // The admin tool writes ids in capitals; the ERP's own users may not: the element is renamed in the
+    // backend itself.
+    Change(R"([{"op": "add", "id": "BRX1", "description": "Bearings", "type": 4, "parent": "BR10",
                 "start": "2024-05-06 08:00", "finish": "2024-05-31 17:00"}])");
+    erp.Open()->Run("UPDATE charge_element SET ce_id = 'br21' WHERE ce_id = 'BRX1'");
     EXPECT_TRUE(Sync());
     msp::Task upper = ByName("Foundations"), lower = ByName("Bearings");
     ASSERT_TRUE(upper && lower);

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "dataobjects/KovaProjectData.h"
 #include "integration/core/CommandJournal.h"
@@ -270,6 +272,21 @@ void KovaMSP::connectProject() {
     Err().Clear();
     MSProjectApplication->ActiveProject().CustomDocumentProperties().Item("KovaCompany");
     const bool hadCompany = Err().Number == 0;
+    // The properties the plan lacks come now; a connect that stops before the plan is saved takes them
+    // away again, so that a plan it never got to is left as it was, not as one with changes.
+    std::vector<std::string> added;
+    for (const DocumentPropertyDefinition& definition : IntegrationDocumentProperties()) {
+        Err().Clear();
+        MSProjectApplication->ActiveProject().CustomDocumentProperties().Item(definition.name);
+        if (Err().Number != 0) added.push_back(definition.name);
+    }
+    auto takeAddedAway = [&] {
+        for (const std::string& name : added) {
+            Err().Clear();
+            MSProjectApplication->ActiveProject().CustomDocumentProperties().Item(name).Delete();
+        }
+        Err().Clear();
+    };
     EnsureDocumentProperties();
     Err().Clear();
     const std::string project = PropertyText("KovaProject");
@@ -286,13 +303,19 @@ void KovaMSP::connectProject() {
         return ReleaseCommandObjects();
     }
 
-    if (!RequireSavablePlan()) return ReleaseCommandObjects();
+    if (!RequireSavablePlan()) {
+        takeAddedAway();
+        return ReleaseCommandObjects();
+    }
     if (!PlanSaved()) {
         if (MsgBox(kSaveFirstMessage, vbOKCancel + vbInformation + vbMsgBoxSetForeground, kMessageTitle) ==
             vbOK)
             MSProjectApplication->FileSave();
         Err().Clear();
-        if (!PlanSaved()) return ReleaseCommandObjects();
+        if (!PlanSaved()) {
+            takeAddedAway();
+            return ReleaseCommandObjects();
+        }
     }
 
     if (IsServerProject()) CreateServerProjectFolder();

@@ -61,11 +61,33 @@ TEST_F(ConnectionTest, OpeningTakesTheConnector) {
 }
 
 TEST_F(ConnectionTest, OpeningFailuresTellTheUserAndEmptyTheConnector) {
+    const std::string notStarted =
+        "The Default Backend Component maintained in the Kova Meridane Adapter Configuration, \r\n"
+        "is not started in the Backend Server.\r\n\r\n"
+        "Please start the Component in the Backend Server to work with the Integration.\r\n\r\n"
+        "The Default Backend Component did not answer: ";
+    const std::filesystem::path database = platform::middleware::DatabasePath(erp.Config());
+    const std::string unopened = "The database of the backend DEMO cannot be opened: the file " + database.string();
+    const std::string original = database.string() + ".original";
+    std::filesystem::copy_file(database, original);
+    // The backend's database file as the owner of the machine may find it.
+    auto file = [&](const std::function<void()>& change) {
+        return [change](TestBackend&) { change(); };
+    };
     struct Case {
         const char* name;
         std::function<void(TestBackend&)> arrange;
         std::string text;
     } cases[] = {
+        {"database missing", file([&] { std::filesystem::remove(database); }), notStarted + unopened + " does not exist"},
+        {"database read-only",
+         file([&] {
+             std::filesystem::permissions(database, std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                                        std::filesystem::perms::others_write,
+                                          std::filesystem::perm_options::remove);
+         }),
+         notStarted + unopened + " is read-only"},
+        {"database empty", file([&] { std::ofstream(database, std::ios::trunc); }), notStarted + unopened + " is empty"},
         {"not maintained",
          [](TestBackend& e) {
              e.Config().maintained = false;
@@ -78,9 +100,7 @@ TEST_F(ConnectionTest, OpeningFailuresTellTheUserAndEmptyTheConnector) {
              e.Config().started = false;
              e.Save();
          },
-         "The Default Backend Component maintained in the Kova Meridane Adapter Configuration, \r\n"
-         "is not started in the Backend Server.\r\n\r\n"
-         "Please start the Component in the Backend Server to work with the Integration."},
+         notStarted + "The business component DEMO is not started in the backend server."},
         {"library not registered",
          [](TestBackend&) { automation::UnregisterClass(KovaDataObjects::ProgIdOf("KovaConnection")); },
          "ActiveX component can't create object"},
@@ -90,6 +110,9 @@ TEST_F(ConnectionTest, OpeningFailuresTellTheUserAndEmptyTheConnector) {
         erp.Config().maintained = true;
         erp.Config().started = true;
         erp.Save();
+        std::error_code ec;
+        std::filesystem::permissions(database, std::filesystem::perms::owner_write, std::filesystem::perm_options::add, ec);
+        std::filesystem::copy_file(original, database, std::filesystem::copy_options::overwrite_existing);
         KovaDataObjects::RegisterKovaDataObjects();
         c.arrange(erp);
         user.transcript().Clear();

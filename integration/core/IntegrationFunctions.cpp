@@ -238,14 +238,17 @@ bool OpenKovaConnection() {
         break;
     default: text = Err().Description;
     }
-    // The box keeps its words; the backend's own reason goes to the plan's log, where it can be read
+    // The backend's own reason (its database missing, locked, read-only, damaged) follows the box's
+    // words, so that the user learns what to mend; it also goes to the plan's log, where it can be read
     // afterwards.
     if (Err().Number == 888 && CurrentConnection && !CurrentConnection->StartFailure.empty()) {
         const automation::ErrObject before = Err();
+        const std::string reason = "The Default Backend Component did not answer: " + CurrentConnection->StartFailure;
+        text += std::string(CRLF) + CRLF + reason;
         const std::string log = GetLogFilePath();
         const int16_t number = os::FreeFile();
         if (!log.empty() && os::OpenFile(number, log, os::FileMode::Append)) {
-            os::PrintLine(number, "The Default Backend Component did not answer: " + CurrentConnection->StartFailure);
+            os::PrintLine(number, reason);
             os::CloseFile(number);
         }
         Err() = before;

@@ -161,6 +161,20 @@ Session OpenDefaultBackend() {
     if (!config->started)
         throw Failure(failures::BackendNotAvailable,
                       "The business component " + name + " is not started in the backend server.");
+    // What keeps the file from serving, said as the owner of the machine can mend it.
+    const std::filesystem::path file = DatabasePath(*config);
+    std::error_code ec;
+    std::string why;
+    if (!std::filesystem::exists(file, ec))
+        why = "the file " + file.string() + " does not exist";
+    else if (std::filesystem::is_regular_file(file, ec) && std::filesystem::file_size(file, ec) == 0 && !ec)
+        why = "the file " + file.string() + " is empty";
+    else if ((std::filesystem::status(file, ec).permissions() &
+              (std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+               std::filesystem::perms::others_write)) == std::filesystem::perms::none)
+        why = "the file " + file.string() + " is read-only";
+    if (!why.empty())
+        throw Failure(failures::BackendNotAvailable, "The database of the backend " + name + " cannot be opened: " + why);
     try {
         std::unique_ptr<Database> db = TakePooledConnection(DatabasePath(*config));
         if (!db) db = OpenBackendDatabase(*config);

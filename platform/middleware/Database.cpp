@@ -13,8 +13,12 @@ using platform::automation::Variant;
 using platform::automation::VarType;
 
 namespace {
+bool Locked(int rc) {
+    return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
+}
+
 [[noreturn]] void Fail(sqlite3* db, const std::string& what) {
-    throw DatabaseError(what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+    throw DatabaseError(what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"), db && Locked(sqlite3_errcode(db)));
 }
 
 // A test switch for runs cut off at a known point: with KOVA_ERP_END_AFTER_WRITE=k the process ends
@@ -153,10 +157,10 @@ Database::~Database() {
 
 void Database::Exec(const std::string& sql) {
     char* message = nullptr;
-    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+    if (const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message); rc != SQLITE_OK) {
         std::string text = message ? message : "unknown error";
         sqlite3_free(message);
-        throw DatabaseError(text);
+        throw DatabaseError(text, Locked(rc));
     }
 }
 

@@ -20,7 +20,10 @@ struct sqlite3_stmt;
 namespace platform::middleware {
 
 struct DatabaseError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+    explicit DatabaseError(const std::string& what, bool locked = false)
+        : std::runtime_error(what), locked(locked) {}
+    // Another program holds the database (its lock outlasted the wait): the user can only wait or end it.
+    bool locked = false;
 };
 
 class Database;

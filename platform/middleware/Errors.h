@@ -23,6 +23,8 @@ inline constexpr int32_t DatabaseFailure = 1005;
 inline constexpr int32_t NoSuchElement = 1006;
 // A member that this object knows but does not offer in this form (Add on a read-only manager).
 inline constexpr int32_t NotSupported = 1007;
+// The backend database is locked by another program beyond the time a call waits for it.
+inline constexpr int32_t DatabaseLocked = 1008;
 } // namespace failures
 
 // "Meridane adapter: <MessageDescription>text</MessageDescription>"

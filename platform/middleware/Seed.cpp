@@ -175,6 +175,24 @@ void CostObjects(Database& db, Reader& r, const char* key, const std::string& pr
     });
 }
 
+// Beyond its length and the signs the ERP keeps for its own use, a charge-element id holds what a
+// user can type and read back in a fixed-width field: capitals and digits and other signs, no lower-case
+// letter (the plan and the ERP's dialogs write ids in capitals), no quote, no ";" and no tab or other
+// control character.
+constexpr const char* kIdSigns = ", and no lower-case letter, quote, \";\", tab or other control character";
+
+bool HasRefusedSign(const std::string& id) {
+    return std::any_of(id.begin(), id.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7f || (u >= 'a' && u <= 'z') || c == '"' || c == '\'' || c == ';';
+    });
+}
+
+// The id as the message shows it: quoted, with a tab or control character written out.
+std::string ShownId(const std::string& id) {
+    return Json(id).dump();
+}
+
 void ChargeElements(Database& db, Reader& plan, const std::string& project, const std::string& planId,
                     std::string& firstRoot) {
     std::set<std::string> seen;
@@ -183,6 +201,9 @@ void ChargeElements(Database& db, Reader& plan, const std::string& project, cons
         std::string bare = id.substr(0, id.find_last_not_of(' ') + 1);
         if (bare.empty() || bare.size() > 8 || id.find_first_of("._") != std::string::npos)
             c.Fail("a charge element id has 1 to 8 characters and no \".\" or \"_\"");
+        if (HasRefusedSign(id))
+            c.Fail("the charge element id " + ShownId(id) + " is refused: a charge element id has 1 to 8 characters "
+                   "and no \".\" or \"_\"" + kIdSigns);
         int64_t type = c.Int("type", 0);
         if (type < 1 || type > 5) c.Fail("type must be 1 to 5");
         std::string parent = c.Text("parent"), linked = c.Text("linked");
@@ -547,8 +568,9 @@ std::string ApplyChange(Database& db, Reader& c, const std::string& project, con
     }
     const std::string id = c.RequiredText("id");
     if (op == "add") {
-        if (id.empty() || id.size() > 8 || id.find_first_of("._ ") != std::string::npos)
-            c.Fail("a charge element id has 1 to 8 characters and no \".\", \"_\" or blank");
+        if (id.empty() || id.size() > 8 || id.find_first_of("._ ") != std::string::npos || HasRefusedSign(id))
+            c.Fail("the charge element id " + ShownId(id) + " is refused: a charge element id has 1 to 8 characters "
+                   "and no \".\", \"_\" or blank" + kIdSigns);
         if (ElementExists(db, project, plan, id)) c.Fail("the element " + id + " exists already");
         if (!c.Has("type")) c.Fail("type is missing");
         int32_t sort = CLng(db.Scalar(

@@ -26,6 +26,10 @@ Variant StandInObject::Invoke(std::string_view name, CallKind kind, std::span<Ar
         if (e.source.empty()) e.source = className_;
         throw;
     } catch (const DatabaseError& e) {
+        if (e.locked)
+            throw AutomationError(failures::DatabaseLocked,
+                                  MessageDescription("the backend database is locked by another program"),
+                                  className_);
         throw AutomationError(failures::DatabaseFailure, MessageDescription(e.what()), className_);
     }
 }

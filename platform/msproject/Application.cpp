@@ -179,21 +179,27 @@ void Application::FileOpen(const std::string& Name, bool) {
                 s.Activate(p);
                 return;
             }
-        std::string text;
-        if (!std::filesystem::is_regular_file(file, ec) || !os::ReadWholeFile(file, text))
+        if (!std::filesystem::is_regular_file(file, ec))
             Fail(kAppError, "The file \"" + Name + "\" was not found.");
+        // Taken for writing before it is read: whoever takes it first reads it for writing, the others
+        // read it as it is then.
+        PlanHold hold;
+        const bool taken = hold.Take(file);
+        std::string text;
+        if (!os::ReadWholeFile(file, text)) Fail(kAppError, "The file \"" + Name + "\" was not found.");
         auto p = NewPlan(&s);
         DeserializePlan(*p, text, file.string());
         p->name = name;
         p->folder = folder;
         p->file = file;
         p->saved = true;
-        if (!p->Hold()) {
+        if (!taken) {
             if (!s.Alert("\"" + name + "\" is in use by another user or program. It opens read-only: save "
                          "your changes under another name."))
                 Fail(kAppError, "The file \"" + Name + "\" is in use and was not opened.");
             p->readOnly = true;
         }
+        p->hold = std::move(hold);
         if (!FindView(p->items, p->currentView) && !FindView(s.global, p->currentView))
             p->currentView = "Gantt Chart";
         p->windowNumber = ++s.windowCounter;
@@ -212,6 +218,11 @@ void SaveTo(AppState& s, PlanData& p, const std::string& path) {
     std::error_code ec;
     if (p.readOnly && !p.file.empty() && std::filesystem::equivalent(p.file, file, ec))
         Fail(kAppError, "\"" + p.name + "\" is open read-only: save it under another name.");
+    // A file that another instance has open is never written over; this plan takes the one it goes to.
+    PlanHold hold;
+    const bool own = p.hold.Holds(file);
+    if (!own && !hold.Take(file))
+        Fail(kAppError, "\"" + name + "\" is in use by another user or program: save the plan under another name.");
     std::string oldFolder = p.folder;
     p.folder = folder;
     try {
@@ -224,7 +235,7 @@ void SaveTo(AppState& s, PlanData& p, const std::string& path) {
     p.file = file;
     p.saved = true;
     p.readOnly = false;
-    p.Hold();
+    if (!own) p.hold = std::move(hold);
     s.SaveGlobal();
 }
 
@@ -242,7 +253,6 @@ void SavePlan(AppState& s, PlanData& p) {
     }
     WritePlan(p, p.file);
     p.saved = true;
-    p.Hold(); // the saved file is a new one on disk
     s.SaveGlobal();
 }
 

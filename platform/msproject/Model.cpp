@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <cctype>
 #include <climits>
 #include <cmath>
+#include <utility>
 
 #include "platform/msproject/Application.h"
 #include "platform/os/KovaHome.h"
@@ -323,22 +325,64 @@ std::string PlanData::Title() const {
     return n;
 }
 
-bool PlanData::Hold() {
+PlanHold& PlanHold::operator=(PlanHold&& other) noexcept {
+    if (this == &other) return *this;
     Release();
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return true; // nothing on disk to share yet
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return false;
-    }
-    holdFd = fd;
-    return true;
+    fd_ = std::exchange(other.fd_, -1);
+    pid_ = std::exchange(other.pid_, 0);
+    marker_ = std::move(other.marker_);
+    other.marker_.clear();
+    return *this;
 }
 
-void PlanData::Release() {
-    // Closing, never unlocking: a child process that shares the descriptor must not end the hold.
-    if (holdFd >= 0) ::close(holdFd);
-    holdFd = -1;
+std::filesystem::path PlanHold::MarkerOf(const std::filesystem::path& plan) {
+    return plan.parent_path() / ("." + plan.filename().string() + ".lock");
+}
+
+bool PlanHold::Holds(const std::filesystem::path& plan) const {
+    return fd_ >= 0 && pid_ == ::getpid() && marker_ == MarkerOf(plan);
+}
+
+bool PlanHold::Take(const std::filesystem::path& plan) {
+    Release();
+    const std::filesystem::path marker = MarkerOf(plan);
+    // A marker that its holder releases between our open and our lock is gone (or another one) by the
+    // time we hold it: then we try again.
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        int fd = ::open(marker.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 && errno == EEXIST) {
+            // Taken, or left by an instance that was killed: its lock tells which.
+            fd = ::open(marker.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0 && errno == ENOENT) continue;
+        }
+        if (fd < 0) return true; // no marker can be made here
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return false;
+        }
+        struct stat held {}, named {};
+        if (::fstat(fd, &held) != 0 || ::stat(marker.c_str(), &named) != 0 || held.st_ino != named.st_ino ||
+            held.st_dev != named.st_dev) {
+            ::close(fd);
+            continue;
+        }
+        fd_ = fd;
+        pid_ = ::getpid();
+        marker_ = marker;
+        return true;
+    }
+    return false;
+}
+
+void PlanHold::Release() {
+    if (fd_ < 0) return;
+    // The marker goes while it is still locked, so that no one takes the file being removed. A child
+    // process that shares the descriptor only closes its copy, never unlocking: the hold is its parent's.
+    if (pid_ == ::getpid()) ::unlink(marker_.c_str());
+    ::close(fd_);
+    fd_ = -1;
+    pid_ = 0;
+    marker_.clear();
 }
 
 std::shared_ptr<PlanData> NewPlan(AppState* app) {

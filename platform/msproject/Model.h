@@ -146,6 +146,11 @@ struct PlanData;
 struct TaskData;
 struct ResourceData;
 
+// What a plan file held that this program does not know (keys a newer version added), kept as it was
+// read and written back with the rest. Null when there was none, which is nearly always.
+struct UnknownKeys;
+using KeptUnknown = std::shared_ptr<const UnknownKeys>;
+
 struct FieldSet {
     std::array<std::string, 30> text;
     std::array<bool, 20> flag{};
@@ -169,6 +174,7 @@ struct AssignmentData {
     std::optional<Date> actualStart, actualFinish;
     std::string notes;
     bool deleted = false;
+    KeptUnknown unknown;
 };
 
 struct TaskData {
@@ -199,6 +205,7 @@ struct TaskData {
     bool fontItalic = false, fontBold = false;
     int32_t fontColor = 0;
     std::vector<std::shared_ptr<AssignmentData>> assignments;
+    KeptUnknown unknown;
 };
 
 struct ResourceData {
@@ -210,6 +217,7 @@ struct ResourceData {
     FieldSet f;
     double maxUnits = 1, standardRate = 0, overtimeRate = 0, costPerUse = 0;
     int32_t accrueAt = 3, type = 0;
+    KeptUnknown unknown;
 };
 
 struct PropertyData {
@@ -268,6 +276,32 @@ struct FieldIndexKey {
     auto operator<=>(const FieldIndexKey&) const = default;
 };
 
+// A plan file taken for writing by one instance of the program, of whatever process. Taking it is one
+// step, the exclusive creation (or the lock) of a file beside the plan, so that of instances opening
+// the same plan at the same moment exactly one gets it; it stays taken while the plan's file is
+// replaced by saves, and ends when it is released or its process ends (a killed instance leaves a
+// file that the next one takes over).
+class PlanHold {
+public:
+    PlanHold() = default;
+    PlanHold(PlanHold&& other) noexcept { *this = std::move(other); }
+    PlanHold& operator=(PlanHold&& other) noexcept;
+    ~PlanHold() { Release(); }
+
+    // The file beside `plan` that marks it taken.
+    static std::filesystem::path MarkerOf(const std::filesystem::path& plan);
+    // Takes `plan` for this instance. False when another instance has it; also true when no marker
+    // can be made beside it (a folder that cannot be written, where no save can go either).
+    bool Take(const std::filesystem::path& plan);
+    void Release();
+    bool Holds(const std::filesystem::path& plan) const;
+
+private:
+    int fd_ = -1;
+    int pid_ = 0; // the process that took it: a child that shares the descriptor never ends the hold
+    std::filesystem::path marker_;
+};
+
 struct PlanData : std::enable_shared_from_this<PlanData> {
     AppState* app = nullptr;
     bool deleted = false;       // closed
@@ -291,6 +325,7 @@ struct PlanData : std::enable_shared_from_this<PlanData> {
     std::vector<std::shared_ptr<CalendarData>> calendars;
     std::vector<std::shared_ptr<PropertyData>> properties;
     ItemStore items;
+    KeptUnknown unknownInFile, unknownInProject; // at the file's top, and among the project's members
 
     // The plan's window: view, filter, active cell and selection.
     std::string currentView = "Gantt Chart";
@@ -312,11 +347,9 @@ struct PlanData : std::enable_shared_from_this<PlanData> {
     std::vector<Insert> pendingInserts;
     // Whether another instance (of any process) has the file open: the first to open a plan holds it
     // until it closes it, and the others open it read-only; a save of theirs goes to another file.
-    // The hold ends with its process, so a killed instance leaves no stale one.
     bool readOnly = false;
-    int holdFd = -1;
-    bool Hold(); // false when another instance holds the file
-    void Release();
+    PlanHold hold;
+    void Release() { hold.Release(); }
     PlanData() = default;
     PlanData(const PlanData&) = delete;
     PlanData& operator=(const PlanData&) = delete;

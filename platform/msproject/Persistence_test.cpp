@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -86,11 +87,13 @@ TEST_F(Persistence, PlanRoundTrip) {
     ASSERT_EQ(Err().Number, 0) << Err().Description;
     EXPECT_TRUE(Plan().Saved());
     EXPECT_EQ(Plan().Name(), "Round.mpp");
-    // Saved atomically: the plan file and nothing half-written beside it.
+    // Saved atomically: the plan file, the mark that this instance has it open, and nothing
+    // half-written beside it.
     std::vector<std::string> files;
     for (const auto& e : fs::directory_iterator(Folder()))
         files.push_back(e.path().filename().string());
-    EXPECT_EQ(files, (std::vector<std::string>{"Round.mpp"}));
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{".Round.mpp.lock", "Round.mpp"}));
 
     Reopen(file);
     p = Plan();
@@ -403,7 +406,7 @@ TEST_F(Persistence, ASaveLeavesNoTemporaryFileAndRemovesThoseOfKilledWriters) {
     int entries = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(Folder()))
         ++entries;
-    EXPECT_EQ(entries, 2); // the plan and the busy writer's file
+    EXPECT_EQ(entries, 3); // the plan, the mark that it is open here and the busy writer's file
 }
 
 TEST_F(Persistence, AReadOnlyPlanIsNotReplaced) {
@@ -670,6 +673,190 @@ TEST_F(GlobalTemplate, APlanOpenElsewhereOpensReadOnly) {
     app->FileClose(pjDoNotSave);
     // Free now: it opens without a word (9 is the exit code for no message).
     EXPECT_EQ(second(true, std::nullopt), 9);
+}
+
+// Processes that start together: each waits for the word to go, says what it got, and stays until all
+// have said it, so that every plan it opened is still open while the others open theirs.
+class Race {
+public:
+    explicit Race(int racers) : racers_(racers) {
+        EXPECT_EQ(::pipe(go_), 0);
+        EXPECT_EQ(::pipe(said_), 0);
+        EXPECT_EQ(::pipe(done_), 0);
+    }
+    ~Race() {
+        for (int fd : {go_[0], go_[1], said_[0], said_[1], done_[0], done_[1]})
+            if (fd >= 0) ::close(fd);
+    }
+    // Starts a racer that runs `body` once all have started; its answer is one character.
+    void Enter(const std::function<char()>& body) {
+        pid_t pid = fork();
+        if (pid == 0) {
+            ::close(go_[1]);
+            ::close(said_[0]);
+            ::close(done_[1]);
+            char c = 0;
+            while (::read(go_[0], &c, 1) > 0) {
+            } // the parent closes its end: all go at once
+            char answer = '?';
+            try {
+                answer = body();
+            } catch (...) {
+            }
+            if (::write(said_[1], &answer, 1) != 1) _exit(3);
+            while (::read(done_[0], &c, 1) > 0) {
+            }
+            QuitApplication();
+            _exit(0);
+        }
+        pids_.push_back(pid);
+    }
+    // Lets them go and returns their answers, sorted.
+    std::string Run() {
+        ::close(go_[1]);
+        go_[1] = -1;
+        std::string answers;
+        char c = 0;
+        while (static_cast<int>(answers.size()) < racers_ && ::read(said_[0], &c, 1) == 1)
+            answers += c;
+        ::close(done_[1]);
+        done_[1] = -1;
+        for (pid_t pid : pids_) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        }
+        std::sort(answers.begin(), answers.end());
+        return answers;
+    }
+
+private:
+    int racers_;
+    int go_[2]{-1, -1}, said_[2]{-1, -1}, done_[2]{-1, -1};
+    std::vector<pid_t> pids_;
+};
+
+ApplicationOptions ReadOnlyIsFine() {
+    ApplicationOptions o;
+    o.alertPrompt = [](const std::string&) { return true; };
+    return o;
+}
+
+// Saved under another name, a plan takes the new file and lets the old one go; saved again under its
+// own name, it keeps what it has. Another instance finds each file as this says (read-only: 1).
+TEST_F(GlobalTemplate, SaveAsTakesTheNewFileAndLetsTheOldOneGo) {
+    const fs::path first = Folder() / "First.mpp", second = Folder() / "Second.mpp";
+    auto readOnlyElsewhere = [&](const fs::path& file) {
+        return InChildProcess([&] {
+            auto a = StartApplication(ReadOnlyIsFine());
+            a->FileOpen(file.string());
+            const int found = automation::Err().Number != 0 ? 2 : a->ActiveProject().ReadOnly() ? 1 : 0;
+            QuitApplication(); // closing a plan it had lets it go again
+            return found;
+        });
+    };
+    app->FileSaveAs(first.string());
+    ASSERT_EQ(Err().Number, 0) << Err().Description;
+    app->FileSaveAs(first.string());
+    EXPECT_EQ(Err().Number, 0) << Err().Description;
+    EXPECT_EQ(readOnlyElsewhere(first), 1);
+    app->FileSaveAs(second.string());
+    ASSERT_EQ(Err().Number, 0) << Err().Description;
+    EXPECT_EQ(readOnlyElsewhere(second), 1);
+    EXPECT_EQ(readOnlyElsewhere(first), 0);
+    EXPECT_FALSE(fs::exists(Folder() / ".First.mpp.lock"));
+    app->FileClose(pjDoNotSave);
+    EXPECT_EQ(readOnlyElsewhere(second), 0);
+    EXPECT_FALSE(fs::exists(Folder() / ".Second.mpp.lock"));
+}
+
+// Instances that open one plan at the same moment: exactly one has it for writing ('W'), the others
+// open it read-only ('R'), round after round. Once they are gone the plan is free again.
+TEST_F(GlobalTemplate, OfInstancesOpeningAPlanTogetherExactlyOneHasItForWriting) {
+    const fs::path file = Folder() / "Shared.mpp";
+    app->FileSaveAs(file.string());
+    app->FileClose(pjDoNotSave);
+    ASSERT_EQ(Err().Number, 0) << Err().Description;
+    constexpr int kRacers = 6;
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Race race(kRacers);
+        for (int i = 0; i < kRacers; ++i)
+            race.Enter([&] {
+                auto a = StartApplication(ReadOnlyIsFine());
+                a->FileOpen(file.string());
+                if (automation::Err().Number != 0) return 'E';
+                return a->ActiveProject().ReadOnly() ? 'R' : 'W';
+            });
+        ASSERT_EQ(race.Run(), std::string(kRacers - 1, 'R') + "W");
+    }
+    EXPECT_FALSE(fs::exists(Folder() / ".Shared.mpp.lock"));
+    app->FileOpen(file.string());
+    EXPECT_FALSE(Plan().ReadOnly());
+}
+
+// New plans saved under one name at the same moment: one is saved ('S'), the others are told that the
+// file is in use ('U') and stay unsaved; the file is the one plan's, never a mix or a later one's.
+TEST_F(GlobalTemplate, OfNewPlansSavedUnderOneNameTogetherExactlyOneIsSaved) {
+    constexpr int kRacers = 6;
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const fs::path file = Folder() / ("New" + std::to_string(round) + ".mpp");
+        Race race(kRacers);
+        for (int i = 0; i < kRacers; ++i)
+            race.Enter([&, i] {
+                auto a = StartApplication(ReadOnlyIsFine());
+                a->FileNew(false);
+                a->ActiveProject().Tasks().Add("Racer " + std::to_string(i));
+                automation::Err().Clear();
+                a->FileSaveAs(file.string());
+                if (automation::Err().Number == 0 && a->ActiveProject().Saved()) return 'S';
+                const bool told = automation::Err().Description.find("is in use by another user or program") !=
+                                  std::string::npos;
+                return told && !a->ActiveProject().Saved() ? 'U' : 'E';
+            });
+        ASSERT_EQ(race.Run(), "S" + std::string(kRacers - 1, 'U'));
+        app->FileOpen(file.string());
+        ASSERT_EQ(Err().Number, 0) << Err().Description;
+        EXPECT_FALSE(Plan().ReadOnly());
+        EXPECT_EQ(PlanTasks().Count(), 1);
+        app->FileClose(pjDoNotSave);
+    }
+}
+
+// While the instance that has a plan saves it again and again (each save replaces the file), others
+// keep opening it: every one of them opens it read-only, and the first keeps it for writing.
+TEST_F(GlobalTemplate, APlanBeingSavedStaysWithItsInstance) {
+    const fs::path file = Folder() / "Busy.mpp";
+    app->FileSaveAs(file.string());
+    ASSERT_EQ(Err().Number, 0) << Err().Description;
+    constexpr int kOpeners = 4;
+    Race race(kOpeners + 1);
+    race.Enter([&] {
+        // The parent's instance, carried into this process, is the one that has the plan.
+        for (int i = 0; i < 300; ++i) {
+            PlanTasks().Add("Save " + std::to_string(i));
+            app->FileSave();
+            if (Err().Number != 0 || Plan().ReadOnly()) return 'E';
+        }
+        return 'S';
+    });
+    for (int i = 0; i < kOpeners; ++i)
+        race.Enter([&] {
+            auto a = StartApplication(ReadOnlyIsFine());
+            for (int n = 0; n < 100; ++n) {
+                a->FileOpen(file.string());
+                if (automation::Err().Number != 0) {
+                    // A save in between may leave nothing to read for a moment: not the point here.
+                    automation::Err().Clear();
+                    continue;
+                }
+                if (!a->ActiveProject().ReadOnly()) return 'W';
+                a->FileClose(pjDoNotSave);
+            }
+            return 'R';
+        });
+    EXPECT_EQ(race.Run(), std::string(kOpeners, 'R') + "S");
 }
 
 TEST_F(GlobalTemplate, OnePerLanguageFolder) {

@@ -22,6 +22,69 @@ constexpr const char* kPlanFormat = "kova-msproject-plan";
 constexpr const char* kGlobalFormat = "kova-msproject-global";
 constexpr int kFormatVersion = 1;
 
+} // namespace
+
+struct UnknownKeys {
+    json keys; // an object
+};
+
+namespace {
+
+// The keys this program reads and writes at each place of a plan file, in the order the file holds
+// them (byte order, as the JSON library keeps an object's keys).
+template <size_t N> std::array<std::string_view, N> Sorted(const std::string_view (&list)[N]) {
+    std::array<std::string_view, N> keys;
+    std::copy(std::begin(list), std::end(list), keys.begin());
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+const auto kFileKeys =
+    Sorted({"format", "formatVersion", "project", "calendars", "properties", "items", "resources", "tasks"});
+const auto kProjectKeys = Sorted({"start", "calendar", "title", "author", "company", "currencySymbol",
+                                      "honorConstraints", "defaultDurationUnits", "defaultWorkUnits",
+                                      "hoursPerDay", "hoursPerWeek", "nextTaskUid", "nextResourceUid",
+                                      "nextAssignmentUid", "currentView"});
+const auto kTaskKeys = Sorted(
+    {"actualFinish", "actualStart",   "actualWork", "assignments",  "baselineCost",     "baselineDuration",
+     "baselineFinish", "baselineStart", "baselineWork", "collapsed", "constraintDate",  "constraintType",
+     "date",           "duration",      "finishN",      "fixedCost", "flag",            "fontBold",
+     "fontColor",      "fontItalic",    "level",        "links",     "milestone",       "name",
+     "notes",          "number",        "percentComplete", "percentWorkComplete", "start", "startN",
+     "text",           "type",          "uid",          "work"});
+const auto kAssignmentKeys =
+    Sorted({"actualFinish", "actualStart", "actualWork", "cost", "date", "finish", "flag", "notes", "number",
+                "percentWorkComplete", "resource", "start", "text", "uid", "units", "work"});
+const auto kResourceKeys =
+    Sorted({"accrueAt", "baseCalendar", "costPerUse", "date", "emailAddress", "flag", "group", "initials",
+                "maxUnits", "name", "number", "overtimeRate", "standardRate", "text", "type", "uid"});
+
+// The members of `object` whose keys are not among `known`, or null when there are none. Both are in
+// byte order, so one walk through them does.
+template <size_t N> KeptUnknown Unknown(const json& object, const std::array<std::string_view, N>& known) {
+    std::shared_ptr<UnknownKeys> kept;
+    auto k = known.begin();
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        const std::string& key = it.key();
+        while (k != known.end() && *k < key)
+            ++k;
+        if (k != known.end() && *k == key) continue;
+        if (!kept) kept = std::make_shared<UnknownKeys>(UnknownKeys{json::object()});
+        kept->keys[key] = *it;
+    }
+    return kept;
+}
+
+// A value as the JSON library writes it `depth` levels in (one blank a level).
+std::string Indented(const json& value, size_t depth) {
+    std::string text = value.dump(1), out;
+    out.reserve(text.size() + text.size() / 8);
+    for (char c : text) {
+        out += c;
+        if (c == '\n') out.append(depth, ' '); // a newline is never inside a written text: it is escaped
+    }
+    return out;
+}
+
 std::optional<Date> GetDate(const json& j, const char* key) {
     auto it = j.find(key);
     if (it == j.end() || it->is_null()) return std::nullopt;
@@ -400,6 +463,9 @@ public:
         out_ += "\": ";
     }
     void Base(size_t level) { base_ = level; }
+    // How many levels in the value of the member or element just started is.
+    size_t Depth() const { return first_.size() + base_; }
+    void Raw(std::string_view text) { out_ += text; }
 
     void Null() { out_ += "null"; }
     void Bool(bool b) { out_ += b ? "true" : "false"; }
@@ -516,7 +582,25 @@ void PutFieldTexts(Writer& w, const FieldSet& f) {
         [&](const std::string& s) { w.String(s); });
 }
 
+// A row written by `write`, with what the program did not know of it put back among its keys. Rows
+// without such keys, nearly all, are written straight away.
+template <class Row, class Write> void WriteKeeping(Writer& w, const Row& row, Write write) {
+    if (!row.unknown) return write(w, row);
+    std::string known;
+    Writer alone(known);
+    write(alone, row);
+    json whole = json::parse(known);
+    for (const auto& [key, value] : row.unknown->keys.items())
+        whole[key] = value;
+    w.Raw(Indented(whole, w.Depth()));
+}
+
+void WriteAssignmentFields(Writer& w, const AssignmentData& a);
 void WriteAssignment(Writer& w, const AssignmentData& a) {
+    WriteKeeping(w, a, WriteAssignmentFields);
+}
+
+void WriteAssignmentFields(Writer& w, const AssignmentData& a) {
     w.Open('{');
     w.PutDate("actualFinish", a.actualFinish);
     w.PutDate("actualStart", a.actualStart);
@@ -540,7 +624,12 @@ void WriteAssignment(Writer& w, const AssignmentData& a) {
     w.Close('}');
 }
 
+void WriteTaskFields(Writer& w, const TaskData& t);
 void WriteTask(Writer& w, const TaskData& t) {
+    WriteKeeping(w, t, WriteTaskFields);
+}
+
+void WriteTaskFields(Writer& w, const TaskData& t) {
     w.Open('{');
     w.PutDate("actualFinish", t.actualFinish);
     w.PutDate("actualStart", t.actualStart);
@@ -593,7 +682,12 @@ void WriteTask(Writer& w, const TaskData& t) {
     w.Close('}');
 }
 
+void WriteResourceFields(Writer& w, const ResourceData& r);
 void WriteResource(Writer& w, const ResourceData& r) {
+    WriteKeeping(w, r, WriteResourceFields);
+}
+
+void WriteResourceFields(Writer& w, const ResourceData& r) {
     w.Open('{');
     w.PutIf("accrueAt", r.accrueAt, 3);
     w.PutIf("baseCalendar", r.baseCalendar, std::string());
@@ -671,14 +765,37 @@ std::string SerializePlan(const PlanData& p) {
                 {"calendars", calendars},
                 {"properties", properties},
                 {"items", ItemsToJson(p.items)}};
+    if (p.unknownInProject)
+        for (const auto& [key, value] : p.unknownInProject->keys.items())
+            doc["project"][key] = value;
+    // Keys of the file this program does not know go where their names put them: those after
+    // "resources" or "tasks" are written after them.
+    std::vector<std::pair<std::string, const json*>> afterResources, afterTasks;
+    if (p.unknownInFile)
+        for (const auto& [key, value] : p.unknownInFile->keys.items()) {
+            if (key < "resources")
+                doc[key] = value;
+            else
+                (key < "tasks" ? afterResources : afterTasks).emplace_back(key, &value);
+        }
+    auto putKept = [](std::string& text, const auto& kept) {
+        for (const auto& [key, value] : kept) {
+            text += ",\n ";
+            text += json(key).dump();
+            text += ": ";
+            text += Indented(*value, 1);
+        }
+    };
     // The resources and tasks, most of a large plan, are written straight after the rest: in byte order
-    // "resources" and "tasks" are the last keys.
+    // "resources" and "tasks" are the last keys this program writes.
     std::string text = doc.dump(1);
     text.resize(text.size() - 2); // "\n}"
     text += ",\n \"resources\": ";
     WriteRows(text, p.resources, WriteResource);
+    putKept(text, afterResources);
     text += ",\n \"tasks\": ";
     WriteRows(text, p.tasks, WriteTask);
+    putKept(text, afterTasks);
     text += "\n}";
     return text;
 }
@@ -697,7 +814,9 @@ void DeserializePlan(PlanData& p, const std::string& text, const std::string& fi
                                     std::to_string(v->get<int64_t>()) + ") than this program reads (version " +
                                     std::to_string(kFormatVersion) + "). It was not opened and is left as it is.");
         }
+        p.unknownInFile = Unknown(doc, kFileKeys);
         const json& pj = doc.at("project");
+        if (pj.is_object()) p.unknownInProject = Unknown(pj, kProjectKeys);
         p.start = Date(pj.at("start").get<double>());
         Get(pj, "calendar", p.calendar);
         Get(pj, "title", p.title);
@@ -749,6 +868,7 @@ void DeserializePlan(PlanData& p, const std::string& text, const std::string& fi
             Get(r, "accrueAt", res->accrueAt);
             Get(r, "type", res->type);
             FieldsFromJson(r, res->f);
+            res->unknown = Unknown(r, kResourceKeys);
             byUid[res->uid] = res;
             p.resources.push_back(res);
         }
@@ -792,6 +912,7 @@ void DeserializePlan(PlanData& p, const std::string& text, const std::string& fi
             Get(t, "fontBold", task->fontBold);
             Get(t, "fontColor", task->fontColor);
             FieldsFromJson(t, task->f);
+            task->unknown = Unknown(t, kTaskKeys);
             for (const auto& l : t.value("links", json::array()))
                 task->predecessors.push_back(
                     {l.at("uid").get<int32_t>(), l.value("type", 1), l.value("lag", 0.0)});
@@ -818,6 +939,7 @@ void DeserializePlan(PlanData& p, const std::string& text, const std::string& fi
                 a->actualFinish = GetDate(aj, "actualFinish");
                 Get(aj, "notes", a->notes);
                 FieldsFromJson(aj, a->f);
+                a->unknown = Unknown(aj, kAssignmentKeys);
                 task->assignments.push_back(a);
             }
             p.tasks.push_back(task);

@@ -224,5 +224,70 @@ TEST_F(PlanFileText, WithoutTasksAndWithTextThatIsNotUtf8) {
     EXPECT_THROW(SerializePlan(*plan), json::type_error);
 }
 
+// A plan written by a newer version of the program may hold keys this one does not know: at the file's
+// top (before, between and after the resources and tasks), in the project, a task, an assignment and a
+// resource. Read and written again, the file is the same byte for byte; a change this program makes
+// goes in beside them.
+TEST_F(PlanFileText, KeysItDoesNotKnowAreWrittenBackAsTheyWere) {
+    auto full = FullTask(crane); // made one the program would read
+    full->level = 1;
+    full->assignments.pop_back();
+    full->f.number[11] = 0;
+    full->predecessors.clear();
+    plan->tasks.push_back(full);
+    plan->tasks.push_back(nullptr);
+    auto plain = std::make_shared<TaskData>();
+    plain->uid = 8;
+    plain->start = At(2024, 6, 3, 8, 0);
+    plan->tasks.push_back(plain);
+    plan->start = At(2024, 6, 3, 8, 0);
+    EnsureBuiltIns(plan->items, false); // as a plan read from a file has them
+    plan->nextTaskUid = 9;
+    plan->nextResourceUid = 5;
+    plan->nextAssignmentUid = 12;
+    json newer = json::parse(SerializePlan(*plan));
+    const json nested = {{"kind", "risk"}, {"levels", {1, 2.5, nullptr, "high \"x\"\n"}}, {"empty", json::object()}};
+    newer["annotations"] = nested;      // before "resources"
+    newer["scenarios"] = {"a", "b"};    // between "resources" and "tasks"
+    newer["zones"] = 3;                 // after "tasks"
+    newer["project"]["riskModel"] = nested;
+    newer["project"]["zeta"] = false;
+    newer["tasks"][0]["aaFirst"] = 1;   // before every key of a task
+    newer["tasks"][0]["risk"] = nested; // among them
+    newer["tasks"][0]["assignments"][0]["overtimeWork"] = 12.5;
+    newer["tasks"][2]["zzLast"] = "x";
+    newer["resources"][0]["calendarGuid"] = "{0F}";
+    ASSERT_EQ(newer["tasks"][0]["assignments"][0]["resource"], 4);
+    const std::string text = newer.dump(1);
+
+    auto read = std::make_shared<PlanData>();
+    DeserializePlan(*read, text, "Newer.mpp");
+    EXPECT_EQ(SerializePlan(*read), text);
+
+    // Changed by this program, the plan keeps them beside the change.
+    read->tasks[0]->name = "Renamed";
+    read->tasks[0]->assignments[0]->units = 3;
+    read->resources[0]->name = "Big crane";
+    read->hoursPerDay = 7;
+    json expected = newer;
+    expected["tasks"][0]["name"] = "Renamed";
+    expected["tasks"][0]["assignments"][0]["units"] = 3.0;
+    expected["resources"][0]["name"] = "Big crane";
+    expected["project"]["hoursPerDay"] = 7.0;
+    EXPECT_EQ(SerializePlan(*read), expected.dump(1));
+
+    // A plan of this version keeps nothing of the kind.
+    auto own = std::make_shared<PlanData>();
+    DeserializePlan(*own, SerializePlan(*plan), "Own.mpp");
+    EXPECT_FALSE(own->unknownInFile || own->unknownInProject);
+    for (const auto& t : own->tasks) {
+        if (!t) continue;
+        EXPECT_FALSE(t->unknown);
+        for (const auto& a : t->assignments)
+            EXPECT_FALSE(a->unknown);
+    }
+    EXPECT_FALSE(own->resources[0]->unknown);
+}
+
 } // namespace
 } // namespace platform::msproject::detail

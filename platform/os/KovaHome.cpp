@@ -48,6 +48,15 @@ std::filesystem::path KovaPath(const std::string& relative, bool create) {
     return path;
 }
 
+std::filesystem::path SetupUnfinishedMark() {
+    return KovaHome() / "kova-setup.unfinished";
+}
+
+bool SetupUnfinished() {
+    std::error_code ec;
+    return std::filesystem::exists(SetupUnfinishedMark(), ec);
+}
+
 namespace {
 
 // Temporary files of writes that were cut short (the writer was killed) are "NAME.tmp.PID" with a

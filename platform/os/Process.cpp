@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -62,14 +63,29 @@ int32_t StartProgram(const std::vector<std::string>& argv) {
     return static_cast<int32_t>(pid);
 }
 
+namespace {
+LogViewerNotice& Notice() {
+    static LogViewerNotice notice;
+    return notice;
+}
+} // namespace
+
+LogViewerNotice SetLogViewerNotice(LogViewerNotice notice) {
+    return std::exchange(Notice(), std::move(notice));
+}
+
 int32_t StartLogViewer(const std::string& path) {
     std::vector<std::string> argv = SplitBlanks(ConfiguredViewer());
     if (argv.empty()) {
+        if (Notice()) Notice()(path, "no program to show it is set (KOVA_LOG_VIEWER, VISUAL or EDITOR)");
         Err().Raise(platform::automation::errors::FileNotFound);
         return 0;
     }
+    const std::string program = argv.front();
     argv.push_back(path);
-    return StartProgram(argv);
+    const int32_t task = StartProgram(argv);
+    if (task == 0 && Notice()) Notice()(path, "the program to show it, " + program + ", cannot be started");
+    return task;
 }
 
 bool AppActivate(int32_t taskId) {

@@ -3,6 +3,7 @@
 // shell, so blanks and shell characters in them (a log path, say) arrive unchanged. The caller does
 // not wait; a started program is reaped when it ends, so none is left behind as a zombie.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,12 @@ int32_t StartProgram(const std::vector<std::string>& argv);
 // name, optionally followed by blank-separated options of its own; the path is always one argument).
 // Returns 0 with error 53 recorded when none is configured or it cannot be started.
 int32_t StartLogViewer(const std::string& path);
+
+// Who hears of a log that could not be shown (none is configured, or it cannot be started), with the
+// path and the reason, so that a person at a terminal is told why nothing opened; none by default.
+// Returns the one it replaces.
+using LogViewerNotice = std::function<void(const std::string& path, const std::string& reason)>;
+LogViewerNotice SetLogViewerNotice(LogViewerNotice notice);
 
 // Brings the program of the task to the front. Windows of other programs are not ours to raise, so
 // this only tells whether the task is still running.

@@ -318,6 +318,49 @@ TEST_F(KovaErpTest, AChangeSetRefusesNumbersTheErpCannotHold) {
     }
 }
 
+// A charge element that a change set adds has an id by the ERP's rule; one against it is refused with
+// the rule, the file and the id as it was written (a tab or control character spelt out), and nothing of
+// the set is kept.
+TEST_F(KovaErpTest, AChangeSetRefusesChargeElementIdsAgainstTheRule) {
+    ASSERT_EQ(Erp({"create", "DEMO", "--seed", kDemoSeed}).code, 0);
+    const std::string path = (home.path() / "ids.json").string();
+    auto elements = [&] {
+        auto db = OpenBackendDatabase(*FindBackend("DEMO"));
+        return CStr(db->Scalar("SELECT group_concat(ce_id, '|') FROM (SELECT ce_id FROM charge_element WHERE "
+                               "project_id = 'BRIDGE' ORDER BY ce_id)"));
+    };
+    const std::string rule = " is refused: a charge element id has 1 to 8 characters and no \".\", \"_\" or blank, "
+                             "and no lower-case letter, quote, \";\", tab or other control character";
+    const struct {
+        const char* id;    // as written in the file's JSON
+        const char* shown; // as the refusal shows it; "" when the id is taken
+    } cases[] = {
+        {R"(BR\t14)", R"("BR\t14")"},     {R"(BR\u000114)", R"("BR\u000114")"}, {R"(BR\"14)", R"("BR\"14")"},
+        {"BR'14", R"("BR'14")"},          {"BR;14", R"("BR;14")"},              {"br14", R"("br14")"},
+        {"Br14", R"("Br14")"},            {"BR 14", R"("BR 14")"},              {"BR.14", R"("BR.14")"},
+        {"BR_14", R"("BR_14")"},          {"", R"("")"},                        {"BR1234567", R"("BR1234567")"},
+        {R"(BR14\u007f)", "\"BR14\x7f\""},
+        {"BR-14", ""},                    {"12345678", ""},                     {"BR/14+", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        std::ofstream(path, std::ios::trunc) << R"({"project": "BRIDGE", "plan": "MAIN", "changes": [
+            {"op": "change", "id": "BR21", "description": "Footings"},
+            {"op": "add", "id": ")" << c.id << R"(", "description": "New", "type": 4, "parent": "BR10"}]})";
+        const std::string before = elements();
+        const Result result = Erp({"change", "DEMO", path});
+        if (*c.shown) {
+            EXPECT_EQ(result.code, 1);
+            EXPECT_NE(result.err.find(path + ": changes[1]: the charge element id " + c.shown + rule), std::string::npos)
+                << result.err;
+            EXPECT_EQ(elements(), before);
+        } else {
+            EXPECT_EQ(result.code, 0) << result.err;
+            EXPECT_NE(elements().find(c.id), std::string::npos);
+        }
+    }
+}
+
 // A seed that is refused names its file as well as the record.
 TEST_F(KovaErpTest, ASeedRefusedNamesItsFileAndTheRecord) {
     const std::string path = (home.path() / "bad-seed.json").string();
@@ -330,6 +373,11 @@ TEST_F(KovaErpTest, ASeedRefusedNamesItsFileAndTheRecord) {
         {R"({"company": {"number": 1}, "projects": [{"id": "P1", "plans": [{"id": "A",
              "chargeElements": [{"id": "TOP", "type": 1, "percentComplete": 500}]}]}]})",
          ": projects[0].plans[0].chargeElements[0]: percentComplete must be a percentage from 0 to 100"},
+        {R"({"company": {"number": 1}, "projects": [{"id": "P1", "plans": [{"id": "A",
+             "chargeElements": [{"id": "TOP", "type": 1}, {"id": "w;1", "type": 4, "parent": "TOP"}]}]}]})",
+         ": projects[0].plans[0].chargeElements[1]: the charge element id \"w;1\" is refused: a charge element id "
+         "has 1 to 8 characters and no \".\" or \"_\", and no lower-case letter, quote, \";\", tab or other "
+         "control character"},
         {R"({"company": {"number": 1}, "costObjects": [{"kind": "MAT", "code": "SAND", "unit": "t"}],
              "projects": [{"id": "P1", "plans": [{"id": "A", "chargeElements": [{"id": "TOP", "type": 1}],
              "budgetLines": [{"chargeElement": "TOP", "costType": 1, "costObject": "SAND", "requiredQuantity": -1e15}]}]}]})",

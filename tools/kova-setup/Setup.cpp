@@ -1,7 +1,10 @@
 #include "tools/kova-setup/Setup.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <ostream>
 
 #include "integration/core/IntegrationFunctions.h"
@@ -54,13 +57,83 @@ bool ParseVersion(const std::string& text, os::FileVersion& version) {
     return true;
 }
 
+namespace {
+
+// The reason of the last failed file operation, as the system words it ("No space left on device").
+std::string Reason(int error) {
+    return std::strerror(error);
+}
+
+// The registry's own account of a write that failed, else the system's reason.
+std::string RegistryReason(int error) {
+    const std::string problem = os::RegistryLastProblem();
+    return problem.empty() ? Reason(error) : problem;
+}
+
+bool LayOutSteps(const SetupOptions& options, std::ostream& out, std::ostream& err);
+
+// Copies a program file whole, or not at all, keeping its permissions; false with the reason.
+bool PlaceFile(const fs::path& from, const fs::path& to, std::string& reason) {
+    std::string bytes;
+    if (!os::ReadWholeFile(from, bytes)) {
+        reason = "cannot read " + from.string();
+        return false;
+    }
+    errno = 0;
+    if (!os::WriteFileAtomically(to, bytes)) {
+        reason = Reason(errno);
+        return false;
+    }
+    std::error_code ec;
+    fs::permissions(to, fs::status(from, ec).permissions(), ec);
+    return true;
+}
+
+} // namespace
+
 bool LayOutMachine(const SetupOptions& options, std::ostream& out, std::ostream& err) {
+    const fs::path home = os::KovaHome();
+    out << "kova-setup: machine folder " << home.string() << "\n";
+    // Marked as half laid out until the last step is done, so that no program takes a folder that a
+    // full disk or a killed run left half done for a machine.
+    const fs::path mark = os::SetupUnfinishedMark();
+    {
+        errno = 0;
+        std::ofstream file(mark, std::ios::binary | std::ios::trunc);
+        file << "kova-setup is laying out this machine folder; while this file is here the folder is not "
+                "ready (run kova-setup again).\n";
+        file.flush();
+        if (!file) {
+            const int error = errno;
+            err << "kova-setup: cannot write " << mark.string() << " in the machine folder: " << Reason(error)
+                << "\n";
+            std::error_code ec;
+            fs::remove(mark, ec);
+            return false;
+        }
+    }
+    if (!LayOutSteps(options, out, err)) {
+        err << "kova-setup: the machine folder " << home.string()
+            << " is not laid out; no program uses it until kova-setup has run to its end there\n";
+        return false;
+    }
+    std::error_code ec;
+    fs::remove(mark, ec);
+    if (ec) {
+        err << "kova-setup: cannot remove " << mark.string() << ": " << ec.message() << "\n";
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool LayOutSteps(const SetupOptions& options, std::ostream& out, std::ostream& err) {
     const fs::path home = os::KovaHome();
     const fs::path programFolder = os::KovaPath("msproject", true);
     const fs::path serverFolder = os::KovaPath("kova", true);
     const fs::path program = programFolder / kProgramFile;
     const fs::path server = serverFolder / kServerFile;
-    out << "kova-setup: machine folder " << home.string() << "\n";
 
     // What is not chosen stays as the machine has it.
     const winproj::MachineSettings recorded = winproj::ReadMachineSettings();
@@ -76,14 +149,20 @@ bool LayOutMachine(const SetupOptions& options, std::ostream& out, std::ostream&
     settings.version = std::to_string(version.major) + "." + std::to_string(version.minor);
 
     Err().Clear();
+    errno = 0;
     if (!os::StampFileVersion(KOVA_WINPROJ_PROGRAM, program, version.major, version.minor, version.build,
                               version.revision)) {
-        err << "kova-setup: cannot place " << program.string() << ": " << Err().Description << "\n";
+        const int error = errno;
+        err << "kova-setup: cannot place " << program.string() << ": " << Err().Description
+            << (error != 0 ? " (" + Reason(error) + ")" : std::string()) << "\n";
         return false;
     }
     out << "  msproject/" << kProgramFile << " " << version.Text() << "\n";
+    errno = 0;
     if (!RegisterAppPath(winproj::kProgramAppPathKey, program) || !winproj::WriteMachineSettings(settings)) {
-        err << "kova-setup: cannot write the registry " << (home / "registry.json").string() << "\n";
+        const int error = errno;
+        err << "kova-setup: cannot write the registry " << (home / "registry.json").string() << ": "
+            << RegistryReason(error) << "\n";
         return false;
     }
 
@@ -104,9 +183,8 @@ bool LayOutMachine(const SetupOptions& options, std::ostream& out, std::ostream&
         << settings.uiLanguage << ", version " << settings.version << ")\n";
 
 #ifdef KOVA_GRANTRY_PROGRAM
-    fs::copy_file(KOVA_GRANTRY_PROGRAM, server, fs::copy_options::overwrite_existing, ec);
-    if (ec) {
-        err << "kova-setup: cannot place " << server.string() << ": " << ec.message() << "\n";
+    if (std::string reason; !PlaceFile(KOVA_GRANTRY_PROGRAM, server, reason)) {
+        err << "kova-setup: cannot place " << server.string() << ": " << reason << "\n";
         return false;
     }
     os::FileVersion serverVersion;
@@ -129,15 +207,17 @@ bool LayOutMachine(const SetupOptions& options, std::ostream& out, std::ostream&
 #endif
     };
     for (const auto& [from, name] : shipped) {
-        fs::copy_file(from, serverFolder / name, fs::copy_options::overwrite_existing, ec);
-        if (ec) {
-            err << "kova-setup: cannot place kova/" << name << ": " << ec.message() << "\n";
+        if (std::string reason; !PlaceFile(from, serverFolder / name, reason)) {
+            err << "kova-setup: cannot place kova/" << name << ": " << reason << "\n";
             return false;
         }
         out << "  kova/" << name << "\n";
     }
+    errno = 0;
     if (!RegisterAppPath(Grantry::kApplicationPathKey, server)) {
-        err << "kova-setup: cannot write the registry " << (home / "registry.json").string() << "\n";
+        const int error = errno;
+        err << "kova-setup: cannot write the registry " << (home / "registry.json").string() << ": "
+            << RegistryReason(error) << "\n";
         return false;
     }
     Err().Clear();
@@ -149,6 +229,8 @@ bool LayOutMachine(const SetupOptions& options, std::ostream& out, std::ostream&
     out << "  registered " << Grantry::kKovaMSPProgId << " for kova/" << kServerFile << "\n";
     return true;
 }
+
+} // namespace
 
 int RunProgram(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     const char* usage =

@@ -187,16 +187,30 @@ private:
         for (int n = 2; std::filesystem::exists(copy); ++n)
             copy = where / (stem + ".unsaved-" + std::to_string(n) + ".mpp");
         const bool stored = !folder.empty();
-        if (host_.SavePlan(plan, copy.string())) {
+        const bool saved = host_.SavePlan(plan, copy.string());
+        // A save writes the plan and then the global template: the copy may be written although the
+        // save as a whole failed. What became of the template is told when the program ends.
+        const automation::ErrObject failure = Err();
+        Err().Clear();
+        if (saved || WrittenTo(plan, copy)) {
             out_ << "! the input ended before the question was answered: the changes to " << name
                  << " are kept in " << copy.string()
                  << (stored ? "; the plan's own file is as it was last saved" : "") << "\n";
         } else {
             out_ << "! the input ended before the question was answered, and the changes to " << name
-                 << " could not be kept in " << copy.string() << ": " << Err().Description << "\n";
+                 << " could not be kept in " << copy.string() << ": " << failure.Description << "\n";
         }
         Err().Clear();
         return true;
+    }
+
+    // Whether the plan is now stored, as it is, in that file.
+    static bool WrittenTo(const msp::Project& plan, const std::filesystem::path& file) {
+        std::error_code ec;
+        const bool written = plan.Saved() && std::filesystem::exists(file, ec) &&
+                             std::filesystem::equivalent(plan.FullName(), file, ec);
+        Err().Clear();
+        return written;
     }
 
     // The person closes the active plan: asked about its changes as when the program ends.
@@ -396,21 +410,33 @@ private:
                 barName = words[i];
         }
         msp::CommandBar bar = host_.app().CommandBars(barName);
-        if (!bar) return;
+        if (!bar) {
+            Err().Clear();
+            out_ << "! no such command bar " << barName << " (bars lists them)\n";
+            return;
+        }
         if (path.empty()) {
             out_ << bar.Name() << "\n";
             ListControls(bar.Controls(), "", 0);
             return;
         }
+        // A number that names nothing shown, at any level, is said to be none.
+        auto none = [&] {
+            Err().Clear();
+            std::string number;
+            for (int32_t index : path)
+                number += (number.empty() ? "" : ".") + std::to_string(index);
+            if (Lower(words[0]) == "toolbar")
+                out_ << "! no such toolbar button " << number << " (toolbar lists them)\n";
+            else
+                out_ << "! no such menu item " << number << " (menu lists them)\n";
+        };
         msp::CommandBarControls controls = bar.Controls();
         msp::CommandBarControl control;
-        for (int32_t index : path) {
-            if (!controls) {
-                out_ << "! there is no item " << words.back() << "\n";
-                return;
-            }
-            control = controls.Item(index);
-            if (!control) return;
+        for (size_t level = 0; level < path.size(); ++level) {
+            if (level > 0 && control.Type() != msp::msoControlPopup) return none();
+            control = controls.Item(path[level]); // fails (and is nothing) past the bar's items
+            if (!control || !control.Visible()) return none();
             controls = control.Controls();
         }
         Choose(control);

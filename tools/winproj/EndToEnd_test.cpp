@@ -422,6 +422,67 @@ TEST_F(EndToEnd, UnsavedChangesAreAskedAboutAndNeverLostSilently) {
     EXPECT_TRUE(holds(home.path() / "Project1.unsaved-2.mpp", "New")) << unnamed.out;
 }
 
+// With the global template read-only, a plan's changes kept at the end of the input are said to be kept
+// (the copy is written), and the template's own failure is told apart: the menu and toolbar state is
+// what is lost.
+TEST_F(EndToEnd, AReadOnlyTemplateDoesNotHideThatTheChangesWereKept) {
+    Result installed = RunProgram({"/usr/bin/env", "KOVA_HOME=" + home.path().string(), KOVA_TOLVANE_COMMAND},
+                                  home.path(), "click cmdContinue\nOK\n");
+    ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+    const fs::path global = home.path() / "msproject" / "1033" / "GLOBAL.MPT", copy = home.path() / "Project1.unsaved.mpp";
+    const std::string before = ReadFile(global);
+    fs::permissions(global, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    Result run = Winproj({}, "add New\n");
+    fs::permissions(global, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find("the changes to Project1 are kept in " + copy.string() + "\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("could not be kept"), std::string::npos) << run.out;
+    EXPECT_NE(ReadFile(copy).find("\"New\""), std::string::npos);
+    EXPECT_NE(run.err.find("the menu and toolbar state of this session is not kept: The global template \"" +
+                           global.string() + "\" could not be written"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(ReadFile(global), before);
+}
+
+// A first connect stopped before its plan is saved (Cancel at "The Project must be saved first", or at
+// the Save As prompt) leaves a new plan as untouched as it was: leaving asks nothing. Yes to view the
+// log with no program set to show it says so and where the log is.
+TEST_F(EndToEnd, AConnectStoppedBeforeTheSaveLeavesANewPlanUntouchedAndAnUnshownLogIsSaidSo) {
+    Result installed = RunProgram({"/usr/bin/env", "KOVA_HOME=" + home.path().string(), KOVA_TOLVANE_COMMAND},
+                                  home.path(), "click cmdContinue\nOK\n");
+    ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+    const fs::path seed = fs::path(WINPROJ_TESTDATA) / ".." / ".." / ".." / "testdata" / "demo-erp.json";
+    Result erp = RunProgram({"/usr/bin/env", "KOVA_HOME=" + home.path().string(), KOVA_ERP_COMMAND, "create", "DEMO",
+                             "--seed", seed.string(), "--default"},
+                            home.path());
+    ASSERT_EQ(erp.exitCode, 0) << erp.out << erp.err;
+    for (const char* input : {"menu 5.1\nCancel\nquit\n", "menu 5.1\nOK\n\nquit\n"}) {
+        SCOPED_TRACE(input);
+        Result run = Winproj({}, input);
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find("The Project must be saved first for this operation."), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("Do you want to save changes"), std::string::npos) << run.out;
+        EXPECT_FALSE(fs::exists(home.path() / "Project1.unsaved.mpp"));
+    }
+    const std::string log = (home.path() / "Plan.log").string();
+    Result unshown = RunProgram({"/usr/bin/env", "-u", "KOVA_LOG_VIEWER", "-u", "VISUAL", "-u", "EDITOR", KOVA_WINPROJ_COMMAND,
+                                 "--home", home.path().string()},
+                                home.path(), "menu 5.1\nOK\nPlan.mpp\nclick cmdCancel\nYes\nquit\nno\n");
+    EXPECT_NE(unshown.out.find("the log " + log + " is not shown: no program to show it is set (KOVA_LOG_VIEWER, "
+                                                 "VISUAL or EDITOR)\n"),
+              std::string::npos)
+        << unshown.out;
+    Result missing = RunProgram({"/usr/bin/env", "KOVA_LOG_VIEWER=/no/such/viewer -R", KOVA_WINPROJ_COMMAND, "--home",
+                                 home.path().string(), "Plan.mpp"},
+                                home.path(), "menu 5.1\nclick cmdCancel\nYes\nquit\nno\n");
+    EXPECT_NE(missing.out.find("the log " + log + " is not shown: the program to show it, /no/such/viewer, cannot be "
+                                                  "started\n"),
+              std::string::npos)
+        << missing.out;
+}
+
 // The prompt's own plan commands on a stored plan: open makes it the active one; unassign takes a
 // resource off a task, assign puts one on, and assign with a second name puts that one in its place.
 TEST_F(EndToEnd, ThePromptOpensAPlanAndChangesItsAssignments) {
@@ -474,6 +535,44 @@ TEST_F(EndToEnd, ThePromptSaysWhatSetStoredAndAppliesViews) {
                              "    Flag4 true\n", "  View \"Task Sheet\"\n"})
         EXPECT_NE(run.out.find(said), std::string::npos) << said << "\n" << run.out;
     EXPECT_EQ(run.out.find("Nonsense 1"), std::string::npos) << run.out;
+}
+
+// A menu item or toolbar button that is not there is said to be none, at any level of the number,
+// never as the program's "Invalid procedure call or argument"; the lists are named where to look.
+TEST_F(EndToEnd, ThePromptSaysWhenAMenuItemOrButtonIsNotThere) {
+    InstallMenu(1033);
+    {
+        auto app = msp::StartApplication();
+        msp::CommandBar bar = app->CommandBars().Add("KovaProjectToolBar");
+        bar.Controls().Add(msp::msoControlButton).SetCaption("Insert Charge Element");
+        msp::CommandBarControl hidden = bar.Controls().Add(msp::msoControlButton);
+        hidden.SetCaption("Hidden");
+        hidden.SetVisible(false);
+        ASSERT_EQ(Err().Number, 0) << Err().Description;
+        msp::QuitApplication();
+    }
+    const struct {
+        const char* input;
+        const char* said;
+    } cases[] = {
+        {"menu 99.99", "! no such menu item 99.99 (menu lists them)\n"},
+        {"menu 99", "! no such menu item 99 (menu lists them)\n"},
+        {"menu 0", "! no such menu item 0 (menu lists them)\n"},
+        {"menu 5.99", "! no such menu item 5.99 (menu lists them)\n"},
+        {"menu 5.1.1", "! no such menu item 5.1.1 (menu lists them)\n"},
+        {"menu Nowhere", "! no such command bar Nowhere (bars lists them)\n"},
+        {"toolbar 99", "! no such toolbar button 99 (toolbar lists them)\n"},
+        {"toolbar 2", "! no such toolbar button 2 (toolbar lists them)\n"},
+        {"toolbar 1.1", "! no such toolbar button 1.1 (toolbar lists them)\n"},
+        {"toolbar 1", "! Insert Charge Element is not available here\n"}, // there: pressed
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        Result run = Winproj({}, std::string(c.input) + "\nquit\n");
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find(std::string("winproj> ") + c.said), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("error 5"), std::string::npos) << run.out;
+    }
 }
 
 // Installer code reads the planning program's major version from its file.

@@ -19,6 +19,7 @@
 #include "platform/forms/MsgBox.h"
 #include "platform/forms/UserDriver.h"
 #include "platform/middleware/Registration.h"
+#include "platform/os/Process.h"
 #include "platform/os/ServerRegistration.h"
 
 namespace winproj {
@@ -94,6 +95,7 @@ Host::Host() = default;
 
 Host::~Host() {
     Quit();
+    if (noticeSet_) platform::os::SetLogViewerNotice(previousNotice_);
 }
 
 std::string Host::Quit() {
@@ -119,6 +121,11 @@ bool Host::Start(const MachineSettings& settings) {
         return forms::MsgBox(message, forms::vbOKCancel + forms::vbExclamation, kHostTitle) == forms::vbOK;
     };
     options.projectActivated = [this](const msp::Project& plan) { PlanActivated(plan); };
+    // Yes to "view it now" with nothing to show the log would do nothing without a word.
+    previousNotice_ = platform::os::SetLogViewerNotice([](const std::string& path, const std::string& reason) {
+        HostLine("the log " + path + " is not shown: " + reason);
+    });
+    noticeSet_ = true;
     Err().Clear();
     app_ = msp::StartApplication(options);
     if (!app_ || !app_->Running()) {

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "platform/msproject/Application.h"
+#include "platform/os/Process.h"
 #include "tools/winproj/MachineSettings.h"
 
 namespace winproj {
@@ -83,6 +84,8 @@ private:
     bool activating_ = false;
     bool closing_ = false; // plans become active only to be saved before they close
     int macroFailures_ = 0;
+    platform::os::LogViewerNotice previousNotice_;
+    bool noticeSet_ = false;
 };
 
 } // namespace winproj

@@ -1,5 +1,6 @@
 #include "tools/winproj/MachineSettings.h"
 
+#include "platform/os/KovaHome.h"
 #include "platform/os/Registry.h"
 
 namespace winproj {
@@ -23,9 +24,17 @@ bool WriteMachineSettings(const MachineSettings& settings) {
            os::RegistrySetString(os::HKEY_LOCAL_MACHINE, kSettingsKey, "Version", settings.version);
 }
 
-bool MachineIsLaidOut() {
+std::string MachineFolderProblem() {
+    if (os::SetupUnfinished())
+        return "kova-setup did not finish laying it out: " + os::SetupUnfinishedMark().string() + " is still there";
     std::string program;
-    return os::RegistryGetString(os::HKEY_LOCAL_MACHINE, kProgramAppPathKey, "", program) && !program.empty();
+    if (!os::RegistryGetString(os::HKEY_LOCAL_MACHINE, kProgramAppPathKey, "", program) || program.empty())
+        return "it has no planning program";
+    return {};
+}
+
+bool MachineIsLaidOut() {
+    return MachineFolderProblem().empty();
 }
 
 } // namespace winproj

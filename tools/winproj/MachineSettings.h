@@ -23,7 +23,10 @@ struct MachineSettings {
 MachineSettings ReadMachineSettings();
 // False when the registry could not be written.
 bool WriteMachineSettings(const MachineSettings& settings);
-// Whether kova-setup laid out the machine folder: the planning program is registered there.
+// Whether kova-setup laid out the machine folder: the planning program is registered there, and the
+// lay-out was not cut short.
 bool MachineIsLaidOut();
+// Why it is not, for the user ("it has no planning program"); empty when it is.
+std::string MachineFolderProblem();
 
 } // namespace winproj

@@ -157,7 +157,7 @@ int RunProgram(const std::vector<std::string>& args, std::istream& in, std::ostr
         err << "winproj: " << damage << "\n";
         return 2;
     }
-    if (!MachineIsLaidOut()) return notLaidOut("it has no planning program");
+    if (const std::string problem = MachineFolderProblem(); !problem.empty()) return notLaidOut(problem.c_str());
 
     std::unique_ptr<forms::UserDriver> user;
     forms::ScriptedUser* scripted = nullptr;
