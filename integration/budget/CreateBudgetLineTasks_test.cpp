@@ -271,6 +271,20 @@ TEST_F(BudgetLinesTest, ALineDatedOutsideThePlansDatesIsLoggedAndWaits) {
     EXPECT_THAT(ErpLinks(), HasSubstr("A100_3_9=" + std::string(kPlaced)));
 }
 
+// A skipped line that cannot be put back to waiting stays linked to the plan without being in it: the
+// log says so, for nobody would see it come again.
+TEST_F(BudgetLinesTest, ALineThatCannotBePutBackToWaitingIsLogged) {
+    erp.Open()->Exec("UPDATE budget_line SET start_ts = '19700101080000' WHERE ce_id = 'A100' AND seq_no = 1");
+    erp.Control().ArmFault(
+        Fault::Error("ActivityBudget.ActivityBudgetManager", "showMaterialBudgetLine", 5, 0, "Server busy"));
+    CreateBudgetLineTasksFromKova(true, true, true, true, true);
+    EXPECT_EQ(Err().Number, 0) << Err().Description;
+    EXPECT_FALSE(Holder("A100_1_1"));
+    EXPECT_TRUE(Holder("A100_2_2"));
+    EXPECT_THAT(LogText(), HasSubstr("External Schedule Link could not be corrected"));
+    EXPECT_THAT(ErpLinks(), HasSubstr("A100_1_1=3:Plan.mpp"));
+}
+
 TEST_F(BudgetLinesTest, WithoutTheLabourFileEveryLabourLineLacksItsCostObject) {
     std::filesystem::remove(GetLcoFilePath());
     CreateBudgetLineTasksFromKova(true, false, true, true, true);
