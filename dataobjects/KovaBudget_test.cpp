@@ -28,8 +28,11 @@ constexpr const char* kSeed = R"({
   "costObjects": [
     {"kind": "MAT", "code": "CONCRETE", "description": " Concrete C30 ", "unit": "m3", "costPrice": 90},
     {"kind": "LAB", "code": "ENG", "description": "Engineer", "unit": "h"},
+    {"kind": "LAB", "code": "WELD", "description": "Welder", "unit": "h"},
     {"kind": "EQP", "code": "CRANE", "description": "Crane", "unit": "d"},
+    {"kind": "EQP", "code": "PUMP", "description": "Pump", "unit": "d"},
     {"kind": "SUB", "code": "PAINT", "description": "Painting", "unit": "m2"},
+    {"kind": "SUB", "code": "ROOF", "description": "Roofing", "unit": "m2"},
     {"kind": "SUN", "code": "PERMIT", "description": "Permit", "unit": "pc"}],
   "employees": [{"code": "E1", "name": "Eva"}],
   "tradeGroups": [{"code": "CARP", "description": "Carpenters"}],
@@ -317,6 +320,150 @@ TEST_F(KovaBudgetTest, ACreatedLineIsLinkedAtOnceAndReadsBackItsQuantity) {
     EXPECT_EQ(unit, "t");
 }
 
+// What the plan creates reaches the ERP whole: each cost type's cost object and quantity, read back as
+// the refresh reads them.
+TEST_F(KovaBudgetTest, ALineOfEachCostTypeIsCreatedWithItsCostObjectAndQuantity) {
+    struct Case {
+        int16_t costType;
+        const char* costObject;
+        double quantity;
+        const char* unit;  // the cost object's, as the ERP gives it
+        double budgetQty;  // -1: the cost type gives none back
+    } cases[] = {
+        {1, "CONCRETE", 7.5, "m3", -1}, {2, "WELD", 12, "h", 12},       {3, "PUMP", 3, "d", 3},
+        {4, "ROOF", 250, "m2", -1},     {5, "PERMIT", 2.5, "pc", -1},
+    };
+    int32_t next = 7; // A holds 1 to 6 over all cost types
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.costType);
+        int32_t sern = -1;
+        budget.createBudgetLineinKova(connector, sern, c.costType, "A", c.costObject, c.quantity, "20260401080000",
+                                      "20260403170000", kFile, "", "");
+        ASSERT_EQ(Err().Number, 0) << Err().Description;
+        EXPECT_EQ(sern, next++);
+        EXPECT_EQ(Text("cost_object", "A", sern), c.costObject);
+        EXPECT_EQ(Stored("A", sern).link, 3);
+        EXPECT_EQ(Stored("A", sern).file, kFile);
+        EXPECT_EQ(Text("finish_ts", "A", sern), "20260403170000");
+
+        double qty = -1, cost = -1, required = -1;
+        std::string unit;
+        budget.getUpdatedBudgetLineFromKova(connector, "A", c.costType, sern, qty, cost, unit, required);
+        ASSERT_EQ(Err().Number, 0) << Err().Description;
+        EXPECT_DOUBLE_EQ(required, c.quantity);
+        EXPECT_DOUBLE_EQ(qty, c.budgetQty);
+        EXPECT_EQ(unit, c.unit);
+    }
+}
+
+// A cost object changed in the plan reaches the ERP with the next update, and one the ERP does not know
+// is refused there, for every cost type.
+TEST_F(KovaBudgetTest, AnUpdateSendsTheCostObjectOfEachCostType) {
+    budget.getAllBudgetLines(connector, kFile);
+    ASSERT_EQ(Err().Number, 0) << Err().Description;
+    struct Case {
+        const char* ce;
+        int32_t seq;
+        const char* before;
+        const char* sent;
+        const char* code;
+        const char* owner; // the project of a project's own cost object
+    } cases[] = {
+        {"A", 1, "CONCRETE", "P1.STEEL", "STEEL", "P1"}, {"A", 3, "ENG", "WELD", "WELD", ""},
+        {"A", 4, "CRANE", "PUMP", "PUMP", ""},           {"B", 3, "PAINT", "ROOF", "ROOF", ""},
+        {"B", 4, "FEE", "PERMIT", "PERMIT", ""},
+    };
+    auto send = [&](bool known) {
+        Collection<KovaBudgetLine> lines;
+        for (const Case& c : cases) {
+            auto line = std::make_shared<KovaBudgetLine>(*Line(c.ce, c.seq));
+            line->CostObject = known ? c.sent : "NOPE";
+            lines.push_back(line);
+        }
+        return budget.updateBudgetLinesInKova(connector, 1, lines, 0, kFile);
+    };
+
+    Collection<KovaData> answer = send(false);
+    EXPECT_EQ(Err().Number, 777);
+    EXPECT_EQ(Err().Description,
+              "P1PLA1There is no MAT cost object NOPE.\r\nP1PLA3There is no LAB cost object NOPE.\r\n"
+              "P1PLA4There is no EQP cost object NOPE.\r\nP1PLB3There is no SUB cost object NOPE.\r\n"
+              "P1PLB4There is no SUN cost object NOPE.");
+    EXPECT_TRUE(answer.empty());
+    for (const Case& c : cases) EXPECT_EQ(Text("cost_object", c.ce, c.seq), c.before) << c.ce << c.seq;
+
+    answer = send(true);
+    EXPECT_EQ(Err().Number, 0) << Err().Description;
+    EXPECT_TRUE(answer.empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.ce) + std::to_string(c.seq));
+        EXPECT_EQ(Text("cost_object", c.ce, c.seq), c.code);
+        EXPECT_EQ(Text("cost_object_project", c.ce, c.seq), c.owner);
+        EXPECT_EQ(Stored(c.ce, c.seq).link, 3);
+    }
+}
+
+// The refresh of a line the ERP does not hold names it in the cost type's own words.
+TEST_F(KovaBudgetTest, EachCostTypeNamesTheLineItCannotFind) {
+    const std::string where = "Project: P1 Plan: PL and Charge Element: A with Serial Number: 99";
+    struct Case {
+        int32_t costType;
+        std::string description;
+    } cases[] = {
+        {1, "Material Budget Line for " + where + " not found in Kova"},
+        {2, "Labor Budget Line for " + where + " not found in Kova"},
+        {3, "Equipment Budget Line for " + where + " not found in Kova"},
+        {4, "Subcontracting Budget Line for " + where + " not found  in Kova"},
+        {5, "Sundry Cost Budget Line for " + where + " not found in Kova"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.costType);
+        double qty = -1, cost = -1, required = -1;
+        std::string unit = "?";
+        budget.getUpdatedBudgetLineFromKova(connector, "A", c.costType, 99, qty, cost, unit, required);
+        EXPECT_EQ(Err().Number, 100);
+        EXPECT_EQ(Err().Source, "Kova Data Access Objects");
+        EXPECT_EQ(Err().Description, c.description);
+        EXPECT_EQ(unit, "?");
+        EXPECT_EQ(required, -1);
+    }
+}
+
+// Without the ERP's budget manager nothing is read, created or put back, and each method says why.
+TEST_F(KovaBudgetTest, WithoutTheManagerEachMethodSaysSoAndChangesNothing) {
+    budget.getAllBudgetLines(connector, kFile);
+    ASSERT_EQ(Stored("B", 1).link, 3);
+    erp.Control().UnregisterProgId(kManager);
+    double qty = -1, cost = -1, required = -1;
+    std::string unit = "?";
+    int32_t sern = 42;
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+    } cases[] = {
+        {"refresh",
+         [&] { budget.getUpdatedBudgetLineFromKova(connector, "B", 2, 1, qty, cost, unit, required); }},
+        {"create",
+         [&] {
+             budget.createBudgetLineinKova(connector, sern, 5, "B", "PERMIT", 1, "20260401080000",
+                                           "20260403170000", kFile, "", "");
+         }},
+        {"put back", [&] { budget.correctScheduleLinks(connector, 2, "B", 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.call();
+        EXPECT_EQ(Err().Number, 429 + 100);
+        EXPECT_EQ(Err().Source, "Kova Data Access Objects");
+        EXPECT_EQ(Err().Description, "ActivityBudgetManager Object could not be created");
+    }
+    EXPECT_EQ(qty, -1);
+    EXPECT_EQ(unit, "?");
+    EXPECT_EQ(sern, 42);
+    EXPECT_EQ(Stored("B", 1).link, 3);
+    EXPECT_EQ(Text("count(*)", "B", 5), "0");
+}
+
 TEST_F(KovaBudgetTest, ARefusedCreateKeepsTheNumberAndSaysWhy) {
     int32_t sern = 42;
     budget.createBudgetLineinKova(connector, sern, 5, "B", " NOPE ", 1, "", "", kFile, "", "");
@@ -549,6 +696,20 @@ TEST_F(KovaBudgetTest, AnswersByNameWithItsByReferenceArguments) {
     Call(object, "correctScheduleLinks", {ByRef(con), ByVal(labour), ByVal(b), ByVal(first)});
     EXPECT_EQ(Err().Number, 0) << Err().Description;
     EXPECT_EQ(Stored("B", 1).link, 2);
+
+    // A line created by name, its new number given back by reference.
+    Variant newNumber = int32_t(0), crane = std::string("CRANE"), days = 2.5, start = std::string("20260401080000"),
+            finish = std::string("20260403170000"), file = std::string(kFile), none = std::string();
+    Call(object, "createBudgetLineinKova",
+         {ByRef(con), ByRef(newNumber), ByVal(int16_t(3)), ByVal(b), ByVal(crane), ByVal(days), ByVal(start),
+          ByVal(finish), ByVal(file), ByVal(none), ByVal(none)});
+    ASSERT_EQ(Err().Number, 0) << Err().Description;
+    EXPECT_EQ(CLng(newNumber), 5); // B holds 1 to 4
+    EXPECT_EQ(Text("cost_object", "B", 5), "CRANE");
+    EXPECT_DOUBLE_EQ(Column("required_duration", "B", 5), 2.5);
+    EXPECT_EQ(Text("start_ts", "B", 5), "20260401080000");
+    EXPECT_EQ(Text("finish_ts", "B", 5), "20260403170000");
+    EXPECT_EQ(Stored("B", 5).file, kFile);
 }
 
 // A cost type from a plan's field may be anything: outside 1 to 5 it names no kind of line, and no

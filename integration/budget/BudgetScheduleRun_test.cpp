@@ -445,9 +445,10 @@ TEST_F(BudgetScheduleRunTest, AssignmentLinesAreRefreshedAndTheirOrphansDetached
     plain.Assignments().Add(Plan().Resources().Item(1).Id(), Variant(1.0));
     erp.Open()->Run("UPDATE budget_line SET required_quantity = 430 WHERE ce_id = 'A100' AND seq_no = 1");
     erp.Open()->Run("UPDATE budget_line SET schedule_link = 1 WHERE ce_id = 'A100' AND seq_no = 7");
+    // The fields a line does not fill itself, written by hand: a detached line loses them too.
     for (msp::Assignment a : a100.Assignments().Snapshot()) {
         a.SetFlag(1, true);
-        a.SetText(1, "x");
+        for (int n : {1, 5}) a.SetText(n, "x");
     }
     Prepare();
     UpdateBudgetLineTasksInMsP();

@@ -5,6 +5,8 @@
 #include "integration/budget/BudgetTestSupport.h"
 #include "integration/core/PlanLayoutTestSupport.h"
 #include "integration/budget/KovaBudgetLineTasks.h"
+#include "integration/chargestructure/ConnectStructureStep.h"
+#include "integration/core/ConvertAssignmentsCommand.h"
 #include "platform/middleware/TestControl.h"
 
 namespace Grantry {
@@ -269,6 +271,20 @@ TEST_F(BudgetLinesTest, ALineDatedOutsideThePlansDatesIsLoggedAndWaits) {
     EXPECT_THAT(ErpLinks(), HasSubstr("A100_3_9=" + std::string(kPlaced)));
 }
 
+// A skipped line that cannot be put back to waiting stays linked to the plan without being in it: the
+// log says so, for nobody would see it come again.
+TEST_F(BudgetLinesTest, ALineThatCannotBePutBackToWaitingIsLogged) {
+    erp.Open()->Exec("UPDATE budget_line SET start_ts = '19700101080000' WHERE ce_id = 'A100' AND seq_no = 1");
+    erp.Control().ArmFault(
+        Fault::Error("ActivityBudget.ActivityBudgetManager", "showMaterialBudgetLine", 5, 0, "Server busy"));
+    CreateBudgetLineTasksFromKova(true, true, true, true, true);
+    EXPECT_EQ(Err().Number, 0) << Err().Description;
+    EXPECT_FALSE(Holder("A100_1_1"));
+    EXPECT_TRUE(Holder("A100_2_2"));
+    EXPECT_THAT(LogText(), HasSubstr("External Schedule Link could not be corrected"));
+    EXPECT_THAT(ErpLinks(), HasSubstr("A100_1_1=3:Plan.mpp"));
+}
+
 TEST_F(BudgetLinesTest, WithoutTheLabourFileEveryLabourLineLacksItsCostObject) {
     std::filesystem::remove(GetLcoFilePath());
     CreateBudgetLineTasksFromKova(true, false, true, true, true);
@@ -431,6 +447,39 @@ TEST_P(BudgetLinesFormChangeTest, ALineBroughtInAgainInTheOtherFormIsHeldOnce) {
 
 INSTANTIATE_TEST_SUITE_P(BothWays, BudgetLinesFormChangeTest,
                          ::testing::Combine(::testing::Bool(), ::testing::Bool()));
+
+// The connect run hands the budget step one switch per cost type, in the order material, labour,
+// equipment, subcontracting, sundry: each cost type takes the form its own switch asks, whatever the
+// others ask (each alone as subtasks, and each alone as assignments).
+class BudgetLinesSwitchTest : public BudgetLinesTest, public ::testing::WithParamInterface<std::tuple<int, bool>> {
+protected:
+    void TearDown() override {
+        ConnectStructureHooks().createBudgetLineTasksFromKova = nullptr;
+        ShowConvertAssignmentsDialog = nullptr;
+        BudgetLinesTest::TearDown();
+    }
+};
+
+TEST_P(BudgetLinesSwitchTest, EachCostTypeTakesTheFormOfItsOwnSwitch) {
+    const auto [costType, alone] = GetParam();
+    BudgetLineSubTaskSwitches switches;
+    switches.fill(!alone);
+    switches[costType - 1] = alone;
+    InstallBudgetLineTasks();
+    ASSERT_TRUE(ConnectStructureHooks().createBudgetLineTasksFromKova);
+    ConnectStructureHooks().createBudgetLineTasksFromKova(switches);
+    EXPECT_EQ(Err().Number, 0) << Err().Description;
+    const char* const lineOfType[] = {"A100_1_1", "A100_2_2", "A100_3_6", "A100_4_7", "A100_5_8"};
+    for (int type = 1; type <= 5; ++type) {
+        SCOPED_TRACE(lineOfType[type - 1]);
+        const bool asSubtask = type == costType ? alone : !alone;
+        EXPECT_EQ(static_cast<bool>(Holder(lineOfType[type - 1])), asSubtask);
+        EXPECT_EQ(static_cast<bool>(FindBudgetLineAssignment(a100, lineOfType[type - 1])), !asSubtask);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OneCostTypeApart, BudgetLinesSwitchTest,
+                         ::testing::Combine(::testing::Range(1, 6), ::testing::Bool()));
 
 } // namespace
 } // namespace Grantry

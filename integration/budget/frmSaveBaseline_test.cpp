@@ -553,5 +553,42 @@ TEST_F(NotTheLeadingPlan, TheErpBoxStaysDisabledAfterTheMessage) {
     EXPECT_TRUE(Plan().Saved());
 }
 
+// Back on "Create" after the approved list was filled, the list is offered again only while "Derived
+// from" is ticked.
+TEST_F(SaveBaselineDialog, BackOnCreateTheApprovedListWaitsForTheDerivedBox) {
+    WatchingUser user({st::Tick(T("chkSaveKovaBaseline")), st::Choose(T("optCreateKovaBaseline")),
+                       st::Tick(T("chkDerivedFrom")), st::Untick(T("chkDerivedFrom")),
+                       st::Choose(T("optUpdateKovaBaseline")), st::Choose(T("optCreateKovaBaseline")),
+                       st::Click(T("cmdCancel"))});
+    Run(user);
+    EXPECT_EQ(user.Shows(6, "chkDerivedFrom"), "CheckBox \"Derived from Approved Baseline\" [ ]");
+    EXPECT_EQ(user.Shows(6, "cboApproved"),
+              "ComboBox \"1:Contract baseline\" [*\"1:Contract baseline\", \"4:Second approval\"] list disabled");
+}
+
+// Baselines numbered past 9: the number at the start of the chosen entry is read whole.
+class SaveBaselineDialogTwoDigits : public SaveBaselineDialog {
+protected:
+    SaveBaselineDialogTwoDigits()
+        : SaveBaselineDialog(R"({"id": 12, "description": "Approved", "status": 2},
+                                {"id": 23, "description": "Free", "status": 1})") {}
+};
+
+TEST_F(SaveBaselineDialogTwoDigits, TheChosenBaselinesNumberIsReadWhole) {
+    WatchingUser derive({st::Tick(T("chkSaveKovaBaseline")), st::Choose(T("optCreateKovaBaseline")),
+                         st::Tick(T("chkDerivedFrom")), st::Type(T("txtBaselineDescription"), "Derived"),
+                         st::Click(T("cmdContinue")), st::Answer(vbOK, kSynchronizeFirst)});
+    Run(derive);
+    ASSERT_EQ(ErpBaselines().count(24), 1u);
+    EXPECT_EQ(ErpBaselines().at(24).derivedFrom, 12);
+    EXPECT_EQ(Baseline(), "24");
+
+    WatchingUser update({st::Tick(T("chkSaveKovaBaseline")), st::Choose(T("optUpdateKovaBaseline")),
+                         st::Click(T("cmdContinue")), st::Answer(vbOK, kSynchronizeFirst)});
+    Run(update);
+    EXPECT_EQ(ErpBaselines().at(23).changed, "20240601090000");
+    EXPECT_EQ(Baseline(), "23");
+}
+
 } // namespace
 } // namespace Grantry

@@ -243,6 +243,24 @@ TEST_F(CommandFrameTest, AConnectRunIsLoggedSavedAndOffered) {
     EXPECT_TRUE(user.Finish());
 }
 
+// A step that fails says why in the log at once, and the command remembers the failure until it starts
+// over.
+TEST_F(CommandFrameTest, AFailedStepIsLoggedAndRemembered) {
+    StoredPlan();
+    ResetStepFailures();
+    OpenCommandLog("Synchronize");
+    EXPECT_FALSE(StepFailed());
+    LogStepFailure("The charge structure could not be read");
+    EXPECT_TRUE(StepFailed());
+    PrintLog("Next step");
+    platform::os::CloseFile(platform::os::LogFileNumber);
+    EXPECT_EQ(LogLines(LogPath()), (std::vector<std::string>{"*** Process *** Synchronize",
+                                                             "The charge structure could not be read",
+                                                             "Next step"}));
+    ResetStepFailures();
+    EXPECT_FALSE(StepFailed());
+}
+
 TEST_F(CommandFrameTest, TheEndOfTheLogTellsHowTheDialogEnded) {
     struct Case {
         const char* name;
