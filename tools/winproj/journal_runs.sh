@@ -109,10 +109,77 @@ prepare_planowns() {
 }
 sed '/^box Yes/d' "$data/demo-sync-transfer.script" | sed -n '/frmSyncOptions/,$p' >plan-owned.script
 planowns_cmd() { "$winproj" --script plan-owned.script Bridge.mpp --run SynchronizeBudgetSchedule; }
+# The quantities pass to the plan in Connection Details and the synchronisation carries the transfer out,
+# both boxes ticked: the concrete of Foundations typed twice in the plan after the ERP raised it, the
+# engineering work changed, Jonas Keller put on the foundations' site work, and a new line of reinforcing
+# steel typed (12, then 14).
+rowof() { awk -v name="$1" '$4 == "level" && index($0, "\"" name "\"") && !found {print $1; found = 1}' connected.txt; }
+concrete=$(rowof "Ready-mix concrete C30/37")
+superstructure=$(rowof Superstructure)
+engineering=$(rowof "Engineering hour")
+[ -n "$concrete" ] && [ -n "$superstructure" ] && [ -n "$engineering" ] ||
+    fail "the demo plan has no concrete, engineering or Superstructure task"
+prepare_planqty() {
+    "$winproj" --script "$data/demo-connect.script" --run ConnectProject >/dev/null || fail "connect for planqty"
+    "$erp" change DEMO "$data/demo-budget-erp.json" >/dev/null || fail "kova-erp could not raise the concrete"
+    local steel=$((concrete + 2))
+    {
+        printf 'set %s Text6 470\nset %s Work 250\nassign %s "EMP.CONS.E200 Jonas Keller"\n' "$concrete" "$engineering" \
+            "$((concrete + 1))"
+        printf 'add "Reinforcing steel" %s\nindent %s\n' "$steel" "$steel"
+        printf 'set %s Text2 1\nset %s Text3 MAT.REBAR\nset %s Text6 12\nset %s Text7 t\nset %s Text8 2\n' \
+            "$steel" "$steel" "$steel" "$steel" "$steel"
+        printf 'set %s Text6 480\nset %s Text6 14\nsave\nquit\n' "$concrete" "$steel"
+    } | "$winproj" Bridge.mpp >planqty-edits.out || fail "the plan could not be edited: $(tail -n 3 planqty-edits.out)"
+}
+planqty_cmd() {
+    "$winproj" --script "$data/demo-budget-sync-actual.script" Bridge.mpp --run ConnectionDetails --run SynchronizeBudgetSchedule
+}
+check_planqty() {
+    [ "$(sqlite3 erp/DEMO.db "select required_quantity, schedule_link from budget_line where ce_id = 'BR21' and seq_no = 1")" = "480.0|3" ] ||
+        fail "planqty: the ERP does not hold the concrete last typed (480)"
+    [ "$(sqlite3 erp/DEMO.db "select count(*) from budget_line where ce_id = 'BR21' and employee = 'E200' and schedule_link = 3")" = 1 ] ||
+        fail "planqty: the new line of Jonas Keller is not in the ERP once"
+    [ "$(sqlite3 erp/DEMO.db "select count(*) from budget_line where ce_id = 'BR21' and cost_object = 'REBAR' and
+        required_quantity = 14 and schedule_link = 3")" = 1 ] || fail "planqty: the new steel line is not in the ERP once with 14"
+    grep -q 'Foundations .*MAT.CONCRETE  *480 .*BR21_1_1$' planqty-expected.txt || fail "planqty: the plan does not hold 480"
+    grep -q 'Foundations .*MAT.REBAR  *14 .*Link Exists BR21_1_' planqty-expected.txt || fail "planqty: the plan does not hold 14"
+}
+# The browser in the view "Kova Proj Budget" on Superstructure, the plan owning the quantities: three
+# quantities typed and saved, then a synchronisation.
+cat >browser.script <<'EOF'
+type frmKovabdgview.txtBudgetQuantity "90"
+click frmKovabdgview.cmdSave
+click frmKovabdgview.BottomBL
+type frmKovabdgview.txtBudgetQuantity "2"
+click frmKovabdgview.cmdSave
+click frmKovabdgview.PreviousBL
+type frmKovabdgview.txtBudgetQuantity "3"
+click frmKovabdgview.cmdSave
+click frmKovabdgview.cmdclose
+click frmSyncOptions.cmdSync
+box No contains "Would you like to view it now?"
+EOF
+prepare_browser() {
+    "$winproj" --script "$data/demo-connect.script" --run ConnectProject >/dev/null || fail "connect for browser"
+    "$winproj" --script "$data/demo-sync-transfer.script" Bridge.mpp --run ConnectionDetails \
+        --run SynchronizeBudgetSchedule >/dev/null || fail "the quantities could not pass to the plan"
+}
+browser_cmd() {
+    "$winproj" --script browser.script Bridge.mpp --view "Kova Proj Budget" --select "$superstructure" \
+        --run BudgetLineDetails --run SynchronizeBudgetSchedule
+}
+check_browser() {
+    [ "$(sqlite3 erp/DEMO.db "select group_concat(seq_no || '=' || required_quantity, ' ') from (select seq_no,
+        required_quantity from budget_line where ce_id = 'BR22' and seq_no in (1, 4, 5) order by seq_no)")" = \
+        "1=90.0 4=3.0 5=2.0" ] || fail "browser: the ERP does not hold the quantities typed in the browser"
+}
 row connect
 row sync
 row planowns
+row planqty
 row dialog
+row browser
 row convert
 row baseline
 
@@ -126,8 +193,9 @@ for name in "${rows[@]}"; do
     "${name}_cmd" >"$name-whole.out" 2>&1 || fail "$name: the whole run failed: $(tail -n 5 "$name-whole.out")"
     state >"$name-expected.txt"
     [ ! -e Bridge.jnl ] || fail "$name: a whole run left its journal"
+    if declare -F "check_$name" >/dev/null; then "check_$name"; fi
     points=(before-save journal:create-line journal:created-line journal:read-line journal:connect journal:connected
-            journal:save-baseline journal:saved-baseline)
+            journal:save-baseline journal:saved-baseline journal:send-structure journal:new-element journal:element-code)
     for k in $(seq 1 200); do points+=("write:$k"); done
     row_points=$cut_points
     for point in "${points[@]}"; do
