@@ -72,14 +72,17 @@ rows=()
 row() { rows+=("$1"); }
 prepare_connect() { rm -f Bridge.*; }
 connect_cmd() { "$winproj" --script "$data/demo-connect.script" --run ConnectProject; }
+# A new ERP line of the cost object the planner typed (REBAR under BR21), waiting to come into the plan.
+waiting_rebar() {
+    sqlite3 erp/DEMO.db "create temp table t as select * from budget_line where ce_id = 'BR21' and seq_no = 1;
+        update t set seq_no = 9, cost_object = 'REBAR', required_quantity = 77, net_quantity = 77, schedule_link = 2, external_schedule = '';
+        insert into budget_line select * from t;"
+}
 prepare_sync() {
     "$winproj" --script "$data/demo-connect.script" --run ConnectProject >/dev/null || fail "connect for sync"
     "$winproj" Bridge.mpp <"$data/demo-budget-sync-edits1.txt" >/dev/null || fail "the plan could not be edited"
     "$erp" change DEMO "$data/demo-budget-sync-erp1.json" >/dev/null || fail "kova-erp could not change the lines"
-    # A new ERP line of the cost object the planner typed (REBAR under BR21), waiting to come into the plan.
-    sqlite3 erp/DEMO.db "create temp table t as select * from budget_line where ce_id = 'BR21' and seq_no = 1;
-        update t set seq_no = 9, cost_object = 'REBAR', required_quantity = 77, net_quantity = 77, schedule_link = 2, external_schedule = '';
-        insert into budget_line select * from t;"
+    waiting_rebar
 }
 sync_cmd() { "$winproj" --script "$data/demo-budget-sync-netchange.script" Bridge.mpp --run SynchronizeBudgetSchedule; }
 prepare_baseline() { "$winproj" --script "$data/demo-connect.script" --run ConnectProject >/dev/null || fail "connect for baseline"; }
@@ -112,7 +115,7 @@ planowns_cmd() { "$winproj" --script plan-owned.script Bridge.mpp --run Synchron
 # The quantities pass to the plan in Connection Details and the synchronisation carries the transfer out,
 # both boxes ticked: the concrete of Foundations typed twice in the plan after the ERP raised it, the
 # engineering work changed, Jonas Keller put on the foundations' site work, and a new line of reinforcing
-# steel typed (12, then 14).
+# steel typed (12, then 14) while the ERP has a new line of the same cost object waiting (77).
 rowof() { awk -v name="$1" '$4 == "level" && index($0, "\"" name "\"") && !found {print $1; found = 1}' connected.txt; }
 concrete=$(rowof "Ready-mix concrete C30/37")
 superstructure=$(rowof Superstructure)
@@ -131,6 +134,7 @@ prepare_planqty() {
             "$steel" "$steel" "$steel" "$steel" "$steel"
         printf 'set %s Text6 480\nset %s Text6 14\nsave\nquit\n' "$concrete" "$steel"
     } | "$winproj" Bridge.mpp >planqty-edits.out || fail "the plan could not be edited: $(tail -n 3 planqty-edits.out)"
+    waiting_rebar
 }
 planqty_cmd() {
     "$winproj" --script "$data/demo-budget-sync-actual.script" Bridge.mpp --run ConnectionDetails --run SynchronizeBudgetSchedule
@@ -143,7 +147,9 @@ check_planqty() {
     [ "$(sqlite3 erp/DEMO.db "select count(*) from budget_line where ce_id = 'BR21' and cost_object = 'REBAR' and
         required_quantity = 14 and schedule_link = 3")" = 1 ] || fail "planqty: the new steel line is not in the ERP once with 14"
     grep -q 'Foundations .*MAT.CONCRETE  *480 .*BR21_1_1$' planqty-expected.txt || fail "planqty: the plan does not hold 480"
-    grep -q 'Foundations .*MAT.REBAR  *14 .*Link Exists BR21_1_' planqty-expected.txt || fail "planqty: the plan does not hold 14"
+    [ "$(grep -c 'Foundations .*MAT.REBAR  *14 .*Link Exists BR21_1_' planqty-expected.txt)" = 1 ] &&
+        [ "$(grep -c 'Foundations .*MAT.REBAR  *77 .*Link Exists BR21_1_9$' planqty-expected.txt)" = 1 ] ||
+        fail "planqty: the plan does not hold the typed steel line (14) and the ERP's (77) once each"
 }
 # The browser in the view "Kova Proj Budget" on Superstructure, the plan owning the quantities: three
 # quantities typed and saved, then a synchronisation.
@@ -174,12 +180,28 @@ check_browser() {
         required_quantity from budget_line where ce_id = 'BR22' and seq_no in (1, 4, 5) order by seq_no)")" = \
         "1=90.0 4=3.0 5=2.0" ] || fail "browser: the ERP does not hold the quantities typed in the browser"
 }
+# The demo's browser steps in one run: with the ERP owning, the barge becomes the excavator and is saved;
+# the quantities pass to the plan in Connection Details; two quantities typed and saved; a synchronisation.
+cat "$source/tools/winproj/testdata/budget-browser.script" "$source/tools/winproj/testdata/budget-browser-sync.script" \
+    >browser-demo.script
+prepare_browserdemo() { "$winproj" --script "$data/demo-connect.script" --run ConnectProject >/dev/null || fail "connect for browserdemo"; }
+browserdemo_cmd() {
+    "$winproj" --script browser-demo.script Bridge.mpp --view "Kova Proj Budget" --select "$superstructure" \
+        --run BudgetLineDetails --run ConnectionDetails --view "Kova Proj Budget" --select "$superstructure" \
+        --run BudgetLineDetails --select "$((superstructure + 1))" --run BudgetLineDetails --run SynchronizeBudgetSchedule
+}
+check_browserdemo() {
+    [ "$(sqlite3 erp/DEMO.db "select group_concat(seq_no || '=' || cost_object || ' ' || required_quantity, ', ') from (select
+        seq_no, cost_object, required_quantity from budget_line where ce_id = 'BR22' and seq_no in (1, 3, 5) order by seq_no)")" = \
+        "1=STEELBM 90.0, 3=EXCAV 0.0, 5=LOADTEST 2.0" ] || fail "browserdemo: the ERP does not hold what was saved in the browser"
+}
 row connect
 row sync
 row planowns
 row planqty
 row dialog
 row browser
+row browserdemo
 row convert
 row baseline
 
