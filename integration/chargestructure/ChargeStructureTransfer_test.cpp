@@ -262,6 +262,8 @@ protected:
 TEST_F(ScheduleMilestoneTest, LinkTypeAndLagFollowTheHalfTheDateFallsIn) {
     const Date pStart = parent.Start(), pFinish = parent.Finish();
     const Date early = At(2024, 3, 6, 8), late = At(2024, 3, 13, 8);
+    // The middle of the parent's span belongs to the second half.
+    const Date middle(pStart.Serial() + (pFinish.Serial() - pStart.Serial()) / 2);
     struct Case {
         Date d;
         int32_t type;
@@ -273,6 +275,7 @@ TEST_F(ScheduleMilestoneTest, LinkTypeAndLagFollowTheHalfTheDateFallsIn) {
         {pStart, msp::pjFinishToStart, 0, pStart},
         {early, msp::pjStartToStart, static_cast<double>(app->DateDifference(pStart, early)), early},
         {late, msp::pjFinishToFinish, -static_cast<double>(app->DateDifference(late, pFinish)), late},
+        {middle, msp::pjFinishToFinish, -static_cast<double>(app->DateDifference(middle, pFinish)), middle},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
