@@ -107,6 +107,23 @@ TEST_F(BudgetLineDialog, AChargeElementWithoutLinesOpensAsANewMaterialLine) {
     EXPECT_EQ(piers.Assignments().Count(), 0);
 }
 
+// A new line proposes the form the plan places its cost type in: each cost type's own property decides.
+TEST_F(BudgetLineDialog, ANewLineProposesTheFormOfItsCostType) {
+    const char* const properties[] = {"KovaMatBudgLnAsSubTask", "KovaLabBudgLnAsSubTask", "KovaEqpBudgLnAsSubTask",
+                                      "KovaSubBudgLnAsSubTask", "KovaSunBudgLnAsSubTask"};
+    const char* const costTypes[] = {"Material", "Labor", "Equipment", "Subcontracting", "Sundry"};
+    for (int type = 0; type < 5; ++type) {
+        SCOPED_TRACE(costTypes[type]);
+        for (int i = 0; i < 5; ++i) SetProperty(properties[i], i == type);
+        WatchingUser user({st::Pick(T("cmbCostType"), costTypes[type]), st::Click(T("cmdCancel"))});
+        Open(piers, user, kNewBudgetLineTaskTag);
+        ASSERT_EQ(user.sights.size(), 2u);
+        EXPECT_EQ(user.sights[1].text.at("cmbCostType"), costTypes[type]);
+        EXPECT_TRUE(user.sights[1].option.at("optSubtask"));
+        EXPECT_FALSE(user.sights[1].option.at("optResAssgnt"));
+    }
+}
+
 TEST_F(BudgetLineDialog, MoreIsEnabledOnlyWithTwoLinesUnderTheChargeElement) {
     // Deck has two lines; Spans one, then also an ordinary subtask, then a budget-line assignment.
     struct Case {

@@ -223,7 +223,11 @@ TEST_F(StructureSyncTest, NothingIsRemovedWhenTheStructureCannotBeReadOrCached) 
 
     const std::string log = LogText();
     EXPECT_THAT(log, HasSubstr(std::string(kStructureReadFailedLine)));
-    EXPECT_THAT(log, HasSubstr("Synchronizing of the Charge Breakdown Structure was aborted\r\n"));
+    // Each of the two runs ends saying so.
+    const std::string aborted = "Synchronizing of the Charge Breakdown Structure was aborted\r\n";
+    size_t abortedLines = 0;
+    for (size_t at = log.find(aborted); at != std::string::npos; at = log.find(aborted, at + 1)) ++abortedLines;
+    EXPECT_EQ(abortedLines, 2u) << log;
     EXPECT_THAT(log, HasSubstr(kCacheUnusableLine + BcePath().string() + kCacheUnusableTail + "\r\n"));
     ResetStepFailures();
 }

@@ -263,6 +263,8 @@ TEST_F(ScheduleMilestoneTest, LinkTypeAndLagFollowTheHalfTheDateFallsIn) {
     const Date pStart = parent.Start(), pFinish = parent.Finish();
     // The ERP dates its milestones at the end of a working day.
     const Date early = At(2024, 3, 5, 17), late = At(2024, 3, 12, 17);
+    // The middle of the parent's span (a Sunday night here) belongs to the second half.
+    const Date middle(pStart.Serial() + (pFinish.Serial() - pStart.Serial()) / 2);
     struct Case {
         Date d;
         int32_t type;
@@ -278,6 +280,9 @@ TEST_F(ScheduleMilestoneTest, LinkTypeAndLagFollowTheHalfTheDateFallsIn) {
         // Saturday inside the span is the end of the Friday: the program's schedule places it there.
         {At(2024, 3, 13, 8), msp::pjFinishToFinish, -1440, At(2024, 3, 12, 17)},
         {At(2024, 3, 9, 12), msp::pjStartToStart, 2400, At(2024, 3, 8, 17)},
+        // Five working days before the parent's finish: the end of the Friday before.
+        {middle, msp::pjFinishToFinish, -static_cast<double>(app->DateDifference(middle, pFinish)),
+         At(2024, 3, 8, 17)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
