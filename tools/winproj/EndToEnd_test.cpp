@@ -3,6 +3,7 @@
 // in testdata/.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -420,6 +421,51 @@ TEST_F(EndToEnd, UnsavedChangesAreAskedAboutAndNeverLostSilently) {
     EXPECT_EQ(unnamed.exitCode, 1) << unnamed.out;
     EXPECT_EQ(ReadFile(home.path() / "Project1.unsaved.mpp"), "someone's file");
     EXPECT_TRUE(holds(home.path() / "Project1.unsaved-2.mpp", "New")) << unnamed.out;
+}
+
+// A plan named on the command line is the plan the prompt's `open` opens: a name without an extension is
+// its ".mpp" file, here or on the server, relative or absolute, with or without --dump. Only a name that
+// stands for nothing makes a new plan, and a new plan never replaces a file.
+TEST_F(EndToEnd, APlanNamedAtStartIsOpenedNeverEmptied) {
+    auto holds = [](const fs::path& file, const std::string& task) {
+        return ReadFile(file).find("\"" + task + "\"") != std::string::npos;
+    };
+    const fs::path bridge = home.path() / "Bridge.mpp";
+    const fs::path server = home.path() / "server" / "Kova Plans" / "Remote.mpp";
+    ASSERT_EQ(Winproj({bridge.string()}, "add Pier\nsave\nquit\n").exitCode, 0);
+    ASSERT_EQ(Winproj({"<>/Kova Plans/Remote.mpp"}, "add Deck\nsave\nquit\n").exitCode, 0);
+    ASSERT_TRUE(holds(bridge, "Pier") && holds(server, "Deck"));
+    const std::string bridgeBytes = ReadFile(bridge), serverBytes = ReadFile(server);
+    struct Case {
+        std::vector<std::string> args;
+        fs::path file;       // the plan the name stands for
+        std::string task;    // a task of that plan
+    } cases[] = {
+        {{"Bridge"}, bridge, "Pier"},
+        {{"Bridge", "--dump"}, bridge, "Pier"},
+        {{"--dump", "./Bridge"}, bridge, "Pier"},
+        {{(home.path() / "Bridge").string()}, bridge, "Pier"},
+        {{"Bridge.mpp"}, bridge, "Pier"},
+        {{"<>/Kova Plans/Remote"}, server, "Deck"},
+        {{"<>/Kova Plans/Remote", "--dump"}, server, "Deck"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const auto& a : c.args) shown += a + " ";
+        SCOPED_TRACE(shown);
+        const bool dump = std::find(c.args.begin(), c.args.end(), "--dump") != c.args.end();
+        Result run = Winproj(c.args, dump ? "" : "outline\nquit\n");
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find(c.task), std::string::npos) << run.out;
+        EXPECT_EQ(ReadFile(bridge), bridgeBytes);
+        EXPECT_EQ(ReadFile(server), serverBytes);
+        EXPECT_FALSE(fs::exists(home.path() / "Bridge")) << "a second file beside the plan";
+    }
+    // A name that stands for nothing yet is a new plan, saved at once under the name the prompt gives it.
+    Result fresh = Winproj({"Culvert"}, "add Pipe\nsave\nquit\n");
+    EXPECT_EQ(fresh.exitCode, 0) << fresh.out << fresh.err;
+    EXPECT_TRUE(holds(home.path() / "Culvert.mpp", "Pipe"));
+    EXPECT_EQ(ReadFile(bridge), bridgeBytes);
 }
 
 // With the global template read-only, a plan's changes kept at the end of the input are said to be kept

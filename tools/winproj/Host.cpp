@@ -18,6 +18,7 @@
 #include "platform/forms/Form.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/forms/UserDriver.h"
+#include "platform/msproject/Model.h"
 #include "platform/middleware/Registration.h"
 #include "platform/os/Process.h"
 #include "platform/os/ServerRegistration.h"
@@ -136,23 +137,28 @@ bool Host::Start(const MachineSettings& settings) {
     return true;
 }
 
+// Whether a plan name stands for something already there, read as the planning program reads it: the
+// name as typed, or, for a name without an extension, its ".mpp" file. Whatever is there (a plan, a file
+// that is none, a folder) is opened or refused, never written over.
+bool PlanNameTaken(const std::string& full) {
+    const size_t cut = full.find_last_of("/\\");
+    const std::string folder = cut == std::string::npos ? std::string() : full.substr(0, cut);
+    const std::string name = cut == std::string::npos ? full : full.substr(cut + 1);
+    std::error_code ec;
+    if (std::filesystem::exists(msp::detail::StoragePath(folder, name), ec)) return true;
+    if (name.find('.') != std::string::npos) return false;
+    return std::filesystem::exists(msp::detail::StoragePath(folder, name + ".mpp"), ec);
+}
+
 bool Host::OpenPlan(const std::string& path) {
     const std::string full = FullPath(path);
     Err().Clear();
-    std::error_code ec;
-    if (IsServerPlanName(full)) {
-        // The server is asked for the plan; one it does not hold is made there.
+    if (PlanNameTaken(full)) {
         app_->FileOpen(full);
-        if (Err().Number != 0) {
-            Err().Clear();
-            app_->FileNew(false);
-            app_->FileSaveAs(full);
-        }
-    } else if (!std::filesystem::exists(full, ec)) {
+    } else {
+        // A plan that is not there yet is made, here or on the server, and saved at once.
         app_->FileNew(false);
         app_->FileSaveAs(full);
-    } else {
-        app_->FileOpen(full);
     }
     return Err().Number == 0;
 }
