@@ -1,5 +1,7 @@
 #include "integration/budget/BudgetJournal.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -185,7 +187,7 @@ public:
                 if (answer == lineAnswers.end())
                     LookUpUnansweredCreate(r);
                 else if (answer->second->kind == kJournalCreatedLine)
-                    BindCreated(r, FieldNumber(*answer->second, "line"));
+                    TakeCreated(r, FieldNumber(*answer->second, "line"));
             } else if (r.kind == kJournalConnect) {
                 UndoConnectNotSaved(r);
             } else if (r.kind == kJournalSaveBaseline) {
@@ -196,6 +198,7 @@ public:
                 RecordBaseline(r, answer);
             }
         }
+        ReturnUnsureLines();
         Err().Clear();
     }
 
@@ -212,44 +215,117 @@ private:
     void ReturnUnrecordedRead(const JournalRecord& r) {
         const LineKey key{r.Get("ce"), FieldNumber(r, "type"), FieldNumber(r, "line")};
         if (plan_.held.count(key)) return;
-        std::shared_ptr<ko::KovaBudget> budget = BudgetFor(r);
-        ko::KovaBudgetLine line;
-        std::string linkedTo;
-        Err().Clear();
-        const bool linked = budget->findLinkedBudgetLine(BOIConnector, r.Get("ce"), std::get<1>(key), std::get<2>(key),
-                                                        line, linkedTo);
-        if (Err().Number != 0) return LogLookUpFailure();
-        if (!linked || !SamePlanFile(linkedTo, ActivePlanName())) return;
-        budget->correctScheduleLinks(BOIConnector, std::get<1>(key), r.Get("ce"), std::get<2>(key));
-        if (Err().Number != 0) return LogLookUpFailure();
-        PrintLog(LineInLog(r.Get("line"), r.Get("ce")) + " " + kRecoveredPhrase +
-                 ": Kova had linked it to the plan, which did not record it. It waits in Kova again and comes "
-                 "into the plan with the next synchronization.");
+        KovaLine kova;
+        if (!ReadKovaLine(r, key, kova)) return;
+        if (!kova.linkedHere) return;
+        ReturnToWaiting(r, key, "Kova had linked it to the plan, which did not record it.");
     }
 
-    // The plan's line that asked for the create, by its unique ids; nothing when it is gone.
-    template <class F> bool WithLine(const JournalRecord& r, F&& f) {
-        const int32_t task = FieldNumber(r, "task");
-        if (r.Has("assignment")) {
-            auto it = plan_.assignments.find({task, FieldNumber(r, "assignment")});
-            if (it == plan_.assignments.end()) return false;
-            f(it->second, plan_.tasks[task]);
-            return true;
+    // Puts an ERP line linked to this plan that no line of the plan can take back to waiting, so that it
+    // is never unlinked unseen: the next synchronization brings it into the plan.
+    void ReturnToWaiting(const JournalRecord& r, const LineKey& key, const std::string& because) {
+        const auto& [ce, costType, number] = key;
+        std::shared_ptr<ko::KovaBudget> budget = BudgetFor(r);
+        Err().Clear();
+        budget->correctScheduleLinks(BOIConnector, costType, ce, number);
+        if (Err().Number != 0) return LogLookUpFailure();
+        PrintLog(LineInLog(std::to_string(number), ce) + " " + kRecoveredPhrase + ": " + because +
+                 " It waits in Kova again and comes into the plan with the next synchronization.");
+    }
+
+    // What Kova shows of a line: whether it is linked to this plan file, and whether with exactly the
+    // values a create record sent.
+    struct KovaLine {
+        bool linkedHere = false;
+        ko::KovaBudgetLine line;
+    };
+    bool ReadKovaLine(const JournalRecord& r, const LineKey& key, KovaLine& kova) {
+        std::shared_ptr<ko::KovaBudget> budget = BudgetFor(r);
+        std::string linkedTo;
+        Err().Clear();
+        const bool linked = budget->findLinkedBudgetLine(BOIConnector, std::get<0>(key), std::get<1>(key),
+                                                        std::get<2>(key), kova.line, linkedTo);
+        if (Err().Number != 0) {
+            LogLookUpFailure();
+            return false;
         }
-        auto it = plan_.tasks.find(task);
-        if (it == plan_.tasks.end()) return false;
-        f(it->second, it->second);
+        kova.linkedHere = linked && SamePlanFile(linkedTo, ActivePlanName());
         return true;
     }
 
-    void BindCreated(const JournalRecord& r, int32_t number) {
+    // Whether Kova holds the line with what the create record sent: cost object, dates, the quantity
+    // (what Kova requires of the line), and a labour line's employee or trade group.
+    static bool SentValues(const JournalRecord& r, const ko::KovaBudgetLine& line) {
+        Date start = line.StartDate, finish = line.FinishDate;
+        if (Trim(line.CostObject) != Trim(r.Get("object")) || DateToTimeStamp(start) != r.Get("start") ||
+            DateToTimeStamp(finish) != r.Get("finish"))
+            return false;
+        const int32_t costType = FieldNumber(r, "type");
+        const double sent = platform::automation::Val(r.Get("quantity"));
+        const double held = costType == 2 || costType == 3 ? line.Work : line.PhysicalQuantity;
+        if (std::fabs(held - sent) > 1e-9 * std::max(1.0, std::fabs(sent))) return false;
+        if (costType != 2) return true;
+        const std::string person = !Trim(r.Get("employee")).empty() ? "EMP." + Trim(r.Get("employee"))
+                                                                     : "TRG." + Trim(r.Get("tradegroup"));
+        return Trim(line.EmpTrgCode) == Trim(person);
+    }
+
+    // Whether the plan's line still asks for what the record sent: it waits to be created, holds no
+    // line yet, and has the recorded charge element, cost type, cost object, employee and trade group.
+    // A unique id the plan gave to a line typed since is no proof.
+    template <class Line> static std::string WhyNotTheLine(const JournalRecord& r, const Line& line,
+                                                           const NewBudgetLineValues& now, const msp::Task& task) {
+        const std::string name = "task \"" + task.Name() + "\"";
+        if (Trim(line.Text(8)) != kLinkStateCreate || !Trim(line.Text(4)).empty())
+            return name + " no longer waits for a new line";
+        if (Trim(now.chargeElement) != Trim(r.Get("ce")) || now.costType != FieldNumber(r, "type") ||
+            Trim(now.costObject) != Trim(r.Get("object")) || Trim(now.employee) != Trim(r.Get("employee")) ||
+            Trim(now.tradeGroup) != Trim(r.Get("tradegroup")))
+            return name + " now asks for another line";
+        return {};
+    }
+    // Runs `bind` on the plan's line of the record when it is the line the record asked for; else the
+    // reason it is not.
+    template <class F> std::string WithRecordedLine(const JournalRecord& r, F&& bind) {
+        const int32_t task = FieldNumber(r, "task");
+        if (r.Has("assignment")) {
+            auto it = plan_.assignments.find({task, FieldNumber(r, "assignment")});
+            if (it == plan_.assignments.end()) return "the plan's line that asked for it is gone";
+            msp::Task& owner = plan_.tasks[task];
+            std::string why = WhyNotTheLine(r, it->second, ValuesOfNewLine(owner, it->second), owner);
+            Err().Clear();
+            if (why.empty()) bind(it->second, owner);
+            return why;
+        }
+        auto it = plan_.tasks.find(task);
+        if (it == plan_.tasks.end()) return "the plan's line that asked for it is gone";
+        std::string why = WhyNotTheLine(r, it->second, ValuesOfNewLine(it->second), it->second);
+        Err().Clear();
+        if (why.empty()) bind(it->second, it->second);
+        return why;
+    }
+
+    // A line Kova made for the record: the plan's line takes it only where both sides still show what
+    // the record sent; a line of Kova's linked to this plan that no line of the plan can take waits in
+    // Kova again; one Kova no longer links to this plan is left as Kova holds it, and said.
+    void TakeCreated(const JournalRecord& r, int32_t number) {
         const std::string ce = r.Get("ce");
         const int32_t costType = FieldNumber(r, "type");
-        if (plan_.held.count({ce, costType, number})) return;
-        WithLine(r, [&](auto& line, msp::Task& task) {
-            // A line the plan has since let go of, or one that already holds another line, is not rebound:
-            // the next update then unlinks the ERP's line, as for any line the plan dropped.
-            if (Trim(line.Text(8)) != kLinkStateCreate || !Trim(line.Text(4)).empty()) return;
+        const LineKey key{ce, costType, number};
+        if (plan_.held.count(key)) return;
+        KovaLine kova;
+        if (!ReadKovaLine(r, key, kova)) return;
+        if (!kova.linkedHere) {
+            PrintLog(LineInLog(std::to_string(number), ce) + " " + kRecoveredPhrase +
+                     ": Kova no longer links it to this plan, so no line of the plan takes it; Kova keeps it as it "
+                     "is. A line of the plan that still waits for it is created anew.");
+            return;
+        }
+        if (!SentValues(r, kova.line)) {
+            ReturnToWaiting(r, key, "Kova holds it with other values than the run sent.");
+            return;
+        }
+        const std::string why = WithRecordedLine(r, [&](auto& line, msp::Task& task) {
             const std::string text = std::to_string(number);
             line.SetText(4, text);
             if (costType == 2 || costType == 3) {
@@ -264,6 +340,7 @@ private:
                      "\", which now holds it. It is not created twice.");
         });
         Err().Clear();
+        if (!why.empty()) ReturnToWaiting(r, key, "Kova created it for a line of the plan, but " + why + ".");
     }
 
     void Know(const std::string& chargeElement, int32_t number) {
@@ -274,36 +351,43 @@ private:
     // Kova may have made the line and the run ended before its number was recorded. Kova gives a new
     // line the number after the highest of its charge element, so the line is above every number the
     // plan and the journal know of it: the numbers there are looked at one by one, for a line linked to
-    // this plan with exactly the recorded cost type, cost object and dates that no line of the plan or
-    // the journal holds. Lines Kova removed leave gaps; the look-up ends only after kProbeGap numbers
-    // in a row that Kova does not use.
+    // this plan with exactly the values the record sent that no line of the plan or the journal holds.
+    // Lines Kova removed leave gaps; the look-up ends only after kProbeGap numbers in a row that Kova
+    // does not use. A line found is taken as a created one is, whether or not the plan still asks for it.
     void LookUpUnansweredCreate(const JournalRecord& r) {
         const std::string ce = r.Get("ce");
         const int32_t costType = FieldNumber(r, "type");
-        bool lineStillWanted = false;
-        WithLine(r, [&](auto& line, msp::Task&) { lineStillWanted = Trim(line.Text(8)) == kLinkStateCreate; });
-        Err().Clear();
-        if (!lineStillWanted) return;
         std::shared_ptr<ko::KovaBudget> budget = BudgetFor(r);
-        const std::string planName = ActivePlanName();
         for (int32_t number = known_[ce] + 1, unused = 0; unused < kProbeGap; ++number) {
             Err().Clear();
             const int32_t used = budget->budgetLineNumberInUse(BOIConnector, ce, number);
             if (used < 0) return LogLookUpFailure();
             unused = used == 0 ? unused + 1 : 0;
             if (used == 0) continue;
-            if (plan_.held.count({ce, costType, number}) || claimed_.count({ce, costType, number})) continue;
-            ko::KovaBudgetLine line;
-            std::string linkedTo;
-            const bool linked = budget->findLinkedBudgetLine(BOIConnector, ce, costType, number, line, linkedTo);
-            if (Err().Number != 0) return LogLookUpFailure();
-            Date start = line.StartDate, finish = line.FinishDate;
-            if (!linked || !SamePlanFile(linkedTo, planName) || Trim(line.CostObject) != r.Get("object") ||
-                DateToTimeStamp(start) != r.Get("start") || DateToTimeStamp(finish) != r.Get("finish"))
+            const LineKey key{ce, costType, number};
+            if (plan_.held.count(key) || claimed_.count(key)) continue;
+            KovaLine kova;
+            if (!ReadKovaLine(r, key, kova)) return;
+            if (!kova.linkedHere || Trim(kova.line.CostObject) != Trim(r.Get("object"))) continue;
+            if (!SentValues(r, kova.line)) {
+                // It may be the run's line that Kova's users changed since, or theirs: not taken for the
+                // plan's line, but not let go of unseen either, unless another record finds it.
+                unsure_.emplace(key, &r);
                 continue;
-            claimed_.insert({ce, costType, number});
-            BindCreated(r, number);
+            }
+            claimed_.insert(key);
+            TakeCreated(r, number);
             return;
+        }
+    }
+
+    // Lines of a cost object a run sent, linked to this plan with other values, that no record took.
+    void ReturnUnsureLines() {
+        for (const auto& [key, record] : unsure_) {
+            if (claimed_.count(key) || plan_.held.count(key)) continue;
+            ReturnToWaiting(*record, key,
+                            "Kova holds it for this plan with the cost object a run sent, but with other values, "
+                            "so no line of the plan takes it.");
         }
     }
 
@@ -379,6 +463,7 @@ private:
     PlanLines plan_;
     std::map<std::string, int32_t> known_; // the highest number the plan or the journal knows, by element
     std::set<LineKey> claimed_;
+    std::map<LineKey, const JournalRecord*> unsure_;
 };
 
 } // namespace

@@ -90,47 +90,21 @@ void CreateLine(Line& line, int32_t costType, const std::string& costTypeText, c
 }
 
 void CreateKovaBudgetLineForTask(msp::Task& task) {
-    const std::string chargeElement = GetParentChargeElement(task);
-    if (chargeElement.empty()) return;
-    const std::string costTypeText = task.Text(2);
-    const int32_t costType = IntegerOfField(costTypeText);
-    const std::string costObject = CostObjectCode(costType, task.Text(3));
+    const NewBudgetLineValues v = ValuesOfNewLine(task);
+    if (v.chargeElement.empty()) return;
     const double quantity =
-        costType == 2 || costType == 3 ? CreatedSubtaskWork(task.Work()) : BudgetNumberOfText(task.Text(6));
-    std::string employee, tradeGroup;
-    if (costType == 2) {
-        for (const msp::Resource& r : task.Resources()) {
-            if (!r) continue;
-            const std::string name = r.Name();
-            if (NameHasPrefix(name, kEmployeePrefix)) {
-                employee = StripCodePrefix(r.Text(2), false);
-                break;
-            }
-            if (NameHasPrefix(name, kTradeGroupPrefix)) {
-                tradeGroup = StripCodePrefix(r.Text(2), false);
-                break;
-            }
-        }
-    }
-    CreateLine(task, costType, costTypeText, chargeElement, costObject, quantity, task, employee, tradeGroup);
+        v.costType == 2 || v.costType == 3 ? CreatedSubtaskWork(task.Work()) : BudgetNumberOfText(task.Text(6));
+    CreateLine(task, v.costType, v.costTypeText, v.chargeElement, v.costObject, quantity, task, v.employee,
+               v.tradeGroup);
 }
 
 void CreateKovaBudgetLineForAssignment(msp::Task& task, msp::Assignment& assignment) {
-    const std::string chargeElement = task.Text(1);
-    if (chargeElement.empty()) return;
-    const std::string costTypeText = assignment.Text(2);
-    const int32_t costType = IntegerOfField(costTypeText);
-    const std::string costObject = CostObjectCode(costType, assignment.Text(3));
-    const double quantity =
-        costType == 2 || costType == 3 ? RoundBudgetWork(MinutesToWorkUnits(assignment.Work())) : assignment.Units();
-    std::string employee, tradeGroup;
-    if (costType == 2) {
-        const std::string resource = assignment.ResourceName();
-        if (NameHasPrefix(resource, kEmployeePrefix)) employee = StripCodePrefix(assignment.Text(13), false);
-        if (NameHasPrefix(resource, kTradeGroupPrefix)) tradeGroup = StripCodePrefix(assignment.Text(13), false);
-    }
-    CreateLine(assignment, costType, costTypeText, chargeElement, costObject, quantity, task, employee,
-               tradeGroup);
+    const NewBudgetLineValues v = ValuesOfNewLine(task, assignment);
+    if (v.chargeElement.empty()) return;
+    const double quantity = v.costType == 2 || v.costType == 3 ? RoundBudgetWork(MinutesToWorkUnits(assignment.Work()))
+                                                               : assignment.Units();
+    CreateLine(assignment, v.costType, v.costTypeText, v.chargeElement, v.costObject, quantity, task, v.employee,
+               v.tradeGroup);
 }
 
 // The employee or trade group a labour line names by its resource: the bare code and "EMP" or "TRG";
@@ -325,6 +299,43 @@ void KeepLineOutOfRange(ko::Collection<ko::KovaBudgetLine>& updates, const Budge
 }
 
 } // namespace
+
+NewBudgetLineValues ValuesOfNewLine(const msp::Task& task) {
+    NewBudgetLineValues v;
+    v.chargeElement = GetParentChargeElement(task);
+    v.costTypeText = task.Text(2);
+    v.costType = IntegerOfField(v.costTypeText);
+    v.costObject = CostObjectCode(v.costType, task.Text(3));
+    if (v.costType == 2) {
+        for (const msp::Resource& r : task.Resources()) {
+            if (!r) continue;
+            const std::string name = r.Name();
+            if (NameHasPrefix(name, kEmployeePrefix)) {
+                v.employee = StripCodePrefix(r.Text(2), false);
+                break;
+            }
+            if (NameHasPrefix(name, kTradeGroupPrefix)) {
+                v.tradeGroup = StripCodePrefix(r.Text(2), false);
+                break;
+            }
+        }
+    }
+    return v;
+}
+
+NewBudgetLineValues ValuesOfNewLine(const msp::Task& task, const msp::Assignment& assignment) {
+    NewBudgetLineValues v;
+    v.chargeElement = task.Text(1);
+    v.costTypeText = assignment.Text(2);
+    v.costType = IntegerOfField(v.costTypeText);
+    v.costObject = CostObjectCode(v.costType, assignment.Text(3));
+    if (v.costType == 2) {
+        const std::string resource = assignment.ResourceName();
+        if (NameHasPrefix(resource, kEmployeePrefix)) v.employee = StripCodePrefix(assignment.Text(13), false);
+        if (NameHasPrefix(resource, kTradeGroupPrefix)) v.tradeGroup = StripCodePrefix(assignment.Text(13), false);
+    }
+    return v;
+}
 
 void CreateUpdateBudgetLinesInKova() {
     BudgetScheduleRunState& s = BudgetScheduleState();

@@ -2,6 +2,7 @@
 // ERP, the refresh of linked lines, the lines to the ERP, the project definition, and the run's order.
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -964,7 +965,8 @@ TEST_F(UnsavedRunTest, AnAnswerThatNeverCameIsFoundPastLinesKovaRemoved) {
 }
 
 // A line linked to the plan with the same cost object, but not what the cut-off run sent (its dates
-// differ): it is not taken for the plan's line, which is made anew.
+// differ): it is not taken for the plan's line, which is made anew; it waits in Kova again and comes
+// into the plan as a line of its own, said in the log, instead of being let go of unseen.
 TEST_F(UnsavedRunTest, ALineThatDiffersFromWhatWasSentIsNotTakenForIt) {
     UpdateBudgetSchedule();
     LoseTheSave();
@@ -973,22 +975,148 @@ TEST_F(UnsavedRunTest, ALineThatDiffersFromWhatWasSentIsNotTakenForIt) {
     NextRun();
     EXPECT_EQ(concrete.Text(4), "7") << ErpLinks();
     EXPECT_EQ(crane.Text(4), "6");
-    // The line no line of the plan holds is let go of by the update, as every line the plan dropped.
-    EXPECT_EQ(ErpLine("A200", 5, "schedule_link"), "1");
+    EXPECT_EQ(ErpLine("A200", 5, "schedule_link"), "3");
+    EXPECT_EQ(PlanHolders("A200_1_5"), 1);
+    EXPECT_EQ(PlanHolders("A200_1_7"), 1);
+    EXPECT_THAT(LogText(), HasSubstr("   Budget line 5 of Charge Element A200 recovered from a run of this plan that "
+                                     "was not saved: Kova holds it for this plan with the cost object a run sent, but "
+                                     "with other values, so no line of the plan takes it. It waits in Kova again and "
+                                     "comes into the plan with the next synchronization."));
 }
 
-// The planner changed the line's cost object after the run that was not saved: the ERP's line is the
-// line's by its unique id, and the update sends the new cost object for it.
-TEST_F(UnsavedRunTest, TheLineIsBoundByItsIdentityNotByItsCostObject) {
+// The planner changed the line's cost object after the run that was not saved: the plan's line no
+// longer asks for what was sent, so it does not take the ERP's line, which waits in Kova again and
+// comes into the plan; the plan's line is made with its new cost object.
+TEST_F(UnsavedRunTest, ALineThatNowAsksForAnotherCostObjectDoesNotTakeTheSentOne) {
     UpdateBudgetSchedule();
     LoseTheSave();
     concrete.SetText(3, "MAT.P1.STEEL");
     NextRun();
-    EXPECT_EQ(concrete.Text(4), "5") << ErpLinks();
-    EXPECT_EQ(ErpLine("A200", 5, "cost_object"), "STEEL");
-    EXPECT_EQ(ErpCount("ce_id = 'A200'"), 6);
+    EXPECT_EQ(concrete.Text(4), "7") << ErpLinks();
+    EXPECT_EQ(ErpLine("A200", 7, "cost_object"), "STEEL");
+    EXPECT_EQ(ErpLine("A200", 5, "cost_object"), "CONCRETE");
+    EXPECT_EQ(ErpLine("A200", 5, "schedule_link"), "3");
+    EXPECT_EQ(PlanHolders("A200_1_5"), 1);
+    EXPECT_EQ(ErpCount("ce_id = 'A200'"), 7);
     EXPECT_EQ(crane.Text(4), "6");
+    EXPECT_THAT(LogText(), HasSubstr("   Budget line 5 of Charge Element A200 recovered from a run of this plan that "
+                                     "was not saved: Kova created it for a line of the plan, but task \"Ready-mix "
+                                     "concrete\" now asks for another line. It waits in Kova again and comes into the "
+                                     "plan with the next synchronization."));
 }
+
+// What may happen between a run whose plan was not saved and the next run, as a table: the planner
+// reuses the lines' unique ids for other lines, deletes them, Kova's users or another copy of the plan
+// unlink, move or change the lines the run made, with or without the run's answers on disk. After the
+// next run, every line of Kova linked to the plan is held once by a line of the plan with its own cost
+// type and cost object, the plan's lines all hold one, and what was not taken is said in the log.
+class UnsavedRunTable : public UnsavedRunTest, public ::testing::WithParamInterface<size_t> {
+public:
+    static constexpr size_t kCases = 13;
+
+protected:
+    struct Case {
+        std::string name;
+        bool answers;                     // the run's answers are in the journal
+        std::function<void()> meanwhile;  // after the lost save, before the next run
+        std::string concreteLine;         // the number the concrete's task holds after the next run
+        std::string craneLine;            // the crane assignment's
+        std::string logged;               // part of the log
+        std::string line5Link = "3";      // Kova's link of the run's concrete line 5 after the run
+    };
+    std::vector<Case> Cases() {
+        const std::string recovered = "recovered from a run of this plan that was not saved: ";
+    return {
+        {"nothing happened", true, [] {}, "5", "6", "Kova created it for task \"Ready-mix concrete\""},
+        {"nothing happened, no answers", false, [] {}, "5", "6", "Kova created it for task \"Ready-mix concrete\""},
+        {"the id now a line of another element", true,
+         [&] {
+             // A new element task between Hall and the line: the line is below it now.
+             msp::Task roof = Plan().Tasks().Add("Roof", concrete.Id());
+             roof.SetOutlineLevel(2);
+             roof.SetText(1, "A300");
+         },
+         "", "6", "task \"Ready-mix concrete\" now asks for another line"},
+        {"the id now a line of another cost type", true, [&] { concrete.SetText(2, "5"); concrete.SetText(3, "SUN.PERMIT"); },
+         "7", "6", "task \"Ready-mix concrete\" now asks for another line"},
+        {"the assignment's id now another cost object", true, [&] { crane.SetText(3, "SUB.SURVEY"); crane.SetText(2, "4"); },
+         "5", "7", "task \"Hall\" now asks for another line"},
+        {"the assignment's id, no answers", false, [&] { crane.SetText(3, "SUB.SURVEY"); crane.SetText(2, "4"); },
+         "5", "7", "Budget line 6 of Charge Element A200 " + recovered + "Kova created it for a line of the plan, but "
+         "task \"Hall\" now asks for another line."},
+        {"the line deleted", true, [&] { concrete.Delete(); }, "-", "6", "the plan's line that asked for it is gone"},
+        {"the line deleted, no answers", false, [&] { concrete.Delete(); }, "-", "6",
+         "Budget line 5 of Charge Element A200 " + recovered + "Kova created it for a line of the plan, but the plan's "
+         "line that asked for it is gone"},
+        {"a copy unlinked it", true,
+         [&] { erp.Open()->Run("UPDATE budget_line SET schedule_link = 1, external_schedule = '' WHERE ce_id = 'A200' AND seq_no = 5"); },
+         "7", "6", "Budget line 5 of Charge Element A200 " + recovered + "Kova no longer links it to this plan", "1"},
+        {"linked to another plan file", true,
+         [&] { erp.Open()->Run("UPDATE budget_line SET external_schedule = 'Other.mpp' WHERE ce_id = 'A200' AND seq_no = 5"); },
+         "7", "6", "Kova no longer links it to this plan", "3"},
+        {"Kova's user changed its quantity", true,
+         [&] { erp.Open()->Run("UPDATE budget_line SET required_quantity = 99 WHERE ce_id = 'A200' AND seq_no = 5"); },
+         "7", "6", "Budget line 5 of Charge Element A200 " + recovered + "Kova holds it with other values than the run sent."},
+        {"Kova's user changed its quantity, no answers", false,
+         [&] { erp.Open()->Run("UPDATE budget_line SET required_quantity = 99 WHERE ce_id = 'A200' AND seq_no = 5"); },
+         "7", "6", "Kova holds it for this plan with the cost object a run sent, but with other values"},
+        {"Kova deleted it", true, [&] { erp.Open()->Run("DELETE FROM budget_line WHERE ce_id = 'A200' AND seq_no = 5"); },
+         "7", "6", "Kova no longer links it to this plan", ""},
+    };
+    }
+};
+
+TEST_P(UnsavedRunTable, ALineIsTakenOnlyWhereBothSidesStillShowWhatWasSent) {
+    const std::vector<Case> cases = Cases();
+    ASSERT_EQ(cases.size(), kCases);
+    const Case& c = cases[GetParam()];
+    SCOPED_TRACE(c.name);
+    UpdateBudgetSchedule();
+    ASSERT_EQ(concrete.Text(4), "5") << ErpLinks();
+    ASSERT_EQ(crane.Text(4), "6");
+    LoseTheSave();
+    if (!c.answers) DropAnswers();
+    c.meanwhile();
+    NextRun();
+    EXPECT_EQ(Err().Number, 0) << Err().Description;
+    const std::string log = LogText();
+    EXPECT_THAT(log, HasSubstr(c.logged)) << log;
+    if (c.concreteLine == "-") {
+        // The deleted task's line came back into the plan as a line of its own.
+        EXPECT_EQ(PlanHolders("A200_1_5"), 1) << ErpLinks();
+    } else {
+        if (!c.concreteLine.empty()) EXPECT_EQ(concrete.Text(4), c.concreteLine) << ErpLinks();
+        EXPECT_EQ(concrete.Text(8), "3");
+    }
+    EXPECT_EQ(crane.Text(4), c.craneLine) << ErpLinks();
+    EXPECT_EQ(crane.Text(8), "3");
+    EXPECT_EQ(c.line5Link.empty() ? "<null>" : c.line5Link, ErpLine("A200", 5, "schedule_link"));
+    // Every line of the plan holds a line of Kova linked to the plan with its own cost type and cost
+    // object, and every line Kova links to the plan is held once.
+    std::map<std::string, int> held;
+    auto check = [&](const std::string& key, const std::string& costType, const std::string& object) {
+        ++held[key];
+        const size_t at = key.rfind('_');
+        const std::string ce = key.substr(0, key.find('_'));
+        const std::string where = "ce_id = '" + ce + "' AND seq_no = " + key.substr(at + 1);
+        EXPECT_EQ(Erp("SELECT cost_type || ' ' || cost_object || ' ' || schedule_link || ' ' || external_schedule "
+                      "FROM budget_line WHERE " + where),
+                  costType + " " + object + " 3 Plan.mpp")
+            << key;
+    };
+    for (const msp::Task& t : Plan().Tasks().Snapshot()) {
+        if (!t) continue;
+        if (!t.Text(2).empty() && t.Text(8) == "3")
+            check(t.Text(20), t.Text(2), t.Text(3).substr(t.Text(3).rfind('.') + 1));
+        for (const msp::Assignment& a : t.Assignments().Snapshot())
+            if (a && a.Text(8) == "3") check(a.Text(20), a.Text(2), a.Text(3).substr(a.Text(3).rfind('.') + 1));
+    }
+    std::istringstream linked(Erp("SELECT group_concat(ce_id || '_' || cost_type || '_' || seq_no, ' ') FROM "
+                                  "budget_line WHERE schedule_link = 3 AND external_schedule = 'Plan.mpp'"));
+    for (std::string key; linked >> key;) EXPECT_EQ(held[key], 1) << key << " " << ErpLinks();
+}
+
+INSTANTIATE_TEST_SUITE_P(Meanwhile, UnsavedRunTable, ::testing::Range<size_t>(0, UnsavedRunTable::kCases));
 
 // A second line like a lost one, typed after the run that was not saved: the lost line goes back to
 // its own task, the new one is made.

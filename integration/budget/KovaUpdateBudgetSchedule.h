@@ -104,6 +104,22 @@ void ApplyBudgetLineQuantities(platform::msproject::Task& task, platform::msproj
                                int32_t costType, bool isTask, double budgetQuantity, double budgetCost,
                                const std::string& budgetUnit, double requiredQuantity);
 
+// What a line made in the plan is created with in the ERP, its quantity aside: the charge element it
+// goes under, its cost type, the bare code of its cost object, and a labour line's employee or trade
+// group (bare codes).
+struct NewBudgetLineValues {
+    std::string chargeElement;
+    std::string costTypeText;
+    int32_t costType = 0;
+    std::string costObject;
+    std::string employee;
+    std::string tradeGroup;
+};
+// A subtask line, and an assignment line of its task.
+NewBudgetLineValues ValuesOfNewLine(const platform::msproject::Task& task);
+NewBudgetLineValues ValuesOfNewLine(const platform::msproject::Task& task,
+                                    const platform::msproject::Assignment& assignment);
+
 // The plan's linked budget lines to the ERP in one update (lines the ERP answers as gone are deleted
 // or detached), then every line made in the plan (link state "2") created in the ERP, its new number
 // written back.
