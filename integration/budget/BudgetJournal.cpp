@@ -217,8 +217,16 @@ private:
         if (plan_.held.count(key)) return;
         KovaLine kova;
         if (!ReadKovaLine(r, key, kova)) return;
-        if (!kova.linkedHere) return;
-        ReturnToWaiting(r, key, "Kova had linked it to the plan, which did not record it.");
+        if (kova.linkedHere) return ReturnToWaiting(r, key, "Kova had linked it to the plan, which did not record it.");
+        if (kova.linkedElsewhere) return;
+        // Let go of since (another copy of the plan synchronised): it was waiting when the run took it,
+        // and waits again rather than stay in Kova held by no plan.
+        std::shared_ptr<ko::KovaBudget> budget = BudgetFor(r);
+        Err().Clear();
+        const int32_t used = budget->budgetLineNumberInUse(BOIConnector, std::get<0>(key), std::get<2>(key));
+        if (used < 0) return LogLookUpFailure();
+        if (used == 1)
+            ReturnToWaiting(r, key, "Kova had linked it to the plan while a run read it, and it was let go of since.");
     }
 
     // Puts an ERP line linked to this plan that no line of the plan can take back to waiting, so that it
@@ -237,6 +245,7 @@ private:
     // values a create record sent.
     struct KovaLine {
         bool linkedHere = false;
+        bool linkedElsewhere = false;
         ko::KovaBudgetLine line;
     };
     bool ReadKovaLine(const JournalRecord& r, const LineKey& key, KovaLine& kova) {
@@ -250,6 +259,7 @@ private:
             return false;
         }
         kova.linkedHere = linked && SamePlanFile(linkedTo, ActivePlanName());
+        kova.linkedElsewhere = linked && !kova.linkedHere;
         return true;
     }
 

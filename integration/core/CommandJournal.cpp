@@ -40,7 +40,20 @@ bool ActiveJournal(std::string& path, std::string& planName) {
 
 void CrashPoint(const std::string& point) {
     const char* at = ::getenv("KOVA_CRASH_AT");
-    if (at && point == at) ::kill(::getpid(), SIGKILL);
+    if (!at) return;
+    if (point == at) ::kill(::getpid(), SIGKILL);
+    // "readonly:POINT": the plan's file is made read-only there, as another program may make it, so
+    // that the save after it fails.
+    if ("readonly:" + point == at && MSProjectApplication) {
+        platform::automation::ErrObject before = Err();
+        const std::string file = MSProjectApplication->ActiveProject().FullName();
+        Err() = before;
+        std::error_code ec;
+        std::filesystem::permissions(file,
+                                     std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                                         std::filesystem::perms::others_write,
+                                     std::filesystem::perm_options::remove, ec);
+    }
 }
 
 bool JournalSteps(const std::vector<JournalRecord>& records) {

@@ -51,7 +51,9 @@ bool FinishEarlierRun();
 // for it again. Emptied when a command starts finishing an earlier run.
 std::vector<JournalRecord>& FinishedThisCommand();
 
-// A test switch: with KOVA_CRASH_AT naming `point`, the process ends at once, as a killed run does.
+// A test switch: with KOVA_CRASH_AT naming `point`, the process ends at once, as a killed run does; with
+// it naming "readonly:" and `point`, the plan's file is made read-only there, so that a save after it
+// fails as a read-only plan's does.
 void CrashPoint(const std::string& point);
 
 } // namespace Grantry
