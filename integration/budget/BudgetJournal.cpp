@@ -13,6 +13,7 @@
 #include "dataobjects/LibrarySupport.h"
 #include "integration/budget/KovaBudgetLineTasks.h"
 #include "integration/budget/KovaUpdateBudgetSchedule.h"
+#include "integration/chargestructure/ChargeStructureOwnership.h"
 #include "integration/chargestructure/SendChargeStructure.h"
 #include "integration/core/CommandFrame.h"
 #include "integration/core/CommandJournal.h"
@@ -189,7 +190,11 @@ public:
                 else if (answer->second->kind == kJournalCreatedLine)
                     TakeCreated(r, FieldNumber(*answer->second, "line"));
             } else if (r.kind == kJournalConnect) {
-                UndoConnectNotSaved(r);
+                const JournalRecord* answer = nullptr;
+                for (size_t j = i + 1; j < records_.size() && records_[j].kind != kJournalConnect && !answer; ++j)
+                    if (records_[j].kind == kJournalConnected || records_[j].kind == kJournalConnectRefused)
+                        answer = &records_[j];
+                UndoConnectNotSaved(r, answer);
             } else if (r.kind == kJournalSaveBaseline) {
                 const JournalRecord* answer = nullptr;
                 for (size_t j = i + 1; j < records_.size() && !answer; ++j)
@@ -401,7 +406,14 @@ private:
         }
     }
 
-    void UndoConnectNotSaved(const JournalRecord& r) {
+    // A connect the plan was never saved with is undone only where the journal proves that its run made
+    // the link: Kova's answer "connected" is recorded, and Kova still shows the link of the recorded keys to
+    // this plan file. A refused connect made nothing. Without an answer the run may have been cut off
+    // before Kova took it, and the link Kova shows may be another plan file's of the same name (a plan in
+    // another folder, or the one this plan was saved over): it stays, and the log says how an ERP
+    // administrator removes it where it is this plan's.
+    void UndoConnectNotSaved(const JournalRecord& r, const JournalRecord* answer) {
+        if (answer && answer->kind == kJournalConnectRefused) return;
         Variant connected;
         std::string project;
         if (ReadDocumentProperty("KovaProject", connected)) project = Trim(platform::automation::CStr(connected));
@@ -414,13 +426,27 @@ private:
         data.Plan = r.Get("plan");
         data.ConnectedCE = r.Get("node");
         data.ESProject = r.Get("file");
+        Err().Clear();
+        // Whether Kova holds a link of the recorded keys to this plan file at all.
+        const int32_t linked = data.determineCHBSOwnership(BOIConnector);
+        if (Err().Number != 0) return LogLookUpFailure();
+        if (linked <= 0) return;
+        const std::string connection = "The connection to Kova Project " + data.ProjectCode + " (plan " + data.Plan +
+                                       ", charge element " + data.ConnectedCE + ")";
+        if (!answer) {
+            PrintLog("   " + connection + " asked by a run of this plan that was not saved has no answer from Kova: "
+                     "the External Schedule link of " + data.ESProject + " that Kova shows may be another plan "
+                     "file's of the same name, so it stays. If it is this plan's, an ERP administrator removes it "
+                     "with: kova-erp unlink " + Trim(BOIConnector) + " " + data.ProjectCode + " " + data.Plan +
+                     " " + data.ESProject);
+            return;
+        }
         // The lines the connect read come back to waiting through their own records; the link goes here.
         Err().Clear();
         data.disconnectKovaProject(BOIConnector, data.ESProject);
         if (Err().Number != 0) return LogLookUpFailure();
         if (!data.Valid_Project) return;
-        PrintLog("   The connection to Kova Project " + data.ProjectCode + " (plan " + data.Plan +
-                 ", charge element " + data.ConnectedCE + ") " + kRecoveredPhrase +
+        PrintLog("   " + connection + " " + kRecoveredPhrase +
                  ": the plan was never saved connected, so its External Schedule link is removed and the "
                  "budget lines it had linked wait in Kova again. The plan can be connected again.");
     }
@@ -455,11 +481,22 @@ private:
         int32_t recorded = 0;
         if (ReadDocumentProperty("KovaBaseline", held)) recorded = platform::automation::CLng(held);
         Err().Clear();
+        // The plan saved after Kova answered: it holds the baseline already.
         if (recorded == number) return;
+        // The plan as the whole run leaves it: the plan's own baseline fields saved as that run saved
+        // them (before it asked Kova), and the Kova baseline recorded.
+        const bool planFields = r.Has("all") && FieldNumber(r, "all") == 1 && MSProjectApplication;
+        if (planFields) {
+            MSProjectApplication->BaselineSave(true, 0, FieldNumber(r, "into"));
+            Err().Clear();
+        }
         WriteDocumentProperty("KovaBaseline", Variant(number));
         Err().Clear();
+        if (FieldNumber(r, "process") == 1) MarkRecoveredBaseline(number, description);
         PrintLog("   Kova baseline " + std::to_string(number) + " \"" + description + "\" " + kRecoveredPhrase +
-                 ": the plan records it as its Kova baseline. It is not saved twice.");
+                 ": the plan records it as its Kova baseline" +
+                 (planFields ? std::string(" and its own baseline is saved as that run saved it") : std::string()) +
+                 ". It is not saved twice: Save Baseline need not be repeated.");
     }
 
     void LogLookUpFailure() {
@@ -481,6 +518,7 @@ private:
 void FinishBudgetJournal(const std::vector<JournalRecord>& records) {
     // The structure first: budget lines hang below the elements whose codes it brings back.
     FinishChargeStructureRecords(records);
+    FinishOwnershipRecords(records);
     Recovery(records).Run();
 }
 

@@ -1,6 +1,10 @@
 #include "integration/chargestructure/ChargeStructureOwnership.h"
 
+#include <cstdlib>
+#include <memory>
+
 #include "dataobjects/KovaProjectData.h"
+#include "integration/core/CommandJournal.h"
 #include "integration/core/CommandFrame.h"
 #include "integration/core/GlobalDeclarations.h"
 #include "integration/core/IntegrationFunctions.h"
@@ -86,7 +90,21 @@ bool DetermineChargeStructureOwnership() {
 void SetChargeStructureOwnership(int32_t ownership) {
     Err().Clear();
     if (!CurrentProjectData) return;
+    // Recorded first: a run cut off after Kova took the ownership, before the plan is saved with it,
+    // leaves the two sides disagreeing until the next command finishes the change.
+    std::string planName;
+    if (MSProjectApplication) planName = MSProjectApplication->ActiveProject().Name();
+    Err().Clear();
+    const JournalRecord intent = JournalRecord(kJournalOwnership)
+                                     .Set("project", KovaDataObjects::Trim(CurrentProjectData->ProjectCode))
+                                     .Set("plan", KovaDataObjects::Trim(CurrentProjectData->Plan))
+                                     .Set("node", KovaDataObjects::Trim(CurrentProjectData->ConnectedCE))
+                                     .Set("file", KovaDataObjects::Trim(planName))
+                                     .Set("from", PlanOwnership())
+                                     .Set("to", ownership);
+    if (!JournalStep(intent)) return;
     CurrentProjectData->updateCHBSOwnershipInKova(BOIConnector, ownership);
+    if (Err().Number == 0) JournalStep(JournalRecord(kJournalOwnershipSet).Set("to", ownership));
     if (Err().Number != 0) {
         const std::string description = Err().Description;
         Err().Clear();
@@ -96,6 +114,37 @@ void SetChargeStructureOwnership(int32_t ownership) {
     WriteDocumentProperty("OwnershipChBSAndBudgQty", Variant(ownership));
     Err().Clear();
     PrintLog(ownership == kOwnedByKova ? "Ownership transferred to Kova" : "Ownership transferred to MsProject");
+    UpdateCommandBarState();
+    Err().Clear();
+}
+
+void FinishOwnershipRecords(const std::vector<JournalRecord>& records) {
+    const JournalRecord* intent = nullptr;
+    for (const JournalRecord& r : records)
+        if (r.kind == kJournalOwnership) intent = &r;
+    if (!intent) return;
+    const int32_t to = static_cast<int32_t>(std::strtol(intent->Get("to").c_str(), nullptr, 10));
+    if (to != kOwnedByKova && to != kOwnedByProject) return;
+    if (PlanOwnership() == to) return; // the plan was saved with it
+    auto data = std::make_shared<KovaDataObjects::KovaProjectData>();
+    data->ProjectCode = intent->Get("project");
+    data->Plan = intent->Get("plan");
+    data->ConnectedCE = intent->Get("node");
+    data->ESProject = intent->Get("file");
+    Err().Clear();
+    const int32_t erp = data->determineCHBSOwnership(BOIConnector);
+    if (Err().Number != 0) {
+        const std::string description = Err().Description;
+        Err().Clear();
+        LogStepFailure("   A run of this plan that was not saved could not be finished: " + FormatErrorForLog(description));
+        return;
+    }
+    if (erp != to) return;
+    WriteDocumentProperty("OwnershipChBSAndBudgQty", Variant(to));
+    Err().Clear();
+    PrintLog(std::string("   The ownership of the Charge Breakdown Structure and the budget quantities, transferred to ") +
+             (to == kOwnedByKova ? "Kova" : "MsProject") + ", " + kRecoveredPhrase +
+             ": Kova had taken it, and the plan now records it too. The transfer need not be chosen again.");
     UpdateCommandBarState();
     Err().Clear();
 }

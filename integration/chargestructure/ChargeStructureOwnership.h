@@ -5,6 +5,9 @@
 // confirms it; a disagreement, or a link that belongs to another plan file, stops the run.
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "integration/core/PlanJournal.h"
 
 namespace Grantry {
 
@@ -24,6 +27,11 @@ inline constexpr char kOwnershipUndeterminedMessage[] =
 bool DetermineChargeStructureOwnership();
 // Writes `ownership` to the ERP and, once the ERP took it, to the plan; a refusal only leaves a log line.
 void SetChargeStructureOwnership(int32_t ownership);
+
+// Finishes an ownership change that a run of this plan that was not saved recorded in the plan's journal:
+// where Kova shows the ownership that run gave it and the plan does not, the plan takes it and the log
+// says so. Where Kova does not show it, the change never reached Kova and nothing is done.
+void FinishOwnershipRecords(const std::vector<JournalRecord>& records);
 
 std::string ConfirmOwnershipToKova();
 std::string ConfirmOwnershipToProject();

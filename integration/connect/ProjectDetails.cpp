@@ -168,10 +168,11 @@ void RecordConnectionInKova(std::string& connectionNode) {
     }
     CurrentProjectData->updateConnectionInfoInKova(BOIConnector, project, plan, connectionNode, ownership,
                                                    planName);
-    if (Err().Number == 0) {
-        ErrObject made = Err();
-        JournalStep(JournalRecord(kJournalConnected));
-        Err() = made;
+    {
+        // Kova's answer either way: a refused connect made no link, and nothing of it is undone later.
+        ErrObject answer = Err();
+        JournalStep(JournalRecord(answer.Number == 0 ? kJournalConnected : kJournalConnectRefused));
+        Err() = answer;
     }
     if (!connectionNode.empty()) return;
 

@@ -36,6 +36,50 @@ bool ActiveJournal(std::string& path, std::string& planName) {
     return ok && !path.empty();
 }
 
+std::string PlanText(const char* property) {
+    platform::automation::ErrObject before = Err();
+    platform::automation::Variant value;
+    std::string text;
+    if (ReadDocumentProperty(property, value)) text = platform::automation::CStr(value);
+    Err() = before;
+    const size_t first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
+// A plan file as Kova names it, with or without its ".mpp".
+bool SamePlanFile(const std::string& a, const std::string& b) {
+    auto bare = [](const std::string& name) {
+        return name.size() > 4 && name.compare(name.size() - 4, 4, ".mpp") == 0 ? name.substr(0, name.size() - 4)
+                                                                                   : name;
+    };
+    return a == b || bare(a) == bare(b);
+}
+
+// Why the journal read is not this plan's, with the line that shows it; "" when it is. The header names
+// the plan file it was written for, the records the plan file and, once connected, the Kova project and
+// plan: a journal copied or renamed beside another plan, or left by a plan saved over, names others.
+std::string NotThisPlansJournal(const std::string& header, const std::vector<JournalRecord>& records,
+                                const std::string& planName, int& line) {
+    line = 1;
+    if (!header.empty() && !SamePlanFile(header, planName))
+        return "it is the journal of the plan file " + header + ", not of " + planName;
+    const std::string project = PlanText("KovaProject"), erpPlan = PlanText("KovaProjectPlan");
+    for (size_t i = 0; i < records.size(); ++i) {
+        const JournalRecord& r = records[i];
+        line = static_cast<int>(i) + 2;
+        if (r.Has("file") && !SamePlanFile(r.Get("file"), planName))
+            return "the record " + r.kind + " names the plan file " + r.Get("file") + ", not " + planName;
+        if (project.empty()) continue;
+        if (r.Has("project") && r.Get("project") != project)
+            return "the record " + r.kind + " names Kova Project " + r.Get("project") +
+                   ", and this plan is connected to " + project;
+        if (r.Has("plan") && !erpPlan.empty() && r.Get("plan") != erpPlan)
+            return "the record " + r.kind + " names the Kova plan " + r.Get("plan") +
+                   ", and this plan is connected to " + erpPlan;
+    }
+    return {};
+}
+
 } // namespace
 
 void CrashPoint(const std::string& point) {
@@ -89,14 +133,62 @@ std::vector<JournalRecord>& FinishedThisCommand() {
     return finished;
 }
 
+namespace {
+constexpr char kRecoveredBaselineProperty[] = "KovaBaselineRecovered";
+} // namespace
+
+void MarkRecoveredBaseline(int32_t number, const std::string& description) {
+    platform::automation::ErrObject before = Err();
+    if (MSProjectApplication) {
+        Err().Clear();
+        platform::msproject::CustomDocumentProperties properties =
+            MSProjectApplication->ActiveProject().CustomDocumentProperties();
+        const std::string mark = std::to_string(number) + "\t" + description;
+        platform::msproject::DocumentProperty property = properties.Item(kRecoveredBaselineProperty);
+        if (Err().Number == 0) {
+            property.SetValue(platform::automation::Variant(mark));
+        } else {
+            Err().Clear();
+            properties.Add(kRecoveredBaselineProperty, false, 4, platform::automation::Variant(mark));
+        }
+    }
+    Err() = before;
+}
+
+std::string TakeRecoveredBaselineMark() {
+    platform::automation::ErrObject before = Err();
+    std::string mark;
+    platform::automation::Variant value;
+    if (ReadDocumentProperty(kRecoveredBaselineProperty, value)) {
+        mark = platform::automation::CStr(value);
+        Err().Clear();
+        if (MSProjectApplication) {
+            platform::msproject::DocumentProperty property =
+                MSProjectApplication->ActiveProject().CustomDocumentProperties().Item(kRecoveredBaselineProperty);
+            if (Err().Number == 0) property.Delete();
+        }
+    }
+    Err() = before;
+    return mark;
+}
+
 bool FinishEarlierRun() {
     journalInUse = false;
     FinishedThisCommand().clear();
     std::string path, planName;
     if (!ActiveJournal(path, planName)) return true;
     std::vector<JournalRecord> records;
-    std::string error;
-    if (!ReadJournal(path, records, error)) {
+    std::string error, header;
+    bool read = ReadJournal(path, records, header, error);
+    int line = 0;
+    if (read) {
+        const std::string why = NotThisPlansJournal(header, records, planName, line);
+        if (!why.empty()) {
+            error = DamagedJournalText(path, line, why);
+            read = false;
+        }
+    }
+    if (!read) {
         PrintLog(error);
         platform::forms::MsgBox(error, platform::forms::vbOKOnly + platform::forms::vbCritical, kMessageTitle);
         Err().Clear();

@@ -18,6 +18,9 @@ inline constexpr char kJournalCreateRefused[] = "create-refused";
 inline constexpr char kJournalReadLine[] = "read-line";
 inline constexpr char kJournalConnect[] = "connect";
 inline constexpr char kJournalConnected[] = "connected";
+inline constexpr char kJournalConnectRefused[] = "connect-refused";
+inline constexpr char kJournalOwnership[] = "ownership";
+inline constexpr char kJournalOwnershipSet[] = "ownership-set";
 inline constexpr char kJournalSaveBaseline[] = "save-baseline";
 inline constexpr char kJournalSavedBaseline[] = "saved-baseline";
 inline constexpr char kJournalBaselineRefused[] = "baseline-refused";
@@ -50,6 +53,12 @@ bool FinishEarlierRun();
 // "recovered-baseline" with its number and description), so that the command does not ask Kova
 // for it again. Emptied when a command starts finishing an earlier run.
 std::vector<JournalRecord>& FinishedThisCommand();
+
+// The mark a plan keeps of a Kova baseline that a command other than Save Baseline recovered from an
+// earlier run ("NUMBER<TAB>DESCRIPTION"): the next Save Baseline asking for the same description does
+// not make it again. Set by the recovery; taken (read and removed) by Save Baseline.
+void MarkRecoveredBaseline(int32_t number, const std::string& description);
+std::string TakeRecoveredBaselineMark();
 
 // A test switch: with KOVA_CRASH_AT naming `point`, the process ends at once, as a killed run does; with
 // it naming "readonly:" and `point`, the plan's file is made read-only there, so that a save after it

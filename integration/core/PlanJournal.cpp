@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -49,16 +51,68 @@ bool IsName(const std::string& s) {
     return true;
 }
 
+// The length of the UTF-8 sequence that starts with `lead`; 1 for a byte that starts none.
+size_t SequenceLength(unsigned char lead) {
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
+    if (lead >= 0xC2) return 2;
+    return 1;
+}
+
+uint32_t CodePoint(const std::string& sequence) {
+    const auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(sequence[i])); };
+    switch (sequence.size()) {
+    case 2: return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+    case 3: return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+    case 4: return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+    default: return b(0);
+    }
+}
+
+std::string Utf8Of(uint32_t cp) {
+    std::string out;
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return out;
+}
+
+// A value as the journal holds it. The file is in the side files' code page; a character the code page
+// lacks is written "\u{hex}" with its code point, so that the value comes back as it was sent to Kova
+// (a description in Greek must not come back as "??").
 std::string Escape(const std::string& value) {
     std::string out;
     out.reserve(value.size());
-    for (char c : value) {
+    for (size_t i = 0; i < value.size();) {
+        const char c = value[i];
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c;
+        case '\\': out += "\\\\"; ++i; continue;
+        case '\t': out += "\\t"; ++i; continue;
+        case '\n': out += "\\n"; ++i; continue;
+        case '\r': out += "\\r"; ++i; continue;
+        default: break;
+        }
+        const size_t length = SequenceLength(static_cast<unsigned char>(c));
+        const std::string sequence = value.substr(i, length);
+        i += sequence.size();
+        if (sequence.size() == length && length > 1 && platform::os::Utf8ToWindows1252(sequence) == "?") {
+            char text[16];
+            std::snprintf(text, sizeof text, "\\u{%X}", CodePoint(sequence));
+            out += text;
+        } else {
+            out += sequence;
         }
     }
     return out;
@@ -85,6 +139,25 @@ bool Unescape(const std::string& text, std::string& value, std::string& why) {
         case 't': value += '\t'; break;
         case 'n': value += '\n'; break;
         case 'r': value += '\r'; break;
+        case 'u': {
+            const size_t close = text.find('}', i);
+            uint32_t cp = 0;
+            bool ok = i + 1 < text.size() && text[i + 1] == '{' && close != std::string::npos && close > i + 2 &&
+                      close - i - 2 <= 6;
+            for (size_t k = i + 2; ok && k < close; ++k) {
+                const char h = text[k];
+                const int digit = (h >= '0' && h <= '9') ? h - '0' : (h >= 'A' && h <= 'F') ? h - 'A' + 10 : -1;
+                ok = digit >= 0;
+                cp = cp * 16 + static_cast<uint32_t>(std::max(digit, 0));
+            }
+            if (!ok || cp < 0x80 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+                why = "a \\u escape that names no character";
+                return false;
+            }
+            value += Utf8Of(cp);
+            i = close;
+            break;
+        }
         default: why = std::string("an unknown escape \\") + text[i]; return false;
         }
     }
@@ -140,7 +213,10 @@ bool ParseJournalRecord(const std::string& line, JournalRecord& record, std::str
 std::string DamagedJournalText(const std::string& path, int lineNumber, const std::string& why) {
     return "The journal " + path + " of this plan is damaged (line " + std::to_string(lineNumber) + ": " + why +
            "). It records what a run of this plan that was not saved wrote to Kova; nothing is sent to Kova "
-           "until it is mended or removed.";
+           "while it cannot be read. Do not remove or empty it: without it the next command cannot tell the "
+           "lines, links and baselines that run made in Kova, and would unlink them or make them twice. A "
+           "journal of another plan goes back beside that plan, under its name; any other is mended by your "
+           "Kova administrator.";
 }
 
 bool AppendJournalRecords(const std::string& path, const std::string& planName,
@@ -188,7 +264,14 @@ bool AppendJournalRecords(const std::string& path, const std::string& planName,
 }
 
 bool ReadJournal(const std::string& path, std::vector<JournalRecord>& records, std::string& error) {
+    std::string planName;
+    return ReadJournal(path, records, planName, error);
+}
+
+bool ReadJournal(const std::string& path, std::vector<JournalRecord>& records, std::string& planName,
+                 std::string& error) {
     records.clear();
+    planName.clear();
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         std::error_code ec;
@@ -211,8 +294,13 @@ bool ReadJournal(const std::string& path, std::vector<JournalRecord>& records, s
         start = end + 1;
         if (number == 1) {
             const std::string prefix = std::string(kJournalHeader) + "\tplan=";
+            std::string why;
             if (line.rfind(prefix, 0) != 0) {
                 error = DamagedJournalText(path, number, "it does not begin with \"" + std::string(kJournalHeader) + "\"");
+                return false;
+            }
+            if (!Unescape(line.substr(prefix.size()), planName, why)) {
+                error = DamagedJournalText(path, number, why);
                 return false;
             }
             continue;

@@ -9,7 +9,8 @@
 //   Kova plan journal 1<TAB>plan=Bridge.mpp
 //   create-line<TAB>task=12<TAB>assignment=3<TAB>ce=BR12<TAB>type=4<TAB>object=SURVEY<TAB>...
 // A record is its kind and then name=value fields separated by tabs; in a value a backslash, a tab, a
-// line feed and a carriage return are written "\\", "\t", "\n" and "\r". A last line without its line
+// line feed and a carriage return are written "\\", "\t", "\n" and "\r", and a character the code page
+// lacks "\u{hex}" with its code point. A last line without its line
 // end is a record whose write was cut off: the step it announced never started, and it is left out.
 #include <cstdint>
 #include <string>
@@ -47,6 +48,9 @@ bool AppendJournalRecords(const std::string& path, const std::string& planName,
 // Reads the journal at `path`. A missing file is an empty journal. False, with a text naming the file
 // and the line, when the file is damaged; nothing is taken from a damaged journal.
 bool ReadJournal(const std::string& path, std::vector<JournalRecord>& records, std::string& error);
+// The same, also giving the plan file its header names ("" for a journal cut off before its header).
+bool ReadJournal(const std::string& path, std::vector<JournalRecord>& records, std::string& planName,
+                 std::string& error);
 
 // Removes the journal at `path`; a journal that is not there is no failure.
 void RemoveJournal(const std::string& path);

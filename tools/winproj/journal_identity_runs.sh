@@ -1,0 +1,193 @@
+#!/usr/bin/env bash
+# End to end: a cut-off run is finished only where the plan and the ERP still show what its journal
+# recorded. 1: a connect the ERP refused (a plan of the same file name in another folder, while the
+# first is connected) leaves nothing to undo: the next connect of that plan touches neither the other
+# plan's link nor its lines. 2: a connect cut off after the ERP answered is undone with its log line;
+# one cut off before the answer leaves the link, and the log line says how an ERP administrator
+# removes it. 3: another plan's journal, or one whose records name another plan file or project, is
+# refused whole and nothing is sent. 4: the ownership passed to the plan in Connection Details and the
+# synchronisation cut off after the ERP took it: the next plain synchronisation finishes the transfer
+# and ends as one whole run does. 5: Save Baseline cut off after the ERP made the baseline, finished by a
+# synchronisation: the plan records it, and the same Save Baseline asked again makes no second
+# baseline; a description outside the side files' code page is found again after a cut-off too.
+# Usage: journal_identity_runs.sh KOVA_SETUP KOVA_ERP TOLVANE WINPROJ SOURCE_DIR
+. "$(dirname "$0")/demo_machine.sh" "$@"
+data="$source/testdata"
+awk_lines="$source/tools/winproj/budget-lines.awk"
+
+erp_rows() {
+    sqlite3 erp/DEMO.db "select 'line', ce_id, seq_no, cost_type, cost_object, employee, trade_group, quantity,
+        required_quantity, start_ts, finish_ts, schedule_link, external_schedule from budget_line order by ce_id, seq_no"
+    sqlite3 erp/DEMO.db "select 'link', project_id, plan_id, ce_id, ownership, external_schedule
+        from external_schedule_link order by 2, 3, 4"
+    sqlite3 erp/DEMO.db "select 'baseline', baseline_id, status, description from baseline order by baseline_id"
+    sqlite3 erp/DEMO.db "select 'element', ce_id, parent_ce_id, description from charge_element order by ce_id"
+}
+# The ERP and the plan's lines, codes and connection, as one whole run leaves them.
+state() {
+    erp_rows
+    "$winproj" Bridge.mpp --dump >state-dump.txt || fail "the plan does not open: $(tail -n 3 state-dump.txt)"
+    awk -f "$awk_lines" state-dump.txt | sort
+    grep -E '^  "(Kova(Project|ProjectPlan|ConnectionNode|Baseline)|OwnershipChBSAndBudgQty)" ' state-dump.txt
+    awk '/^  [0-9]+ uid [0-9]+ level/ {task = $0} /^    Text1 / {print task, $0}' state-dump.txt
+}
+fresh() { rm -rf erp Bridge.* Office.* B; "$erp" create DEMO --seed "$data/demo-erp.json" --default >/dev/null; }
+connect() { "$winproj" --script "$data/demo-connect.script" --run ConnectProject >/dev/null || fail "the scripted connect failed"; }
+log() { tr -d '\r' <"${1:-Bridge.log}"; }
+cut() { # POINT COMMAND... (the command must be cut off there)
+    local point=$1 rc=0
+    shift
+    if [ "${point%%:*}" = write ]; then
+        KOVA_ERP_END_AFTER_WRITE=${point#write:} "$@" >cut.out 2>&1 || rc=$?
+    else
+        KOVA_CRASH_AT=$point "$@" >cut.out 2>&1 || rc=$?
+    fi
+    [ "$rc" = 137 ] || fail "the run was not cut off at $point (exit $rc): $(tail -n 5 cut.out)"
+}
+
+# 1. B/Bridge.mpp, a new plan of the same file name, is connected while Bridge.mpp is: the ERP refuses.
+fresh
+connect
+cat >refused.script <<'EOF'
+box OK "The Project must be saved first for this operation."
+saveas "Bridge.mpp"
+pick frmConnectProject.lstKovaProject "BRIDGE"
+pick frmConnectProject.cboPlan "MAIN"
+click frmConnectProject.cmdConnectProject
+box OK "Connection not established with Kova Project"
+box OK contains "Please check if any External Schedule links already exist for this project"
+box No contains "Would you like to view it now?"
+EOF
+"$winproj" --script "$data/demo-budget-sync-netchange.script" Bridge.mpp --run SynchronizeBudgetSchedule >/dev/null ||
+    fail "the first plan's synchronisation failed"
+linked=$(sqlite3 erp/DEMO.db "select count(*) from budget_line where schedule_link = 3 and external_schedule = 'Bridge.mpp'")
+erp_rows >before-b.txt
+mkdir B
+(cd B && "$winproj" --script ../refused.script --run ConnectProject >/dev/null 2>&1) && fail "the ERP took a second link"
+grep -q '^connect-refused$' B/Bridge.jnl || fail "the refused connect is not recorded: $(cat B/Bridge.jnl)"
+# The planner tries again, as the box asks: again refused, and nothing of the first plan is touched.
+sed '1,2d' refused.script >again.script
+(cd B && "$winproj" --script ../again.script Bridge.mpp --run ConnectProject >/dev/null 2>&1) &&
+    fail "the second connect of B/Bridge.mpp was taken: the first plan's link was removed"
+erp_rows >after-b.txt
+diff -u before-b.txt after-b.txt >b.diff || fail "a refused connect of another plan changed the ERP: $(cat b.diff)"
+if log B/Bridge.log | grep -q 'recovered from a run'; then fail "a refused connect was undone: $(log B/Bridge.log)"; fi
+"$winproj" --script "$data/demo-budget-sync-netchange.script" Bridge.mpp --run SynchronizeBudgetSchedule >/dev/null ||
+    fail "the first plan's synchronisation failed"
+log | grep -q '^Synchronization completed with Kova Project BRIDGE$' || fail "the first plan's synchronisation did not complete"
+[ "$(sqlite3 erp/DEMO.db "select count(*) from budget_line where schedule_link = 3 and external_schedule = 'Bridge.mpp'")" = \
+    "$linked" ] || fail "the first plan's lines were unlinked"
+
+# 2. A connect cut off once the ERP answered is undone, and says so in one line; one cut off before
+# its answer is not, and the line names the command that removes the link.
+fresh
+cut before-save "$winproj" --script "$data/demo-connect.script" --run ConnectProject
+grep -q '^connected$' Bridge.jnl || fail "the connect's answer is not in its journal"
+connect
+log | grep -qx '   The connection to Kova Project BRIDGE (plan MAIN, charge element BR) recovered from a run of this plan that was not saved: the plan was never saved connected, so its External Schedule link is removed and the budget lines it had linked wait in Kova again. The plan can be connected again.' ||
+    fail "the undone connect is not logged as one whole line: $(log)"
+fresh
+cut write:1 "$winproj" --script "$data/demo-connect.script" --run ConnectProject
+[ "$(sqlite3 erp/DEMO.db "select count(*) from external_schedule_link")" = 1 ] || fail "the cut-off connect made no link"
+if grep -q '^connected$' Bridge.jnl; then fail "the connect was cut off after its answer was recorded"; fi
+sed '1,2d' refused.script >refused-again.script
+"$winproj" --script refused-again.script Bridge.mpp --run ConnectProject >/dev/null 2>&1 &&
+    fail "a link the journal does not prove was removed"
+unlink_line='   The connection to Kova Project BRIDGE (plan MAIN, charge element BR) asked by a run of this plan that was not saved has no answer from Kova: the External Schedule link of Bridge.mpp that Kova shows may be another plan file'"'"'s of the same name, so it stays. If it is this plan'"'"'s, an ERP administrator removes it with: kova-erp unlink DEMO BRIDGE MAIN Bridge.mpp'
+log | grep -qxF "$unlink_line" || fail "the log does not say how the link is removed: $(log)"
+"$erp" unlink DEMO BRIDGE MAIN Bridge.mpp >/dev/null || fail "kova-erp could not unlink"
+# The saved plan is connected as it is: the script's steps naming it are not used.
+sed '/^box OK "The Project must be saved first/d; /^saveas /d' "$data/demo-connect.script" >connect-saved.script
+"$winproj" --script connect-saved.script Bridge.mpp --run ConnectProject >/dev/null || fail "the plan could not be connected after the unlink"
+[ ! -e Bridge.jnl ] || fail "the journal is still there after the connect saved the plan"
+
+# 3. Another plan's journal beside Bridge.mpp: refused whole, naming the file, and nothing is sent.
+fresh
+connect
+cut before-save "$winproj" --script "$data/demo-office-connect.script" --run ConnectProject
+cp Office.jnl office-journal
+damaged() { # LINE WHY
+    printf '%s' "The journal $KOVA_HOME/Bridge.jnl of this plan is damaged (line $1: $2). It records what a run of this plan that was not saved wrote to Kova; nothing is sent to Kova while it cannot be read. Do not remove or empty it: without it the next command cannot tell the lines, links and baselines that run made in Kova, and would unlink them or make them twice. A journal of another plan goes back beside that plan, under its name; any other is mended by your Kova administrator."
+}
+refused_journal() { # LINE WHY
+    erp_rows >before-journal.txt
+    local rc=0
+    sed 's/box No contains "Would you like to view it now?"//' "$data/demo-budget-sync-netchange.script" >journal.script
+    printf 'box OK "%s"\n' "$(damaged "$1" "$2")" >>journal.script
+    printf 'box No contains "Would you like to view it now?"\n' >>journal.script
+    "$winproj" --script journal.script --transcript journal.transcript Bridge.mpp --run SynchronizeBudgetSchedule \
+        >/dev/null 2>journal.err || rc=$?
+    [ "$rc" = 1 ] || fail "a journal not of this plan was taken (exit $rc): $(tail -n 5 journal.transcript)"
+    log | grep -qxF "$(damaged "$1" "$2")" || fail "the log does not hold the refusal whole: $(log)"
+    erp_rows >after-journal.txt
+    diff -u before-journal.txt after-journal.txt >journal.diff || fail "a refused journal sent something: $(cat journal.diff)"
+    [ -e Bridge.jnl ] || fail "the refused journal was removed"
+}
+cp office-journal Bridge.jnl
+refused_journal 1 "it is the journal of the plan file Office.mpp, not of Bridge.mpp"
+sed '1s/plan=Office.mpp/plan=Bridge.mpp/' office-journal >Bridge.jnl
+refused_journal 2 "the record connect names the plan file Office.mpp, not Bridge.mpp"
+sed '1s/plan=Office.mpp/plan=Bridge.mpp/; s/file=Office.mpp/file=Bridge.mpp/' office-journal >Bridge.jnl
+refused_journal 2 "the record connect names Kova Project OFFICE, and this plan is connected to BRIDGE"
+# The office plan's own journal is still its own: its next connect finishes it.
+rm -f Bridge.jnl
+sed '/^box OK "The Project must be saved first/d; /^saveas /d' "$data/demo-office-connect.script" >office-again.script
+"$winproj" --script office-again.script Office.mpp --run ConnectProject >/dev/null || fail "the office plan could not finish its journal"
+log Office.log | grep -q '^   The connection to Kova Project OFFICE .* recovered from a run of this plan that was not saved' ||
+    fail "the office plan did not finish its own journal: $(log Office.log)"
+
+# 4. The ownership passed to the plan: Connection Details and a synchronisation cut off once the ERP
+# took the transfer. A plain synchronisation then finishes it and leaves what one whole run leaves.
+sed '/^box Yes/d' "$data/demo-sync-transfer.script" | sed -n '/frmSyncOptions/,$p' >plan-owned.script
+transfer() { "$winproj" --script "$data/demo-sync-transfer.script" Bridge.mpp --run ConnectionDetails --run SynchronizeBudgetSchedule; }
+fresh
+connect
+rm -rf start && mkdir start && cp -a erp Bridge.* start/
+transfer >/dev/null || fail "the whole transfer failed"
+"$winproj" --script plan-owned.script Bridge.mpp --run SynchronizeBudgetSchedule >/dev/null || fail "the sync after the transfer failed"
+state >transfer-expected.txt
+for point in journal:ownership-set before-save; do
+    rm -rf erp Bridge.* && cp -a start/* .
+    cut "$point" transfer
+    "$winproj" --script plan-owned.script --transcript owned.transcript Bridge.mpp --run SynchronizeBudgetSchedule \
+        >/dev/null 2>owned.err || fail "after the transfer cut off at $point the synchronisation failed: $(cat owned.err)"
+    log | grep -qx '   The ownership of the Charge Breakdown Structure and the budget quantities, transferred to MsProject, recovered from a run of this plan that was not saved: Kova had taken it, and the plan now records it too. The transfer need not be chosen again.' ||
+        fail "after $point the log does not say the transfer was finished: $(log)"
+    state >transfer-got.txt
+    diff -u transfer-expected.txt transfer-got.txt >transfer.diff || fail "the transfer cut off at $point, then a synchronisation, differs: $(cat transfer.diff)"
+done
+
+# 5. Save Baseline cut off once the ERP made the baseline; a synchronisation finishes it; the planner
+# then asks for the same baseline again.
+baseline_with() { # DESCRIPTION
+    sed "s/\"Demo baseline\"/\"$1\"/" "$data/demo-baseline-new.script" >baseline.script
+}
+count_baselines() { sqlite3 erp/DEMO.db "select count(*) from baseline where description = '$1'"; }
+fresh
+connect
+baseline_with "Demo baseline"
+cut journal:saved-baseline "$winproj" --script baseline.script Bridge.mpp --run SaveBaseline
+made=$(sqlite3 erp/DEMO.db "select baseline_id from baseline where description = 'Demo baseline'")
+"$winproj" --script "$data/demo-budget-sync-netchange.script" Bridge.mpp --run SynchronizeBudgetSchedule --dump \
+    >synced.txt || fail "the synchronisation after the cut-off Save Baseline failed"
+log | grep -qx "   Kova baseline $made \"Demo baseline\" recovered from a run of this plan that was not saved: the plan records it as its Kova baseline and its own baseline is saved as that run saved it. It is not saved twice: Save Baseline need not be repeated." ||
+    fail "the synchronisation does not say the baseline need not be saved again: $(log)"
+grep -q '^    BaselineStart ' synced.txt || fail "the plan's own baseline was not saved as the cut-off run saved it"
+"$winproj" --script baseline.script Bridge.mpp --run SaveBaseline >/dev/null || fail "the repeated Save Baseline failed"
+[ "$(count_baselines "Demo baseline")" = 1 ] || fail "the repeated Save Baseline made the baseline twice"
+log | grep -qx "   Kova baseline $made \"Demo baseline\" is the one asked for: it was made by a run of this plan that was not saved and is not made twice." ||
+    fail "the repeated Save Baseline does not say why it made none: $(log)"
+# A third Save Baseline of that description is the planner's own wish: it is made.
+"$winproj" --script baseline.script Bridge.mpp --run SaveBaseline >/dev/null || fail "the third Save Baseline failed"
+[ "$(count_baselines "Demo baseline")" = 2 ] || fail "a Save Baseline asked for again after the recovered one was not made"
+# A description the side files' code page lacks, cut off before the ERP's answer was recorded.
+fresh
+connect
+baseline_with "Γέφυρα Ω"
+cut write:1 "$winproj" --script baseline.script Bridge.mpp --run SaveBaseline
+[ "$(count_baselines "Γέφυρα Ω")" = 1 ] || fail "the cut-off Save Baseline made no baseline: $(sqlite3 erp/DEMO.db 'select * from baseline')"
+"$winproj" --script baseline.script Bridge.mpp --run SaveBaseline --dump >greek.txt || fail "the Save Baseline after the cut-off failed"
+[ "$(count_baselines "Γέφυρα Ω")" = 1 ] || fail "a description outside the code page was made twice"
+made=$(sqlite3 erp/DEMO.db "select baseline_id from baseline where description = 'Γέφυρα Ω'")
+grep -q "^  \"KovaBaseline\" .* $made\$" greek.txt || fail "the plan does not record baseline $made"
+echo "journal identity runs passed"
