@@ -1118,6 +1118,40 @@ TEST_P(UnsavedRunTable, ALineIsTakenOnlyWhereBothSidesStillShowWhatWasSent) {
 
 INSTANTIATE_TEST_SUITE_P(Meanwhile, UnsavedRunTable, ::testing::Range<size_t>(0, UnsavedRunTable::kCases));
 
+// A labour line of a trade group, its answer lost: found for its trade group as sent, and not for one
+// Kova's users changed since.
+TEST_F(UnsavedRunTest, ALabourLineIsFoundByItsTradeGroupAsSent) {
+    msp::Assignment crew = a200.Assignments().Add(Plan().Resources().Item(8).Id(), Variant(0.0));
+    ASSERT_EQ(crew.ResourceName(), "TRG.CARP Carpenters");
+    crew.SetText(2, "2");
+    crew.SetText(3, "LAB.W01");
+    crew.SetText(8, "2");
+    crew.SetText(13, "TRG.CARP");
+    crew.SetWork(Variant(8.0 * 60));
+    UpdateBudgetSchedule();
+    const std::string number = crew.Text(4);
+    ASSERT_FALSE(number.empty()) << LogText();
+    ASSERT_EQ(ErpLine("A200", std::stoi(number), "trade_group"), "CARP");
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "the trade group changed in Kova" : "as sent");
+        LoseTheSave();
+        crew.SetText(4, "");
+        crew.SetText(8, "2");
+        crew.SetText(20, "");
+        DropAnswers();
+        if (changed)
+            erp.Open()->Run("UPDATE budget_line SET trade_group = 'ELEC' WHERE ce_id = 'A200' AND seq_no = " + number);
+        const std::string lines = Erp("SELECT count(*) FROM budget_line");
+        NextRun();
+        EXPECT_EQ(crew.Text(4) == number, !changed) << ErpLinks();
+        EXPECT_EQ(Erp("SELECT count(*) FROM budget_line"), changed ? std::to_string(std::stoi(lines) + 1) : lines);
+        if (!changed) continue;
+        // It waits in Kova again (the plan has no resource of the new trade group to bring it in by).
+        EXPECT_EQ(ErpLine("A200", std::stoi(number), "schedule_link"), "2");
+        EXPECT_THAT(LogText(), HasSubstr("Budget line " + number + " of Charge Element A200 recovered"));
+    }
+}
+
 // A second line like a lost one, typed after the run that was not saved: the lost line goes back to
 // its own task, the new one is made.
 TEST_F(UnsavedRunTest, ANewLineLikeALostOneIsMadeAndTheLostOneStaysWithItsTask) {
