@@ -22,6 +22,13 @@ work=$(mktemp -d)
 trap 'rm -rf "$KOVA_HOME"; [ -n "${KOVA_KEEP_CASES:-}" ] || rm -rf "$work"' EXIT
 export winproj erp data work held_awk="$source/tools/winproj/held-lines.awk"
 
+copy_home() { # FROM TO: a machine folder copied, the program files shared by hard links
+    mkdir -p "$2"
+    tar -C "$1" --exclude='*.exe' -cf - . | tar -C "$2" -xf -
+    (cd "$1" && find . -name '*.exe') | while read -r f; do ln "$1/$f" "$2/$f"; done
+}
+export -f copy_home
+copy_home "$KOVA_HOME" "$work/fresh"
 "$winproj" --script "$data/demo-connect.script" --run ConnectProject >/dev/null || fail "the scripted connect failed"
 "$winproj" Bridge.mpp --dump >"$work/connected.txt" || fail "the connected plan does not open"
 rowof() { awk -v name="$1" '$4 == "level" && index($0, "\"" name "\"") && !found {print $1; found = 1}' "$work/connected.txt"; }
@@ -66,11 +73,23 @@ prepare_sync() {
         update t set seq_no = 9, cost_object = 'REBAR', required_quantity = 77, net_quantity = 77, schedule_link = 2,
         external_schedule = ''; insert into budget_line select * from t;"
 }
+prepare_connect() { :; }
+prepare_baseline() { :; }
+prepare_transfer() { :; }
+prepare_planowns() { # the plan owns the structure; a new work package typed, a task renamed
+    prepare_rebar
+    "$winproj" Bridge.mpp <"$data/demo-sync-plan-edits.txt" >/dev/null || fail "the plan could not be edited"
+}
+connect_cmd() { "$winproj" --script "$data/demo-connect.script" --run ConnectProject; }
+baseline_cmd() { "$winproj" --script "$data/demo-baseline-new.script" Bridge.mpp --run SaveBaseline; }
+transfer_cmd() { "$winproj" --script "$data/demo-sync-transfer.script" Bridge.mpp --run ConnectionDetails --run SynchronizeBudgetSchedule; }
+planowns_cmd() { "$winproj" --script "$work/plan-owned.script" Bridge.mpp --run SynchronizeBudgetSchedule; }
+export -f connect_cmd baseline_cmd transfer_cmd planowns_cmd
 rebar_cmd() { "$winproj" --script "$work/rebar.script" Bridge.mpp --select "$foundations" --run BudgetLineDetails --run SynchronizeBudgetSchedule; }
 survey_cmd() { "$winproj" --script "$work/survey.script" Bridge.mpp --select "$permits" --run BudgetLineDetails --run SynchronizeBudgetSchedule; }
 sync_cmd() { "$winproj" --script "$work/sync.script" Bridge.mpp --run SynchronizeBudgetSchedule; }
 plan_sync() { # ROW: the row's synchronisation of the plan as it stands
-    if [ "$1" = rebar ]; then
+    if [ "$1" = rebar ] || [ "$1" = planowns ] || [ "$1" = transfer ]; then
         "$winproj" --script "$work/plan-owned.script" Bridge.mpp --run SynchronizeBudgetSchedule
     else
         "$winproj" --script "$work/sync.script" Bridge.mpp --run SynchronizeBudgetSchedule
@@ -78,14 +97,6 @@ plan_sync() { # ROW: the row's synchronisation of the plan as it stands
 }
 export -f rebar_cmd survey_cmd sync_cmd plan_sync
 
-# A machine folder copied for a case: the program files shared by hard links, everything a run may
-# write copied.
-copy_home() { # FROM TO
-    mkdir -p "$2"
-    tar -C "$1" --exclude='*.exe' -cf - . | tar -C "$2" -xf -
-    (cd "$1" && find . -name '*.exe') | while read -r f; do ln "$1/$f" "$2/$f"; done
-}
-export -f copy_home
 copy_home "$KOVA_HOME" "$work/connected"
 
 # One case: cut the row's command off at POINT, do MEANWHILE, run NEXT, check. Writes its outcome to
@@ -185,8 +196,11 @@ run_case() { # ID ROW POINT MEANWHILE NEXT ELEMENT TASK OBJECT TYPE QUANTITY
             now=$(sqlite3 erp/DEMO.db "select schedule_link || ' ' || external_schedule from budget_line where ce_id = '$ce' and seq_no = $seq")
             [ -n "$now" ] || continue # Kova deleted it
             case $now in
-            "3 Bridge.mpp") grep -q " ${ce}_${ctype}_${seq} " held.txt ||
-                bad "the ERP line $ce $seq the cut run made stays linked to the plan, held by none of its lines" ;;
+            "3 Bridge.mpp")
+                # A command that did not run (a plan not connected refuses a synchronisation) leaves the
+                # journal to the next one that does.
+                grep -q " ${ce}_${ctype}_${seq} " held.txt || [ -e Bridge.jnl ] ||
+                    bad "the ERP line $ce $seq the cut run made stays linked to the plan, held by none of its lines" ;;
             2*) ;;
             *)
                 # A copy of the plan let go of a line whose create was never answered: nothing tells it
@@ -197,7 +211,9 @@ run_case() { # ID ROW POINT MEANWHILE NEXT ELEMENT TASK OBJECT TYPE QUANTITY
             esac
         done <made.txt
     fi
-    [ -z "$(sqlite3 erp/DEMO.db "select description from baseline group by project_id, description having count(*) > 1")" ] ||
+    # Without its journal nothing tells the baseline the cut run made from one asked for anew.
+    [ "$meanwhile" = journal-lost ] ||
+        [ -z "$(sqlite3 erp/DEMO.db "select description from baseline group by project_id, description having count(*) > 1")" ] ||
         bad "a baseline exists twice"
     [ -z "$(sqlite3 erp/DEMO.db "select description from charge_element group by project_id, parent_ce_id, description
         having count(*) > 1")" ] || bad "a charge element exists twice"
@@ -206,19 +222,26 @@ run_case() { # ID ROW POINT MEANWHILE NEXT ELEMENT TASK OBJECT TYPE QUANTITY
 }
 export -f run_case
 
-rows=(rebar survey sync)
-declare -A element=([rebar]=BR21 [survey]=BR12 [sync]=BR21) task=([rebar]=$foundations [survey]=$permits [sync]=$foundations)
-declare -A object=([rebar]=MAT.REBAR [survey]=SUB.SURVEY [sync]=MAT.REBAR) type=([rebar]=1 [survey]=4 [sync]=1)
-declare -A quantity=([rebar]=12 [survey]=9 [sync]=77)
+rows=(rebar survey sync connect baseline transfer planowns)
+declare -A base=([connect]=fresh)
+declare -A element=([rebar]=BR21 [survey]=BR12 [sync]=BR21 [connect]=BR21 [baseline]=BR21 [transfer]=BR21 [planowns]=BR21)
+declare -A task=([rebar]=$foundations [survey]=$permits [sync]=$foundations [connect]=$foundations [baseline]=$foundations
+    [transfer]=$foundations [planowns]=$foundations)
+declare -A object=([rebar]=MAT.REBAR [survey]=SUB.SURVEY [sync]=MAT.REBAR [connect]=MAT.CONCRETE [baseline]=MAT.CONCRETE
+    [transfer]=MAT.CONCRETE [planowns]=MAT.CONCRETE)
+declare -A type=([rebar]=1 [survey]=4 [sync]=1 [connect]=1 [baseline]=1 [transfer]=1 [planowns]=1)
+declare -A quantity=([rebar]=12 [survey]=9 [sync]=77 [connect]=430 [baseline]=430 [transfer]=430 [planowns]=430)
 meanwhiles=(nothing other-element other-type same-again copy-syncs new-plan-over erp-links erp-waiting kova-deletes
     journal-lost journal-damaged journal-other)
 nexts=(same sync baseline)
-named_points=(before-save journal:create-line journal:created-line journal:read-line)
+named_points=(before-save journal:create-line journal:created-line journal:read-line journal:connect journal:connected
+    journal:ownership journal:ownership-set journal:save-baseline journal:saved-baseline journal:send-structure
+    journal:new-element journal:element-code)
 mkdir -p "$work/results"
 : >"$work/cases.txt"
 id=0
 for row in "${rows[@]}"; do
-    copy_home "$work/connected" "$work/base-$row"
+    copy_home "$work/${base[$row]:-connected}" "$work/base-$row"
     (cd "$work/base-$row" && KOVA_HOME=$PWD && export KOVA_HOME && "prepare_$row")
     # What one whole run makes: the dates an ERP user's like line takes.
     copy_home "$work/base-$row" "$work/whole-$row"
@@ -228,15 +251,38 @@ for row in "${rows[@]}"; do
         and cost_object = '${object[$row]##*.}' order by seq_no desc limit 1" >"$work/made-$row"
     [ -s "$work/made-$row" ] || fail "$row: a whole run made no ${object[$row]} line"
     rm -rf "$work/whole-$row"
-    points=("${named_points[@]}" failed-save)
-    for k in $(seq 1 8); do points+=("write:$k"); done
+    # The points on the row's way: each tried once, so that the cases are laid only where a run is cut off.
+    points=()
+    for point in "${named_points[@]}" readonly:before-save $(seq -f 'write:%g' 1 20); do
+        rc=0
+        copy_home "$work/base-$row" "$work/probe"
+        if [ "${point%%:*}" = write ]; then
+            (cd "$work/probe" && KOVA_HOME=$PWD && export KOVA_HOME && KOVA_ERP_END_AFTER_WRITE=${point#write:} "${row}_cmd" >/dev/null 2>&1) || rc=$?
+        else
+            (cd "$work/probe" && KOVA_HOME=$PWD && export KOVA_HOME && KOVA_CRASH_AT=$point "${row}_cmd" >/dev/null 2>&1) || rc=$?
+        fi
+        [ -e "$work/probe/Bridge.jnl" ] && jnl=1 || jnl=0
+        rm -rf "$work/probe"
+        case $point in
+        readonly:*) [ "$rc" != 0 ] && [ "$jnl" = 1 ] && points+=(failed-save) ;;
+        write:*) [ "$rc" = 137 ] && points+=("$point") || break ;;
+        *) [ "$rc" = 137 ] && points+=("$point") ;;
+        esac
+    done
+    # Each point meets every intervention; the next command turns with both, so that each
+    # intervention meets every next command over the points.
+    p=0
     for point in "${points[@]}"; do
+        m=0
         for meanwhile in "${meanwhiles[@]}"; do
-            echo "$id $row $point $meanwhile ${nexts[$((id % ${#nexts[@]}))]} ${element[$row]} ${task[$row]} ${object[$row]} ${type[$row]} ${quantity[$row]}" >>"$work/cases.txt"
-            id=$((id + 1))
+            echo "$id $row $point $meanwhile ${nexts[$(((p + m) % ${#nexts[@]}))]} ${element[$row]} ${task[$row]} ${object[$row]} ${type[$row]} ${quantity[$row]}" >>"$work/cases.txt"
+            id=$((id + 1)) m=$((m + 1))
         done
+        p=$((p + 1))
     done
 done
+# KOVA_CASES picks cases by a pattern over their lines ("ID ROW POINT MEANWHILE NEXT ..."), to look at some.
+if [ -n "${KOVA_CASES:-}" ]; then grep -E "$KOVA_CASES" "$work/cases.txt" >"$work/picked.txt" || true; mv "$work/picked.txt" "$work/cases.txt"; fi
 xargs -P "${KOVA_TEST_JOBS:-6}" -L 1 bash -c 'run_case "$@"' _ <"$work/cases.txt"
 
 reached=0 failures=""
@@ -249,7 +295,7 @@ while read -r id row point _; do
     failures+=$(tail -n +2 "$work/results/$id")
     [ "$(wc -l <"$work/results/$id")" -le 1 ] || failures+=$'\n'
 done <"$work/cases.txt"
-for point in "${named_points[@]}" failed-save write:1; do
+[ -n "${KOVA_CASES:-}" ] || for point in "${named_points[@]}" failed-save write:1; do
     grep -qx "$point" "$work/reached-points" || failures+="the cut point $point is reached by no row"$'\n'
 done
 [ -z "$failures" ] || fail "$(printf '%s' "$failures" | sort | uniq | head -n 40)"
