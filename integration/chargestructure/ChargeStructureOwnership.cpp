@@ -125,7 +125,11 @@ void FinishOwnershipRecords(const std::vector<JournalRecord>& records) {
     if (!intent) return;
     const int32_t to = static_cast<int32_t>(std::strtol(intent->Get("to").c_str(), nullptr, 10));
     if (to != kOwnedByKova && to != kOwnedByProject) return;
-    if (PlanOwnership() == to) return; // the plan was saved with it
+    const int32_t plan = PlanOwnership();
+    if (plan == to) return; // the plan was saved with it
+    // The plan asks for the same transfer again (saved pending, or chosen again in Connection Details):
+    // it is confirmed and carried out as in a whole run.
+    if (plan == (to == kOwnedByKova ? kTransferToKovaPending : kTransferToProjectPending)) return;
     auto data = std::make_shared<KovaDataObjects::KovaProjectData>();
     data->ProjectCode = intent->Get("project");
     data->Plan = intent->Get("plan");

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -117,6 +122,103 @@ TEST_F(PlanJournalTest, ADamagedJournalIsRefusedNamingTheFileAndTheLine) {
         EXPECT_NE(error.find(c.why), std::string::npos) << error;
         EXPECT_TRUE(records.empty());
     }
+}
+
+// The whole text a user reads: it names the file and the line, and advises nothing that would lose
+// what the journal holds (removing it makes the next run unlink and make again what the cut run made).
+TEST_F(PlanJournalTest, TheDamagedJournalTextIsWholeAndAdvisesNoRemoval) {
+    EXPECT_EQ(DamagedJournalText("/plans/Bridge.jnl", 3, "field 1 is not name=value"),
+              "The journal /plans/Bridge.jnl of this plan is damaged (line 3: field 1 is not name=value). It records "
+              "what a run of this plan that was not saved wrote to Kova; nothing is sent to Kova while it cannot be "
+              "read. Do not remove or empty it: without it the next command cannot tell the lines, links and "
+              "baselines that run made in Kova, and would unlink them or make them twice. A journal of another "
+              "plan goes back beside that plan, under its name; any other is mended by your Kova administrator.");
+}
+
+// Kova takes text the side files' code page lacks: the journal keeps it whole, so that a description is
+// compared as Kova received it, and the header gives back the plan file it names.
+TEST_F(PlanJournalTest, TextOutsideTheCodePageAndThePlanNameComeBackWhole) {
+    const std::string greek = "\xCE\x93\xCE\xAD\xCF\x86\xCF\x85\xCF\x81\xCE\xB1 \xE2\x82\xAC \xF0\x9F\x8C\x89 ?"; // Γέφυρα € 🌉 ?
+    std::string error;
+    ASSERT_TRUE(AppendJournalRecords(Path(), "Br\xC3\xBC" "cke \xCE\xA9.mpp",
+                                     {JournalRecord("save-baseline").Set("description", greek)}, error))
+        << error;
+    const std::string bytes = ReadBytes(Path());
+    EXPECT_EQ(bytes.substr(0, bytes.find('\n')), "Kova plan journal 1\tplan=Br\xFC" "cke \\u{3A9}.mpp");
+    EXPECT_NE(bytes.find("description=\\u{393}\\u{3AD}\\u{3C6}\\u{3C5}\\u{3C1}\\u{3B1} \x80 \\u{1F309} ?\n"),
+              std::string::npos)
+        << bytes;
+    std::vector<JournalRecord> records;
+    std::string plan;
+    ASSERT_TRUE(ReadJournal(Path(), records, plan, error)) << error;
+    EXPECT_EQ(plan, "Br\xC3\xBC" "cke \xCE\xA9.mpp");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].Get("description"), greek);
+    // An escape that names no character is damage, not text.
+    for (const char* bad : {"\\u{}", "\\u{D800}", "\\u{110000}", "\\u{41}", "\\u{3a9}", "\\u3A9", "\\u{3A9"}) {
+        SCOPED_TRACE(bad);
+        WriteBytes(Path(), std::string("Kova plan journal 1\tplan=Bridge.mpp\nsave-baseline\tdescription=") + bad + "\n");
+        EXPECT_FALSE(ReadJournal(Path(), records, plan, error));
+        EXPECT_NE(error.find("(line 2: a \\u escape that names no character)"), std::string::npos) << error;
+    }
+}
+
+// Each append and read gives back every descriptor it opened: a command writes a record a step.
+TEST_F(PlanJournalTest, NoFileDescriptorIsLeftOpen) {
+    auto open = [] {
+        int n = 0;
+        for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++n;
+        return n;
+    };
+    const int before = open();
+    std::string error;
+    std::vector<JournalRecord> records;
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_TRUE(AppendJournalRecords(Path(), "Bridge.mpp", {JournalRecord("created-line").Set("line", i)}, error));
+        ASSERT_TRUE(ReadJournal(Path(), records, error));
+    }
+    RemoveJournal(Path());
+    fs::create_directories(Path());
+    EXPECT_FALSE(AppendJournalRecords(Path(), "Bridge.mpp", {JournalRecord("connected")}, error));
+    EXPECT_EQ(open(), before);
+}
+
+// A planner who is not root writes the journal and reads it back; nobody else may change it. The tests
+// run as root, so this case runs in a child as an unprivileged user.
+TEST_F(PlanJournalTest, ThePlannersJournalIsReadableByTheOwnerWhenNotRoot) {
+    if (::geteuid() != 0) GTEST_SKIP() << "runs as root only, to take an unprivileged user's place";
+    const passwd* user = ::getpwnam("nobody");
+    if (!user) GTEST_SKIP() << "no user \"nobody\" on this machine to run the case as";
+    const fs::path folder = home.path() / "planner";
+    fs::create_directories(folder);
+    // The way to the planner's folder is open to everyone, as a home folder's is.
+    for (fs::path up = home.path(); !up.empty() && up != up.root_path(); up = up.parent_path())
+        fs::permissions(up, fs::perms::others_exec, fs::perm_options::add);
+    ASSERT_EQ(::chown(folder.c_str(), user->pw_uid, user->pw_gid), 0);
+    const std::string path = (folder / "Bridge.jnl").string();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::umask(077);
+        if (::setgid(user->pw_gid) != 0 || ::setuid(user->pw_uid) != 0) ::_exit(10);
+        std::string error;
+        if (!AppendJournalRecords(path, "Bridge.mpp", {JournalRecord("connect").Set("project", "BRIDGE")}, error))
+            ::_exit(11);
+        if (!AppendJournalRecords(path, "Bridge.mpp", {JournalRecord("connected")}, error)) ::_exit(12);
+        std::vector<JournalRecord> records;
+        std::string plan;
+        if (!ReadJournal(path, records, plan, error)) ::_exit(13);
+        if (records.size() != 2 || records[0].Get("project") != "BRIDGE" || plan != "Bridge.mpp") ::_exit(14);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no user change, 11/12: not written, 13: not read, 14: read wrong";
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, user->pw_uid);
+    EXPECT_EQ(info.st_mode & 0022, 0u) << "others may change the journal";
 }
 
 TEST_F(PlanJournalTest, AJournalThatCannotBeWrittenIsNamed) {

@@ -45,9 +45,7 @@ cut() { # POINT COMMAND... (the command must be cut off there)
     [ "$rc" = 137 ] || fail "the run was not cut off at $point (exit $rc): $(tail -n 5 cut.out)"
 }
 
-# 1. B/Bridge.mpp, a new plan of the same file name, is connected while Bridge.mpp is: the ERP refuses.
-fresh
-connect
+# A connect the ERP refuses, the link being another plan file's.
 cat >refused.script <<'EOF'
 box OK "The Project must be saved first for this operation."
 saveas "Bridge.mpp"
@@ -58,13 +56,16 @@ box OK "Connection not established with Kova Project"
 box OK contains "Please check if any External Schedule links already exist for this project"
 box No contains "Would you like to view it now?"
 EOF
+
+# 1. B/Bridge.mpp, a new plan of the same file name, is connected while Bridge.mpp is: the ERP refuses.
+fresh
+connect
 "$winproj" --script "$data/demo-budget-sync-netchange.script" Bridge.mpp --run SynchronizeBudgetSchedule >/dev/null ||
     fail "the first plan's synchronisation failed"
 linked=$(sqlite3 erp/DEMO.db "select count(*) from budget_line where schedule_link = 3 and external_schedule = 'Bridge.mpp'")
 erp_rows >before-b.txt
 mkdir B
 (cd B && "$winproj" --script ../refused.script --run ConnectProject >/dev/null 2>&1) && fail "the ERP took a second link"
-grep -q '^connect-refused$' B/Bridge.jnl || fail "the refused connect is not recorded: $(cat B/Bridge.jnl)"
 # The planner tries again, as the box asks: again refused, and nothing of the first plan is touched.
 sed '1,2d' refused.script >again.script
 (cd B && "$winproj" --script ../again.script Bridge.mpp --run ConnectProject >/dev/null 2>&1) &&
@@ -72,6 +73,7 @@ sed '1,2d' refused.script >again.script
 erp_rows >after-b.txt
 diff -u before-b.txt after-b.txt >b.diff || fail "a refused connect of another plan changed the ERP: $(cat b.diff)"
 if log B/Bridge.log | grep -q 'recovered from a run'; then fail "a refused connect was undone: $(log B/Bridge.log)"; fi
+grep -q '^connect-refused$' B/Bridge.jnl || fail "the refused connect is not recorded: $(cat B/Bridge.jnl)"
 "$winproj" --script "$data/demo-budget-sync-netchange.script" Bridge.mpp --run SynchronizeBudgetSchedule >/dev/null ||
     fail "the first plan's synchronisation failed"
 log | grep -q '^Synchronization completed with Kova Project BRIDGE$' || fail "the first plan's synchronisation did not complete"
@@ -146,7 +148,7 @@ rm -rf start && mkdir start && cp -a erp Bridge.* start/
 transfer >/dev/null || fail "the whole transfer failed"
 "$winproj" --script plan-owned.script Bridge.mpp --run SynchronizeBudgetSchedule >/dev/null || fail "the sync after the transfer failed"
 state >transfer-expected.txt
-for point in journal:ownership-set before-save; do
+for point in before-save journal:ownership-set; do
     rm -rf erp Bridge.* && cp -a start/* .
     cut "$point" transfer
     "$winproj" --script plan-owned.script --transcript owned.transcript Bridge.mpp --run SynchronizeBudgetSchedule \

@@ -237,7 +237,28 @@ for name in "${rows[@]}"; do
         fi
         [ "$rc" = 137 ] || fail "$name at $point: the run failed instead of being cut off: $(tail -n 5 "$name-cut.out")"
         cut_points=$((cut_points + 1))
-        "${name}_cmd" >"$name-again.out" 2>&1 || fail "$name after $point: the next run failed: $(tail -n 5 "$name-again.out")"
+        if ! "${name}_cmd" >"$name-again.out" 2>&1; then
+            # A connect cut off before the ERP's answer leaves its link (it may be another plan file's of
+            # the same name): the log says how an ERP administrator removes it, and then the plan connects.
+            unlink=$(tr -d '\r' <Bridge.log | sed -n 's/.*an ERP administrator removes it with: kova-erp unlink //p')
+            [ -n "$unlink" ] || fail "$name after $point: the next run failed: $(tail -n 5 "$name-again.out")"
+            # shellcheck disable=SC2086
+            "$erp" unlink $unlink >/dev/null || fail "$name after $point: kova-erp unlink $unlink failed"
+            sed '/^box OK "The Project must be saved first/d; /^saveas /d' "$data/demo-connect.script" >connect-saved.script
+            "$winproj" --script connect-saved.script Bridge.mpp --run ConnectProject >"$name-again.out" 2>&1 ||
+                fail "$name after $point and kova-erp unlink: the connect failed: $(tail -n 5 "$name-again.out")"
+            state >"$name-got.txt"
+            # What one whole run leaves after the same unlink (it also puts back lines the seed had
+            # linked to the plan file).
+            restore "$name"
+            # shellcheck disable=SC2086
+            "$erp" unlink $unlink >/dev/null 2>&1 || true
+            "${name}_cmd" >/dev/null 2>&1 || fail "$name: the whole run after kova-erp unlink failed"
+            state >"$name-expected-unlinked.txt"
+            diff -u "$name-expected-unlinked.txt" "$name-got.txt" >"$name-$point.diff" ||
+                fail "$name cut off at $point, unlinked and run again, differs from a whole run: $(cat "$name-$point.diff")"
+            continue
+        fi
         state >"$name-got.txt"
         diff -u "$name-expected.txt" "$name-got.txt" >"$name-$point.diff" ||
             fail "$name cut off at $point, then run again, differs from a whole run: $(cat "$name-$point.diff")"
