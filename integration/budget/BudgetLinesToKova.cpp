@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -53,58 +54,68 @@ std::string PlanName() {
     return MSProjectApplication ? MSProjectApplication->ActiveProject().Name() : std::string();
 }
 
-// Creates the line in the ERP with the dates of `datesOf` and, when the ERP made it, writes its number
-// into the subtask or assignment `line` (Text4), links it (Text8 "3") and gives it its key (Text20).
-// A refused line is logged and keeps its link state "2" for the next run.
-template <class Line>
-void CreateLine(Line& line, int32_t costType, const std::string& costTypeText, const std::string& chargeElement,
-                const std::string& costObject, double quantity, const msp::Task& datesOf,
-                const std::string& employee, const std::string& tradeGroup) {
-    Date start = ExchangedStart(datesOf), finish = ExchangedFinish(datesOf);
-    std::string startStamp = DateToTimeStamp(start), finishStamp = DateToTimeStamp(finish);
+// A line made in the plan (link state "2"), about to be created in the ERP: what is sent, and the
+// record of it in the plan's journal.
+struct PendingCreate {
+    msp::Task task;
+    msp::Assignment assignment; // Nothing for a subtask line
+    NewBudgetLineValues v;
+    double quantity = 0;
+    std::string startStamp, finishStamp;
+    JournalRecord intent;
+};
+
+// What a line of the plan is created with: the dates of its task, its values and quantity. Nothing
+// for a line without a charge element.
+std::optional<PendingCreate> PrepareCreate(const msp::Task& task, const msp::Assignment& assignment) {
+    PendingCreate p;
+    p.task = task;
+    p.assignment = assignment;
+    if (assignment) {
+        p.v = ValuesOfNewLine(task, assignment);
+        p.quantity = p.v.costType == 2 || p.v.costType == 3 ? RoundBudgetWork(MinutesToWorkUnits(assignment.Work()))
+                                                            : assignment.Units();
+    } else {
+        p.v = ValuesOfNewLine(task);
+        p.quantity = p.v.costType == 2 || p.v.costType == 3 ? CreatedSubtaskWork(task.Work())
+                                                            : BudgetNumberOfText(task.Text(6));
+    }
+    if (p.v.chargeElement.empty()) return std::nullopt;
+    Date start = ExchangedStart(task), finish = ExchangedFinish(task);
+    p.startStamp = DateToTimeStamp(start);
+    p.finishStamp = DateToTimeStamp(finish);
+    p.intent = assignment ? CreateLineRecord(task, assignment, p.v.chargeElement, p.v.costType, p.v.costObject,
+                                             p.quantity, p.startStamp, p.finishStamp, p.v.employee, p.v.tradeGroup)
+                          : CreateLineRecord(task, task, p.v.chargeElement, p.v.costType, p.v.costObject, p.quantity,
+                                             p.startStamp, p.finishStamp, p.v.employee, p.v.tradeGroup);
+    return p;
+}
+
+// Creates the line in the ERP and, when the ERP made it, writes its number into the subtask or
+// assignment (Text4), links it (Text8 "3") and gives it its key (Text20). A refused line is logged and
+// keeps its link state "2" for the next run. Kova's answer is recorded after the intent, which is on
+// disk before the create.
+template <class Line> void CreatePrepared(PendingCreate& p, Line& line) {
     Err().Clear();
     BudgetScheduleRunState& s = BudgetScheduleState();
     int32_t lineNumber = 0;
-    // What is about to be made is on disk first, under the plan's own identity of the line, so that a
-    // run cut off before the plan is saved leaves the next run what it needs to find the ERP's line.
-    JournalRecord intent = CreateLineRecord(datesOf, line, chargeElement, costType, costObject, quantity,
-                                            startStamp, finishStamp, employee, tradeGroup);
-    if (!JournalStep(intent)) return;
     if (!s.budget) {
         Err().Raise(platform::automation::errors::ObjectNotSet);
     } else {
-        s.budget->createBudgetLineinKova(BOIConnector, lineNumber, static_cast<int16_t>(costType), chargeElement,
-                                         costObject, quantity, startStamp, finishStamp, PlanName(), employee,
-                                         tradeGroup);
+        s.budget->createBudgetLineinKova(BOIConnector, lineNumber, static_cast<int16_t>(p.v.costType),
+                                         p.v.chargeElement, p.v.costObject, p.quantity, p.startStamp,
+                                         p.finishStamp, PlanName(), p.v.employee, p.v.tradeGroup);
     }
     if (Err().Number != 0) {
         LogStepFailure(FormatErrorForLog(Err().Description));
         Err().Clear();
-        JournalStep(LineAnswerRecord(kJournalCreateRefused, intent));
+        JournalAnswer(LineAnswerRecord(kJournalCreateRefused, p.intent));
         return;
     }
-    JournalStep(LineAnswerRecord(kJournalCreatedLine, intent).Set("line", lineNumber));
+    JournalAnswer(LineAnswerRecord(kJournalCreatedLine, p.intent).Set("line", lineNumber));
     line.SetText(4, std::to_string(lineNumber));
     line.SetText(8, kLinkStateLinkExists);
-    line.SetText(20, BudgetLineKey(chargeElement, costTypeText, line.Text(4)));
-}
-
-void CreateKovaBudgetLineForTask(msp::Task& task) {
-    const NewBudgetLineValues v = ValuesOfNewLine(task);
-    if (v.chargeElement.empty()) return;
-    const double quantity =
-        v.costType == 2 || v.costType == 3 ? CreatedSubtaskWork(task.Work()) : BudgetNumberOfText(task.Text(6));
-    CreateLine(task, v.costType, v.costTypeText, v.chargeElement, v.costObject, quantity, task, v.employee,
-               v.tradeGroup);
-}
-
-void CreateKovaBudgetLineForAssignment(msp::Task& task, msp::Assignment& assignment) {
-    const NewBudgetLineValues v = ValuesOfNewLine(task, assignment);
-    if (v.chargeElement.empty()) return;
-    const double quantity = v.costType == 2 || v.costType == 3 ? RoundBudgetWork(MinutesToWorkUnits(assignment.Work()))
-                                                               : assignment.Units();
-    CreateLine(assignment, v.costType, v.costTypeText, v.chargeElement, v.costObject, quantity, task, v.employee,
-               v.tradeGroup);
+    line.SetText(20, BudgetLineKey(p.v.chargeElement, p.v.costTypeText, line.Text(4)));
 }
 
 // The employee or trade group a labour line names by its resource: the bare code and "EMP" or "TRG";
@@ -375,17 +386,30 @@ void CreateUpdateBudgetLinesInKova() {
     // A refusal of some lines still answers for the others: a line the ERP no longer links is let go
     // before any new line is created, or the ERP's next number could be held twice.
     ApplyBudgetLineUpdateResult(result);
+    std::vector<PendingCreate> pending;
     for (auto& [costType, items] : CollectBudgetLineTasksByCostType(2)) {
         if (costType < 1 || costType > 5) continue;
         for (BudgetLineItem& item : items) {
             if (!StillInPlan(item.task)) continue;
-            if (item.assignment)
-                CreateKovaBudgetLineForAssignment(item.task, item.assignment);
-            else
-                CreateKovaBudgetLineForTask(item.task);
+            if (std::optional<PendingCreate> p = PrepareCreate(item.task, item.assignment)) pending.push_back(*p);
             Err().Clear();
         }
     }
+    // What is about to be made is on disk first, every line under the plan's own identity of it and in
+    // one write, so that a run cut off before the plan is saved leaves the next run what it needs to
+    // find the ERP's lines.
+    std::vector<JournalRecord> intents;
+    for (const PendingCreate& p : pending)
+        intents.push_back(p.intent);
+    if (!JournalSteps(intents)) return;
+    for (PendingCreate& p : pending) {
+        if (p.assignment)
+            CreatePrepared(p, p.assignment);
+        else
+            CreatePrepared(p, p.task);
+        Err().Clear();
+    }
+    JournalSync();
 }
 
 } // namespace Grantry

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <random>
 #include <set>
@@ -1150,6 +1151,42 @@ TEST_F(UnsavedRunTest, ALabourLineIsFoundByItsTradeGroupAsSent) {
         EXPECT_EQ(ErpLine("A200", std::stoi(number), "schedule_link"), "2");
         EXPECT_THAT(LogText(), HasSubstr("Budget line " + number + " of Charge Element A200 recovered"));
     }
+}
+
+// Many new lines in one run: their records go to the disk together before the first is created, and
+// Kova's answers together after, not two syncs a line; a killed run still finds every answer in the file.
+TEST_F(UnsavedRunTest, NewLinesAreJournaledInGroupsNotASyncEach) {
+    std::vector<msp::Task> made;
+    for (int i = 0; i < 40; ++i) {
+        msp::Task t = AddTask("Concrete " + std::to_string(i), 3);
+        t.SetText(2, "1");
+        t.SetText(3, "MAT.CONCRETE");
+        t.SetText(6, std::to_string(i + 1));
+        t.SetText(8, "2");
+        made.push_back(t);
+    }
+    const int64_t before = JournalDiskSyncs();
+    UpdateBudgetSchedule();
+    // A few syncs a command (the lines read, the intents, the answers, the new file's folder), not two a line.
+    EXPECT_LE(JournalDiskSyncs() - before, 8);
+    std::ifstream in(GetJournalFilePath());
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t answers = 0;
+    for (size_t at = text.find("\ncreated-line\t"); at != std::string::npos; at = text.find("\ncreated-line\t", at + 1))
+        ++answers;
+    EXPECT_EQ(answers, made.size() + 2) << "each line's answer, the concrete's and the crane's too";
+    // Every intent is before the first create's answer.
+    EXPECT_LT(text.rfind("\ncreate-line\t"), text.find("\ncreated-line\t"));
+    LoseTheSave();
+    for (msp::Task& t : made) {
+        t.SetText(4, "");
+        t.SetText(8, "2");
+        t.SetText(20, "");
+    }
+    const std::string lines = Erp("SELECT count(*) FROM budget_line");
+    NextRun();
+    EXPECT_EQ(Erp("SELECT count(*) FROM budget_line"), lines) << "nothing made twice";
+    for (msp::Task& t : made) EXPECT_EQ(t.Text(8), "3");
 }
 
 // A second line like a lost one, typed after the run that was not saved: the lost line goes back to

@@ -100,17 +100,43 @@ void CrashPoint(const std::string& point) {
     }
 }
 
-bool JournalSteps(const std::vector<JournalRecord>& records) {
+namespace {
+
+// Answers appended since the journal was last synced to the disk.
+int unsyncedAnswers = 0;
+constexpr int kAnswersPerSync = 256;
+
+bool AppendSteps(const std::vector<JournalRecord>& records, bool sync) {
     std::string path, planName;
     if (records.empty() || !ActiveJournal(path, planName)) return true;
     std::string error;
-    if (!AppendJournalRecords(path, planName, records, error)) {
+    if (!AppendJournalRecords(path, planName, records, error, sync)) {
         LogStepFailure("   " + error);
         return false;
     }
     journalInUse = true;
+    unsyncedAnswers = sync ? 0 : unsyncedAnswers + static_cast<int>(records.size());
     CrashPoint("journal:" + records.back().kind);
     return true;
+}
+
+} // namespace
+
+bool JournalSteps(const std::vector<JournalRecord>& records) {
+    return AppendSteps(records, true);
+}
+
+void JournalAnswer(const JournalRecord& record) {
+    AppendSteps({record}, false);
+    if (unsyncedAnswers >= kAnswersPerSync) JournalSync();
+}
+
+void JournalSync() {
+    std::string path, planName;
+    if (unsyncedAnswers == 0 || !ActiveJournal(path, planName)) return;
+    std::string error;
+    if (!SyncJournal(path, error)) LogStepFailure("   " + error);
+    unsyncedAnswers = 0;
 }
 
 bool JournalStep(const JournalRecord& record) {
@@ -121,6 +147,7 @@ void JournalPlanSaved() {
     std::string path, planName;
     if (journalInUse && ActiveJournal(path, planName)) RemoveJournal(path);
     journalInUse = false;
+    unsyncedAnswers = 0;
 }
 
 std::function<void(const std::vector<JournalRecord>&)>& JournalRecovery() {

@@ -219,8 +219,20 @@ std::string DamagedJournalText(const std::string& path, int lineNumber, const st
            "Kova administrator.";
 }
 
+namespace {
+int64_t diskSyncs = 0;
+int Sync(int fd) {
+    ++diskSyncs;
+    return ::fsync(fd);
+}
+} // namespace
+
+int64_t JournalDiskSyncs() {
+    return diskSyncs;
+}
+
 bool AppendJournalRecords(const std::string& path, const std::string& planName,
-                          const std::vector<JournalRecord>& records, std::string& error) {
+                          const std::vector<JournalRecord>& records, std::string& error, bool sync) {
     std::error_code ec;
     const bool fresh = !std::filesystem::exists(path, ec);
     std::string text;
@@ -245,7 +257,7 @@ bool AppendJournalRecords(const std::string& path, const std::string& planName,
         }
         done += static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0) {
+    if (sync && Sync(fd) != 0) {
         error = "The journal " + path + " could not be written: " + std::strerror(errno);
         ::close(fd);
         return false;
@@ -256,11 +268,20 @@ bool AppendJournalRecords(const std::string& path, const std::string& planName,
         const std::string folder = std::filesystem::path(path).parent_path().string();
         const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
-            ::fsync(dir);
+            Sync(dir);
             ::close(dir);
         }
     }
     return true;
+}
+
+bool SyncJournal(const std::string& path, std::string& error) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) return true;
+    const bool ok = fd >= 0 && Sync(fd) == 0;
+    if (!ok) error = "The journal " + path + " could not be written: " + std::strerror(errno);
+    if (fd >= 0) ::close(fd);
+    return ok;
 }
 
 bool ReadJournal(const std::string& path, std::vector<JournalRecord>& records, std::string& error) {

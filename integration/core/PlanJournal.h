@@ -43,7 +43,12 @@ bool ParseJournalRecord(const std::string& line, JournalRecord& record, std::str
 // does not exist; the records are flushed and synced to the disk before it returns. False, with a text
 // naming the file, when they cannot be written.
 bool AppendJournalRecords(const std::string& path, const std::string& planName,
-                          const std::vector<JournalRecord>& records, std::string& error);
+                          const std::vector<JournalRecord>& records, std::string& error, bool sync = true);
+// Appended with `sync` false, the records are in the file (a process killed after it loses nothing)
+// but only on the disk after SyncJournal: a system that stops before may lose them.
+bool SyncJournal(const std::string& path, std::string& error);
+// How many times the journals of this process were synced to the disk (files and their folder).
+int64_t JournalDiskSyncs();
 
 // Reads the journal at `path`. A missing file is an empty journal. False, with a text naming the file
 // and the line, when the file is damaged; nothing is taken from a damaged journal.
