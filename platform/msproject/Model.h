@@ -479,6 +479,7 @@ struct AppState {
     int32_t failedSaves = 0;
     std::string lastSaveFailure;
     std::function<bool(const std::string&)> alertPrompt;
+    std::function<bool(PlanData&, const std::string& file)> replacePrompt;
     std::function<void(PlanData&)> projectActivated;
     int32_t alertsShown = 0;
 

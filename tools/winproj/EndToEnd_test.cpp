@@ -468,6 +468,64 @@ TEST_F(EndToEnd, APlanNamedAtStartIsOpenedNeverEmptied) {
     EXPECT_EQ(ReadFile(bridge), bridgeBytes);
 }
 
+// Every Save As that would replace a file other than the plan's own asks first (the prompt's saveas, the
+// menu's Save As, the Save As prompt of a never-saved plan at quit and of "The Project must be saved first
+// for this operation."): No, or an empty answer, keeps the file as it was and the plan unsaved, and says
+// so; Yes replaces it. A Save As over the plan's own file asks nothing.
+TEST_F(EndToEnd, SaveAsAsksBeforeItReplacesAnotherFile) {
+    Result installed = RunProgram({"/usr/bin/env", "KOVA_HOME=" + home.path().string(), KOVA_TOLVANE_COMMAND},
+                                  home.path(), "click cmdContinue\nOK\n");
+    ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+    const fs::path seed = fs::path(WINPROJ_TESTDATA) / ".." / ".." / ".." / "testdata" / "demo-erp.json";
+    Result erp = RunProgram({"/usr/bin/env", "KOVA_HOME=" + home.path().string(), KOVA_ERP_COMMAND, "create", "DEMO",
+                             "--seed", seed.string(), "--default"},
+                            home.path());
+    ASSERT_EQ(erp.exitCode, 0) << erp.out << erp.err;
+    auto holds = [](const fs::path& file, const std::string& task) {
+        return ReadFile(file).find("\"" + task + "\"") != std::string::npos;
+    };
+    const fs::path bridge = home.path() / "Bridge.mpp";
+    const std::string question = "The file \"" + bridge.string() + "\" already exists. Do you want to replace it?";
+    const std::string keptNote = bridge.string() + " is kept as it was: ";
+    struct Case {
+        std::string name;
+        std::vector<std::string> args;
+        std::string input;
+        bool asked, replaced; // the question came; Bridge.mpp then holds the task "New"
+        std::string said = {};
+    } cases[] = {
+        {"saveas, no", {}, "add New\nsaveas Bridge.mpp\nNo\nplans\nquit\nno\n", true, false,
+         keptNote + "Project1 is not saved\n"},
+        {"saveas, empty answer is no", {}, "add New\nsaveas Bridge.mpp\n\nquit\nno\n", true, false, keptNote},
+        {"saveas without the extension, no", {}, "add New\nsaveas Bridge\nNo\nquit\nno\n", true, false, keptNote},
+        {"saveas, yes", {}, "add New\nsaveas Bridge.mpp\nYes\nquit\n", true, true, "Active plan: Bridge.mpp\n"},
+        {"the menu's Save As (item 6 beside the integration's menu), no", {}, "add New\nmenu 6\nBridge.mpp\nNo\nquit\nno\n", true, false, keptNote},
+        {"the menu's Save As, yes", {}, "add New\nmenu 6\nBridge.mpp\nYes\nquit\n", true, true},
+        {"quit's Save As, no: the session goes on", {}, "add New\nquit\nyes\nBridge.mpp\nNo\nplans\nquit\nno\n", true,
+         false, "* Project1  Project1 (not saved)"},
+        {"quit's Save As, yes", {}, "add New\nquit\nyes\nBridge.mpp\nYes\n", true, true},
+        {"saved first for a connect, no: the connect stops", {}, "add New\nmenu 5.1\nOK\nBridge.mpp\nNo\nquit\nno\n",
+         true, false, keptNote},
+        {"another plan's own file, no", {"Other.mpp"}, "add New\nsaveas Bridge.mpp\nNo\nquit\nno\n", true, false,
+         keptNote + "Other.mpp is not saved\n"},
+        {"the plan's own file asks nothing", {"Bridge.mpp"}, "add New\nsaveas Bridge.mpp\nquit\n", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(home.path() / "Other.mpp");
+        ASSERT_EQ(Winproj({bridge.string()}, "add Old\nsaveas " + bridge.string() + "\nquit\n").exitCode, 0);
+        ASSERT_TRUE(holds(bridge, "Old") && !holds(bridge, "New"));
+        Result run = Winproj(c.args, c.input);
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_EQ(run.out.find(question) != std::string::npos, c.asked) << run.out;
+        EXPECT_EQ(holds(bridge, "New"), c.replaced) << run.out;
+        if (c.asked) EXPECT_NE(holds(bridge, "Old"), c.replaced) << "the file replaced by the plan, or kept whole";
+        EXPECT_NE(run.out.find(c.said), std::string::npos) << run.out;
+        EXPECT_FALSE(fs::exists(home.path() / "Project1.unsaved.mpp"));
+        fs::remove(bridge);
+    }
+}
+
 // With the global template read-only, a plan's changes kept at the end of the input are said to be kept
 // (the copy is written), and the template's own failure is told apart: the menu and toolbar state is
 // what is lost.

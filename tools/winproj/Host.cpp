@@ -121,6 +121,15 @@ bool Host::Start(const MachineSettings& settings) {
     options.alertPrompt = [](const std::string& message) {
         return forms::MsgBox(message, forms::vbOKCancel + forms::vbExclamation, kHostTitle) == forms::vbOK;
     };
+    // A Save As over a file that is not the plan's own asks first; No keeps the file and says so.
+    options.replacePrompt = [](const msp::Project& plan, const std::string& file) {
+        const std::string name = plan.Name();
+        Err().Clear();
+        const bool replace = forms::MsgBox("The file \"" + file + "\" already exists. Do you want to replace it?",
+                                           forms::vbYesNo + forms::vbExclamation + forms::vbDefaultButton2, kHostTitle) == forms::vbYes;
+        if (!replace) HostLine(file + " is kept as it was: " + name + " is not saved");
+        return replace;
+    };
     options.projectActivated = [this](const msp::Project& plan) { PlanActivated(plan); };
     // Yes to "view it now" with nothing to show the log would do nothing without a word.
     previousNotice_ = platform::os::SetLogViewerNotice([](const std::string& path, const std::string& reason) {
