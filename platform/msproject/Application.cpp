@@ -136,6 +136,10 @@ std::shared_ptr<Application> RunningApplication() {
     return g_running;
 }
 
+void ReleasePlansNow() noexcept {
+    PlanHold::RemoveMarksNow();
+}
+
 bool Application::Running() const {
     return state_->running;
 }

@@ -221,6 +221,9 @@ std::shared_ptr<Application> StartApplication(const ApplicationOptions& options 
 void QuitApplication();
 // The running instance, or nullptr.
 std::shared_ptr<Application> RunningApplication();
+// For a program ended at once, from a signal handler (it only unlinks files): the marks of the plans
+// this process has taken for writing go, as they go when the plans are closed.
+void ReleasePlansNow() noexcept;
 // Registers "MSProject.Application" in the class registry (StartApplication does it too).
 void RegisterApplicationClass();
 

@@ -295,6 +295,9 @@ public:
     bool Take(const std::filesystem::path& plan);
     void Release();
     bool Holds(const std::filesystem::path& plan) const;
+    // Removes the marks of every plan this process holds, for a program ended at once (from a signal
+    // handler: it only unlinks files).
+    static void RemoveMarksNow() noexcept;
 
 private:
     int fd_ = -1;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -524,6 +525,110 @@ TEST_F(EndToEnd, SaveAsAsksBeforeItReplacesAnotherFile) {
         EXPECT_FALSE(fs::exists(home.path() / "Project1.unsaved.mpp"));
         fs::remove(bridge);
     }
+}
+
+// A winproj at the prompt, fed `input` through a pipe left open, is sent `signal` once its output shows
+// `waitFor`; the exit code (-1 when it did not exit) and its output.
+Result SignalWinproj(const fs::path& home, const std::vector<std::string>& plan, const std::string& input,
+                     const std::string& waitFor, int signal) {
+    const fs::path out = home / "stdout.txt", err = home / "stderr.txt";
+    std::vector<std::string> args = {KOVA_WINPROJ_COMMAND, "--home", home.string()};
+    args.insert(args.end(), plan.begin(), plan.end());
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    fs::remove(out); // what an earlier run showed is not waited for
+    int feed[2];
+    if (::pipe(feed) != 0) return {};
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(home.c_str()) != 0) ::_exit(126);
+        ::dup2(feed[0], 0);
+        ::close(feed[1]);
+        ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+        ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(feed[0]);
+    if (::write(feed[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) ADD_FAILURE() << "input";
+    for (int waited = 0; waited < 3000 && ReadFile(out).find(waitFor) == std::string::npos; ++waited)
+        ::usleep(10000);
+    ::usleep(50000); // the prompt is written before its read starts
+    ::kill(pid, signal);
+    Result result;
+    int status = 0;
+    for (int waited = 0; waited < 3000; ++waited) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+            pid = -1;
+            break;
+        }
+        ::usleep(10000);
+    }
+    if (pid > 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    ::close(feed[1]);
+    result.out = ReadFile(out);
+    result.err = ReadFile(err);
+    return result;
+}
+
+// SIGINT, SIGTERM and SIGHUP at the prompt end the session as the end of the input does, without a
+// question: unsaved changes are kept in PLAN.unsaved.mpp (the plan's own file as it was), the plan is
+// released (its lock mark goes), and winproj exits with 128 + the signal. While a macro runs (here in its dialog) the command is cut off as a killed one is: nothing
+// is kept or saved, and the lock mark goes all the same.
+TEST_F(EndToEnd, SignalsKeepUnsavedChangesAndReleaseThePlan) {
+    InstallServerReference();
+    auto holds = [](const fs::path& file, const std::string& task) {
+        return ReadFile(file).find("\"" + task + "\"") != std::string::npos;
+    };
+    const fs::path plan = home.path() / "Plan.mpp", copy = home.path() / "Plan.unsaved.mpp",
+                   lock = home.path() / ".Plan.mpp.lock", fresh = home.path() / "Project1.unsaved.mpp";
+    ASSERT_EQ(Winproj({plan.string()}, "add Old\nsave\nquit\n").exitCode, 0);
+    const std::string saved = ReadFile(plan);
+    struct Case {
+        std::string name;
+        int signal;
+        std::vector<std::string> args;
+        std::string input, waitFor;
+        fs::path kept; // the copy that holds "New"; empty: none
+        std::string said;
+    } cases[] = {
+        {"SIGINT at the prompt", SIGINT, {"Plan.mpp"}, "add New\n", "Added task 2", copy,
+         "! winproj was ended by SIGINT: the changes to Plan.mpp are kept in " + copy.string() +
+             "; the plan's own file is as it was last saved\n"},
+        {"SIGTERM at the prompt", SIGTERM, {"Plan.mpp"}, "add New\n", "Added task 2", copy, "ended by SIGTERM"},
+        {"SIGHUP at the prompt", SIGHUP, {"Plan.mpp"}, "add New\n", "Added task 2", copy, "ended by SIGHUP"},
+        {"SIGTERM at the question to save", SIGTERM, {"Plan.mpp"}, "add New\nquit\n", "answer> ", copy,
+         "ended by SIGTERM"},
+        {"SIGTERM with a never-saved plan", SIGTERM, {}, "add New\n", "Added task 1", fresh,
+         "the changes to Project1 are kept in " + fresh.string() + "\n"},
+        {"SIGTERM with nothing changed", SIGTERM, {"Plan.mpp"}, "outline\n", "Old", {}, "winproj: ended by SIGTERM"},
+        {"SIGTERM in a macro's dialog", SIGTERM, {"Plan.mpp"}, "add New\nrun OrbelAbout\n", "action> ", {},
+         "ended by SIGTERM while a macro ran: the command was cut off"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(copy);
+        fs::remove(fresh);
+        Result run = SignalWinproj(home.path(), c.args, c.input, c.waitFor, c.signal);
+        EXPECT_EQ(run.exitCode, 128 + c.signal) << run.out << run.err;
+        EXPECT_NE((run.out + run.err).find(c.said), std::string::npos) << run.out << run.err;
+        EXPECT_EQ(ReadFile(plan), saved);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(lock))) << "the plan is still marked taken";
+        EXPECT_EQ(fs::exists(copy), c.kept == copy);
+        EXPECT_EQ(fs::exists(fresh), c.kept == fresh);
+        if (!c.kept.empty()) EXPECT_TRUE(holds(c.kept, "Old") == (c.kept == copy) && holds(c.kept, "New"));
+    }
+    // After any of them the plan opens for writing in the next winproj, without a word about its use.
+    Result next = Winproj({"Plan.mpp"}, "add Next\nsave\nquit\n");
+    EXPECT_EQ(next.exitCode, 0) << next.out << next.err;
+    EXPECT_EQ(next.out.find("in use"), std::string::npos) << next.out;
+    EXPECT_TRUE(holds(plan, "Next"));
 }
 
 // With the global template read-only, a plan's changes kept at the end of the input are said to be kept

@@ -22,6 +22,7 @@
 #include "platform/middleware/Registration.h"
 #include "platform/os/Process.h"
 #include "platform/os/ServerRegistration.h"
+#include "tools/winproj/Signals.h"
 
 namespace winproj {
 
@@ -223,8 +224,11 @@ void Host::PlanActivated(const msp::Project& plan) {
 }
 
 bool Host::RunMacro(const std::string& name) {
+    // The program is ending on a signal: no command starts any more.
+    if (EndingSignal() != 0) return false;
     HostLine("run " + name);
     ++macroDepth_;
+    MacroRunning(true);
     Err().Clear();
     std::string failure;
     if (!FindReference(app_->VBE().VBProjects(1), kServerReference, false)) {
@@ -242,6 +246,7 @@ bool Host::RunMacro(const std::string& name) {
         command.Release();
     }
     --macroDepth_;
+    MacroRunning(macroDepth_ > 0);
     Err().Clear();
     // Forms unloaded by the macro are freed once no handler of any macro is running any more.
     if (macroDepth_ == 0) forms::ReleaseUnloadedForms();

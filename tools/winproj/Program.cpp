@@ -20,6 +20,7 @@
 #include "tools/winproj/Host.h"
 #include "tools/winproj/MachineSettings.h"
 #include "tools/winproj/PlanDump.h"
+#include "tools/winproj/Signals.h"
 
 namespace winproj {
 
@@ -182,6 +183,7 @@ int RunProgram(const std::vector<std::string>& args, std::istream& in, std::ostr
         user = std::make_unique<forms::TerminalUser>(in, out);
     }
     forms::ScopedUser on(*user);
+    SignalGuard signals;
     const std::string previousTitle = forms::SetProgramTitle(kHostTitle);
     MakeServerClassesCreatable();
 
@@ -206,6 +208,7 @@ int RunProgram(const std::vector<std::string>& args, std::istream& in, std::ostr
             status = RunConsole(host, in, out);
         } else if (status == 0) {
             for (const CommandLine::Step& step : line.macros) {
+                if (EndingSignal() != 0) break;
                 if (step.kind == CommandLine::Step::View) {
                     host.app().ViewApply(step.value, true);
                     if (Err().Number == 0) continue;
@@ -239,13 +242,17 @@ int RunProgram(const std::vector<std::string>& args, std::istream& in, std::ostr
                     break;
                 }
             }
-            if (line.dump) {
+            if (line.dump && EndingSignal() == 0) {
                 if (host.app().Projects().Count() > 0)
                     DumpPlan(host.app().ActiveProject(), out);
                 else
                     out << "no plan is open\n";
             }
             if (host.MacroFailures() > 0) status = 1;
+        }
+        if (const int signal = EndingSignal(); signal != 0) {
+            err << "winproj: ended by " << SignalName(signal) << "\n";
+            status = 128 + signal;
         }
         // The menu and toolbar state is the program's, not the user's work: a write of it that fails
         // is told, and the run's status stays.
