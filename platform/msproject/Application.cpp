@@ -204,8 +204,9 @@ void Application::FileOpen(const std::string& Name, bool) {
         p->file = file;
         p->saved = true;
         if (!taken) {
-            if (!s.Alert("\"" + name + "\" is in use by another user or program. It opens read-only: save "
-                         "your changes under another name."))
+            const std::string why = hold.Problem().empty() ? "is in use by another user or program"
+                                                           : "cannot be taken for writing: " + hold.Problem();
+            if (!s.Alert("\"" + name + "\" " + why + ". It opens read-only: save your changes under another name."))
                 Fail(kAppError, "The file \"" + Name + "\" is in use and was not opened.");
             p->readOnly = true;
         }
@@ -242,7 +243,10 @@ bool SaveTo(AppState& s, PlanData& p, const std::string& path, bool asked = fals
     PlanHold hold;
     const bool own = p.hold.Holds(file);
     if (!own && !hold.Take(file))
-        Fail(kAppError, "\"" + name + "\" is in use by another user or program: save the plan under another name.");
+        Fail(kAppError, "\"" + name + "\" " +
+                            (hold.Problem().empty() ? "is in use by another user or program"
+                                                    : "cannot be taken for writing: " + hold.Problem()) +
+                            ": save the plan under another name.");
     std::string oldFolder = p.folder;
     p.folder = folder;
     try {

@@ -393,6 +393,7 @@ bool PlanHold::Holds(const std::filesystem::path& plan) const {
 
 bool PlanHold::Take(const std::filesystem::path& plan) {
     Release();
+    problem_.clear();
     const std::filesystem::path marker = MarkerOf(plan);
     // A marker that its holder releases between our open and our lock is gone (or another one) by the
     // time we hold it: then we try again.
@@ -401,7 +402,18 @@ bool PlanHold::Take(const std::filesystem::path& plan) {
         if (fd < 0 && errno == EEXIST) {
             // Taken, or left by an instance that was killed: its lock tells which.
             fd = ::open(marker.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0 && errno == ENOENT) continue;
+            if (fd < 0 && errno == ENOENT) {
+                // A symbolic link to nothing stands there: no program holds the plan, and none can
+                // take it until the link is gone.
+                std::error_code ec;
+                if (std::filesystem::is_symlink(std::filesystem::symlink_status(marker, ec))) {
+                    problem_ = "its lock mark " + marker.string() + " is a symbolic link to " +
+                               std::filesystem::read_symlink(marker, ec).string() +
+                               ", which does not exist; remove the link to work on the plan";
+                    return false;
+                }
+                continue;
+            }
         }
         if (fd < 0) return true; // no marker can be made here
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

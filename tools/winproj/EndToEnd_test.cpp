@@ -631,6 +631,60 @@ TEST_F(EndToEnd, SignalsKeepUnsavedChangesAndReleaseThePlan) {
     EXPECT_TRUE(holds(plan, "Next"));
 }
 
+// What went wrong is said as what it is: a dangling symbolic link as a plan's lock mark is no other
+// program's use; a machine folder too long for the database library names the length and the limit; a
+// full disk under the ERP's database says so and where; "--" ends winproj's options, so that a plan
+// whose name begins with "-" can be named.
+TEST_F(EndToEnd, CausesAreSaid) {
+    const std::string seed = (fs::path(WINPROJ_TESTDATA) / ".." / ".." / ".." / "testdata" / "demo-erp.json").string();
+    auto erpCreate = [&](const fs::path& machine) {
+        return RunProgram({"/usr/bin/env", "KOVA_HOME=" + machine.string(), KOVA_ERP_COMMAND, "create", "DEMO", "--seed",
+                           seed, "--default"},
+                          home.path());
+    };
+    // A lock mark that is a link to nothing.
+    ASSERT_EQ(Winproj({"Plan.mpp"}, "add Old\nsave\nquit\n").exitCode, 0);
+    fs::create_symlink(home.path() / "gone" / "mark", home.path() / ".Plan.mpp.lock");
+    Result linked = Winproj({"Plan.mpp"}, "OK\nquit\n");
+    EXPECT_NE(linked.out.find("\"Plan.mpp\" cannot be taken for writing: its lock mark " +
+                              (home.path() / ".Plan.mpp.lock").string() + " is a symbolic link to " +
+                              (home.path() / "gone" / "mark").string() + ", which does not exist"),
+              std::string::npos)
+        << linked.out;
+    EXPECT_EQ(linked.out.find("in use by another"), std::string::npos) << linked.out;
+    fs::remove(home.path() / ".Plan.mpp.lock");
+    // "--" ends the options: the plan "-Bridge.mpp" is made, and opened again by its name without ".mpp".
+    Result dashed = Winproj({"--", "-Bridge.mpp"}, "add Pier\nsave\nquit\n");
+    EXPECT_EQ(dashed.exitCode, 0) << dashed.out << dashed.err;
+    EXPECT_NE(ReadFile(home.path() / "-Bridge.mpp").find("\"Pier\""), std::string::npos);
+    Result again = Winproj({"--dump", "--", "-Bridge"});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_NE(again.out.find("Pier"), std::string::npos) << again.out;
+    EXPECT_EQ(Winproj({"--", "a.mpp", "b.mpp"}).exitCode, 2);
+    // A machine folder whose path is too long for the database library.
+    fs::path deep = home.path();
+    for (int i = 0; i < 3; ++i)
+        deep /= std::string(200, 'd');
+    fs::create_directories(deep);
+    ASSERT_EQ(RunProgram({KOVA_SETUP_COMMAND, "--home", deep.string()}, home.path()).exitCode, 0);
+    Result longPath = erpCreate(deep);
+    EXPECT_EQ(longPath.exitCode, 1);
+    const std::string length = std::to_string((deep / "erp" / "DEMO.db.new").string().size());
+    EXPECT_NE(longPath.err.find("(its path is " + length + " characters long; the database library takes 511 at most)"),
+              std::string::npos)
+        << longPath.err;
+    // A full disk under the ERP's database: a small file system of its own, where one can be mounted.
+    const fs::path erp = home.path() / "erp";
+    fs::create_directories(erp);
+    if (std::system(("mount -t tmpfs -o size=48k tmpfs '" + erp.string() + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no file system can be mounted here for a full disk";
+    Result full = erpCreate(home.path());
+    std::system(("umount '" + erp.string() + "'").c_str());
+    EXPECT_EQ(full.exitCode, 1);
+    EXPECT_NE(full.err.find("(the disk is full: no space left on the device of " + erp.string()), std::string::npos)
+        << full.err;
+}
+
 // With the global template read-only, a plan's changes kept at the end of the input are said to be kept
 // (the copy is written), and the template's own failure is told apart: the menu and toolbar state is
 // what is lost.

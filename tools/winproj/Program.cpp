@@ -31,7 +31,7 @@ namespace {
 
 const char* const kUsage =
     "usage: winproj [--home DIR] [--script FILE] [--transcript FILE] [PLAN.mpp]\n"
-    "               [--view NAME | --select ROW | --run MACRO]... [--dump]\n";
+    "               [--view NAME | --select ROW | --run MACRO]... [--dump] [-- PLAN.mpp]\n";
 const char* const kHelp =
     "Plays the planning program of the machine folder (--home, else $KOVA_HOME, else ~/.kova) with a new\n"
     "plan or the one named. Without --script, --run or --dump it is a prompt at the terminal (type help\n"
@@ -61,8 +61,21 @@ struct CommandLine {
 };
 
 bool Parse(const std::vector<std::string>& args, CommandLine& line, std::string& error) {
+    bool options = true; // "--" ends them: what follows is the plan, whatever it begins with
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        if (options && arg == "--") {
+            options = false;
+            continue;
+        }
+        if (!options) {
+            if (!line.plan.empty()) {
+                error = "one plan only (" + line.plan + ", " + arg + ")";
+                return false;
+            }
+            line.plan = arg;
+            continue;
+        }
         if (arg == "--help" || arg == "-h") {
             line.help = true;
             continue;
