@@ -1,9 +1,12 @@
 #include "platform/middleware/Database.h"
 
 #include <signal.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <sqlite3.h>
 
@@ -17,8 +20,25 @@ bool Locked(int rc) {
     return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
 }
 
+// The library's words, with the cause where they do not say it: a disk that is full, and where.
+// (The library reports a full disk as "database or disk is full", or, when a sync meets it, as "disk
+// I/O error"; the free space of the database's folder tells which.)
+std::string Said(sqlite3* db, std::string words) {
+    if (!db || !((sqlite3_errcode(db) & 0xff) == SQLITE_FULL || sqlite3_system_errno(db) == ENOSPC)) return words;
+    const char* file = sqlite3_db_filename(db, "main");
+    const std::string folder = file && *file ? std::filesystem::path(file).parent_path().string() : std::string();
+    struct statvfs space {};
+    if (folder.empty() || ::statvfs(folder.c_str(), &space) != 0) return words;
+    const unsigned long long free = static_cast<unsigned long long>(space.f_bavail) * space.f_frsize;
+    if (sqlite3_system_errno(db) == ENOSPC || free < 1024 * 1024)
+        words += " (the disk is full: no space left on the device of " + folder + ", " + std::to_string(free / 1024) +
+                 " KB free)";
+    return words;
+}
+
 [[noreturn]] void Fail(sqlite3* db, const std::string& what) {
-    throw DatabaseError(what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"), db && Locked(sqlite3_errcode(db)));
+    throw DatabaseError(what + ": " + (db ? Said(db, sqlite3_errmsg(db)) : "out of memory"),
+                        db && Locked(sqlite3_errcode(db)));
 }
 
 // A test switch for runs cut off at a known point: with KOVA_ERP_END_AFTER_WRITE=k the process ends
@@ -134,7 +154,14 @@ std::unique_ptr<Database> Database::Open(const std::filesystem::path& path, bool
     int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
     int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
-        std::string message = db ? sqlite3_errmsg(db) : "out of memory";
+        std::string message = db ? Said(db, sqlite3_errmsg(db)) : "out of memory";
+        // The library refuses a path longer than it takes without saying so.
+        const sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+        std::error_code ec;
+        const size_t length = std::filesystem::absolute(path, ec).string().size();
+        if ((rc & 0xff) == SQLITE_CANTOPEN && vfs && length >= static_cast<size_t>(vfs->mxPathname))
+            message += " (its path is " + std::to_string(length) + " characters long; the database library takes " +
+                       std::to_string(vfs->mxPathname - 1) + " at most)";
         sqlite3_close(db);
         throw DatabaseError("cannot open " + path.string() + ": " + message);
     }
@@ -158,7 +185,7 @@ Database::~Database() {
 void Database::Exec(const std::string& sql) {
     char* message = nullptr;
     if (const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message); rc != SQLITE_OK) {
-        std::string text = message ? message : "unknown error";
+        std::string text = Said(db_, message ? message : "unknown error");
         sqlite3_free(message);
         throw DatabaseError(text, Locked(rc));
     }

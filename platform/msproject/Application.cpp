@@ -69,6 +69,12 @@ Application::Application(const ApplicationOptions& o) : state_(std::make_shared<
         s.saveAsPrompt = [prompt](PlanData& p) { return prompt(MakeHandle<Project>(p.shared_from_this())); };
     }
     s.alertPrompt = o.alertPrompt;
+    if (o.replacePrompt) {
+        auto prompt = o.replacePrompt;
+        s.replacePrompt = [prompt](PlanData& p, const std::string& file) {
+            return prompt(MakeHandle<Project>(p.shared_from_this()), file);
+        };
+    }
     if (o.projectActivated) {
         auto hook = o.projectActivated;
         s.projectActivated = [hook](PlanData& p) { hook(MakeHandle<Project>(p.shared_from_this())); };
@@ -128,6 +134,10 @@ std::shared_ptr<Application> RunningApplication() {
     std::lock_guard g(g_lock);
     if (g_running && !g_running->Running()) g_running.reset();
     return g_running;
+}
+
+void ReleasePlansNow() noexcept {
+    PlanHold::RemoveMarksNow();
 }
 
 bool Application::Running() const {
@@ -194,8 +204,9 @@ void Application::FileOpen(const std::string& Name, bool) {
         p->file = file;
         p->saved = true;
         if (!taken) {
-            if (!s.Alert("\"" + name + "\" is in use by another user or program. It opens read-only: save "
-                         "your changes under another name."))
+            const std::string why = hold.Problem().empty() ? "is in use by another user or program"
+                                                           : "cannot be taken for writing: " + hold.Problem();
+            if (!s.Alert("\"" + name + "\" " + why + ". It opens read-only: save your changes under another name."))
                 Fail(kAppError, "The file \"" + Name + "\" is in use and was not opened.");
             p->readOnly = true;
         }
@@ -210,19 +221,32 @@ void Application::FileOpen(const std::string& Name, bool) {
 
 namespace {
 
-void SaveTo(AppState& s, PlanData& p, const std::string& path) {
+// Saves the plan under `path`. A file there that is not the plan's own is replaced only when the user
+// says so (always asked for an answer of the Save As dialog, `asked`; for FileSaveAs while Alerts are
+// on); No leaves the plan unsaved, without an error. False when it was not saved for that No.
+bool SaveTo(AppState& s, PlanData& p, const std::string& path, bool asked = false) {
     auto [folder, name] = SplitPath(path);
     if (name.empty()) Fail(kAppError, "The file name is not valid.");
     name = WithExtension(name);
     auto file = StoragePath(folder, name);
     std::error_code ec;
-    if (p.readOnly && !p.file.empty() && std::filesystem::equivalent(p.file, file, ec))
+    const bool ownFile = !p.file.empty() && std::filesystem::equivalent(p.file, file, ec);
+    if (p.readOnly && ownFile)
         Fail(kAppError, "\"" + p.name + "\" is open read-only: save it under another name.");
+    if (!ownFile && (asked || s.alerts) && s.replacePrompt && std::filesystem::exists(file, ec) &&
+        !std::filesystem::is_directory(file, ec)) {
+        std::error_code absolute;
+        std::filesystem::path shown = std::filesystem::absolute(file, absolute).lexically_normal();
+        if (!s.replacePrompt(p, absolute ? file.string() : shown.string())) return false;
+    }
     // A file that another instance has open is never written over; this plan takes the one it goes to.
     PlanHold hold;
     const bool own = p.hold.Holds(file);
     if (!own && !hold.Take(file))
-        Fail(kAppError, "\"" + name + "\" is in use by another user or program: save the plan under another name.");
+        Fail(kAppError, "\"" + name + "\" " +
+                            (hold.Problem().empty() ? "is in use by another user or program"
+                                                    : "cannot be taken for writing: " + hold.Problem()) +
+                            ": save the plan under another name.");
     std::string oldFolder = p.folder;
     p.folder = folder;
     try {
@@ -237,6 +261,7 @@ void SaveTo(AppState& s, PlanData& p, const std::string& path) {
     p.readOnly = false;
     if (!own) p.hold = std::move(hold);
     s.SaveGlobal();
+    return true;
 }
 
 void SavePlan(AppState& s, PlanData& p) {
@@ -248,7 +273,7 @@ void SavePlan(AppState& s, PlanData& p) {
         std::optional<std::string> answer;
         if (s.saveAsPrompt) answer = s.saveAsPrompt(p);
         if (!answer || answer->empty()) return;
-        SaveTo(s, p, *answer);
+        SaveTo(s, p, *answer, true);
         return;
     }
     WritePlan(p, p.file);

@@ -46,6 +46,11 @@ struct ApplicationOptions {
     std::function<std::optional<std::string>(const Project&)> saveAsPrompt;
     // The answer to one of the program's own prompts while Alerts are on: true to go on. Unset: go on.
     std::function<bool(const std::string& message)> alertPrompt;
+    // The answer to the question a Save As asks before it replaces a file that exists and is not the
+    // plan's own (`file`, its full path): true to replace it. Asked for every answer of the Save As
+    // dialog, and for FileSaveAs while Alerts are on. Unset: replace. On false the plan stays as it was,
+    // unsaved, without an error.
+    std::function<bool(const Project& plan, const std::string& file)> replacePrompt;
     // Called whenever a plan becomes the active one (open, new, window activation): the host runs the
     // global project's activation macro from here.
     std::function<void(const Project&)> projectActivated;
@@ -216,6 +221,9 @@ std::shared_ptr<Application> StartApplication(const ApplicationOptions& options 
 void QuitApplication();
 // The running instance, or nullptr.
 std::shared_ptr<Application> RunningApplication();
+// For a program ended at once, from a signal handler (it only unlinks files): the marks of the plans
+// this process has taken for writing go, as they go when the plans are closed.
+void ReleasePlansNow() noexcept;
 // Registers "MSProject.Application" in the class registry (StartApplication does it too).
 void RegisterApplicationClass();
 

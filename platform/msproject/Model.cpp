@@ -2,7 +2,9 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include "platform/msproject/Model.h"
 
@@ -325,6 +327,52 @@ std::string PlanData::Title() const {
     return n;
 }
 
+namespace {
+
+// The marks this process holds, where a signal handler can reach them: a slot is filled before it is
+// marked used and marked unused before it is emptied, so that a handler that interrupts either sees a
+// whole path or none.
+struct MarkSlot {
+    volatile sig_atomic_t used = 0;
+    pid_t pid = 0;
+    char path[4096] = {};
+};
+MarkSlot g_markSlots[64];
+
+void NoteMark(const std::filesystem::path& marker) {
+    const std::string& text = marker.native();
+    if (text.size() >= sizeof MarkSlot::path) return; // no save can go there either
+    for (MarkSlot& slot : g_markSlots) {
+        if (slot.used) continue;
+        std::memcpy(slot.path, text.c_str(), text.size() + 1);
+        slot.pid = ::getpid();
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        slot.used = 1;
+        return;
+    }
+}
+
+void ForgetMark(const std::filesystem::path& marker) {
+    for (MarkSlot& slot : g_markSlots)
+        if (slot.used && marker.native() == slot.path) {
+            slot.used = 0;
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+            return;
+        }
+}
+
+} // namespace
+
+void PlanHold::RemoveMarksNow() noexcept {
+    const pid_t self = ::getpid();
+    for (MarkSlot& slot : g_markSlots) {
+        if (!slot.used || slot.pid != self) continue;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        ::unlink(slot.path);
+        slot.used = 0;
+    }
+}
+
 PlanHold& PlanHold::operator=(PlanHold&& other) noexcept {
     if (this == &other) return *this;
     Release();
@@ -345,6 +393,7 @@ bool PlanHold::Holds(const std::filesystem::path& plan) const {
 
 bool PlanHold::Take(const std::filesystem::path& plan) {
     Release();
+    problem_.clear();
     const std::filesystem::path marker = MarkerOf(plan);
     // A marker that its holder releases between our open and our lock is gone (or another one) by the
     // time we hold it: then we try again.
@@ -353,7 +402,18 @@ bool PlanHold::Take(const std::filesystem::path& plan) {
         if (fd < 0 && errno == EEXIST) {
             // Taken, or left by an instance that was killed: its lock tells which.
             fd = ::open(marker.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd < 0 && errno == ENOENT) continue;
+            if (fd < 0 && errno == ENOENT) {
+                // A symbolic link to nothing stands there: no program holds the plan, and none can
+                // take it until the link is gone.
+                std::error_code ec;
+                if (std::filesystem::is_symlink(std::filesystem::symlink_status(marker, ec))) {
+                    problem_ = "its lock mark " + marker.string() + " is a symbolic link to " +
+                               std::filesystem::read_symlink(marker, ec).string() +
+                               ", which does not exist; remove the link to work on the plan";
+                    return false;
+                }
+                continue;
+            }
         }
         if (fd < 0) return true; // no marker can be made here
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -369,6 +429,7 @@ bool PlanHold::Take(const std::filesystem::path& plan) {
         fd_ = fd;
         pid_ = ::getpid();
         marker_ = marker;
+        NoteMark(marker_);
         return true;
     }
     return false;
@@ -378,7 +439,10 @@ void PlanHold::Release() {
     if (fd_ < 0) return;
     // The marker goes while it is still locked, so that no one takes the file being removed. A child
     // process that shares the descriptor only closes its copy, never unlocking: the hold is its parent's.
-    if (pid_ == ::getpid()) ::unlink(marker_.c_str());
+    if (pid_ == ::getpid()) {
+        ForgetMark(marker_);
+        ::unlink(marker_.c_str());
+    }
     ::close(fd_);
     fd_ = -1;
     pid_ = 0;

@@ -293,13 +293,20 @@ public:
     // Takes `plan` for this instance. False when another instance has it; also true when no marker
     // can be made beside it (a folder that cannot be written, where no save can go either).
     bool Take(const std::filesystem::path& plan);
+    // Why the last Take failed when no other instance has the plan (its mark is something no instance
+    // makes); "" when another instance has it.
+    const std::string& Problem() const { return problem_; }
     void Release();
     bool Holds(const std::filesystem::path& plan) const;
+    // Removes the marks of every plan this process holds, for a program ended at once (from a signal
+    // handler: it only unlinks files).
+    static void RemoveMarksNow() noexcept;
 
 private:
     int fd_ = -1;
     int pid_ = 0; // the process that took it: a child that shares the descriptor never ends the hold
     std::filesystem::path marker_;
+    std::string problem_;
 };
 
 struct PlanData : std::enable_shared_from_this<PlanData> {
@@ -479,6 +486,7 @@ struct AppState {
     int32_t failedSaves = 0;
     std::string lastSaveFailure;
     std::function<bool(const std::string&)> alertPrompt;
+    std::function<bool(PlanData&, const std::string& file)> replacePrompt;
     std::function<void(PlanData&)> projectActivated;
     int32_t alertsShown = 0;
 

@@ -14,6 +14,7 @@
 #include "platform/forms/UserDriver.h"
 #include "platform/msproject/MSProject.h"
 #include "tools/winproj/PlanDump.h"
+#include "tools/winproj/Signals.h"
 
 namespace winproj {
 
@@ -119,15 +120,22 @@ public:
         out_ << "Type \"help\" for the commands.\n";
         std::string line;
         while (!quit_) {
+            if (EndingSignal() != 0) break;
             out_ << "winproj> " << std::flush;
             if (!std::getline(in_, line)) {
                 out_ << "\n";
-                Leave();
+                if (EndingSignal() == 0) Leave();
                 break;
             }
+            if (EndingSignal() != 0) break; // a line read before the signal is not run
             if (!line.empty() && line.back() == '\r') line.pop_back();
             Execute(Words(line));
             Report();
+        }
+        if (const int signal = EndingSignal(); signal != 0) {
+            Err().Clear();
+            Leave();
+            return 128 + signal;
         }
         return notAsAsked_ ? 1 : 0;
     }
@@ -161,14 +169,15 @@ private:
     // as it was last saved. False when the plan is to stay open.
     bool Settle(const msp::Project& plan) {
         if (!HasChanges(plan)) return true;
+        if (EndingSignal() != 0) return KeepChanges(plan); // no one is asked any more
         const int32_t answer = forms::MsgBox("Do you want to save changes to " + plan.Name() + "?",
                                              forms::vbYesNoCancel + forms::vbExclamation, kHostTitle);
         Err().Clear();
-        if (InputEnded()) return KeepChanges(plan);
+        if (InputEnded() || EndingSignal() != 0) return KeepChanges(plan);
         if (answer == forms::vbNo) return true;
         if (answer == forms::vbCancel) return false;
         if (host_.SavePlan(plan)) return true;
-        if (InputEnded()) return KeepChanges(plan);
+        if (InputEnded() || EndingSignal() != 0) return KeepChanges(plan);
         Report(); // a failed save says why; a cancelled Save As says nothing
         return false;
     }
@@ -192,13 +201,15 @@ private:
         // save as a whole failed. What became of the template is told when the program ends.
         const automation::ErrObject failure = Err();
         Err().Clear();
+        const std::string why = EndingSignal() != 0
+                                    ? "winproj was ended by " + SignalName(EndingSignal())
+                                    : std::string("the input ended before the question was answered");
         if (saved || WrittenTo(plan, copy)) {
-            out_ << "! the input ended before the question was answered: the changes to " << name
-                 << " are kept in " << copy.string()
+            out_ << "! " << why << ": the changes to " << name << " are kept in " << copy.string()
                  << (stored ? "; the plan's own file is as it was last saved" : "") << "\n";
         } else {
-            out_ << "! the input ended before the question was answered, and the changes to " << name
-                 << " could not be kept in " << copy.string() << ": " << failure.Description << "\n";
+            out_ << "! " << why << ", and the changes to " << name << " could not be kept in " << copy.string()
+                 << ": " << failure.Description << "\n";
         }
         Err().Clear();
         return true;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -466,6 +467,222 @@ TEST_F(EndToEnd, APlanNamedAtStartIsOpenedNeverEmptied) {
     EXPECT_EQ(fresh.exitCode, 0) << fresh.out << fresh.err;
     EXPECT_TRUE(holds(home.path() / "Culvert.mpp", "Pipe"));
     EXPECT_EQ(ReadFile(bridge), bridgeBytes);
+}
+
+// Every Save As that would replace a file other than the plan's own asks first (the prompt's saveas, the
+// menu's Save As, the Save As prompt of a never-saved plan at quit and of "The Project must be saved first
+// for this operation."): No, or an empty answer, keeps the file as it was and the plan unsaved, and says
+// so; Yes replaces it. A Save As over the plan's own file asks nothing.
+TEST_F(EndToEnd, SaveAsAsksBeforeItReplacesAnotherFile) {
+    Result installed = RunProgram({"/usr/bin/env", "KOVA_HOME=" + home.path().string(), KOVA_TOLVANE_COMMAND},
+                                  home.path(), "click cmdContinue\nOK\n");
+    ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+    const fs::path seed = fs::path(WINPROJ_TESTDATA) / ".." / ".." / ".." / "testdata" / "demo-erp.json";
+    Result erp = RunProgram({"/usr/bin/env", "KOVA_HOME=" + home.path().string(), KOVA_ERP_COMMAND, "create", "DEMO",
+                             "--seed", seed.string(), "--default"},
+                            home.path());
+    ASSERT_EQ(erp.exitCode, 0) << erp.out << erp.err;
+    auto holds = [](const fs::path& file, const std::string& task) {
+        return ReadFile(file).find("\"" + task + "\"") != std::string::npos;
+    };
+    const fs::path bridge = home.path() / "Bridge.mpp";
+    const std::string question = "The file \"" + bridge.string() + "\" already exists. Do you want to replace it?";
+    const std::string keptNote = bridge.string() + " is kept as it was: ";
+    struct Case {
+        std::string name;
+        std::vector<std::string> args;
+        std::string input;
+        bool asked, replaced; // the question came; Bridge.mpp then holds the task "New"
+        std::string said = {};
+    } cases[] = {
+        {"saveas, no", {}, "add New\nsaveas Bridge.mpp\nNo\nplans\nquit\nno\n", true, false,
+         keptNote + "Project1 is not saved\n"},
+        {"saveas, empty answer is no", {}, "add New\nsaveas Bridge.mpp\n\nquit\nno\n", true, false, keptNote},
+        {"saveas without the extension, no", {}, "add New\nsaveas Bridge\nNo\nquit\nno\n", true, false, keptNote},
+        {"saveas, yes", {}, "add New\nsaveas Bridge.mpp\nYes\nquit\n", true, true, "Active plan: Bridge.mpp\n"},
+        {"the menu's Save As (item 6 beside the integration's menu), no", {}, "add New\nmenu 6\nBridge.mpp\nNo\nquit\nno\n", true, false, keptNote},
+        {"the menu's Save As, yes", {}, "add New\nmenu 6\nBridge.mpp\nYes\nquit\n", true, true},
+        {"quit's Save As, no: the session goes on", {}, "add New\nquit\nyes\nBridge.mpp\nNo\nplans\nquit\nno\n", true,
+         false, "* Project1  Project1 (not saved)"},
+        {"quit's Save As, yes", {}, "add New\nquit\nyes\nBridge.mpp\nYes\n", true, true},
+        {"saved first for a connect, no: the connect stops", {}, "add New\nmenu 5.1\nOK\nBridge.mpp\nNo\nquit\nno\n",
+         true, false, keptNote},
+        {"another plan's own file, no", {"Other.mpp"}, "add New\nsaveas Bridge.mpp\nNo\nquit\nno\n", true, false,
+         keptNote + "Other.mpp is not saved\n"},
+        {"the plan's own file asks nothing", {"Bridge.mpp"}, "add New\nsaveas Bridge.mpp\nquit\n", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(home.path() / "Other.mpp");
+        ASSERT_EQ(Winproj({bridge.string()}, "add Old\nsaveas " + bridge.string() + "\nquit\n").exitCode, 0);
+        ASSERT_TRUE(holds(bridge, "Old") && !holds(bridge, "New"));
+        Result run = Winproj(c.args, c.input);
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+        EXPECT_EQ(run.out.find(question) != std::string::npos, c.asked) << run.out;
+        EXPECT_EQ(holds(bridge, "New"), c.replaced) << run.out;
+        if (c.asked) EXPECT_NE(holds(bridge, "Old"), c.replaced) << "the file replaced by the plan, or kept whole";
+        EXPECT_NE(run.out.find(c.said), std::string::npos) << run.out;
+        EXPECT_FALSE(fs::exists(home.path() / "Project1.unsaved.mpp"));
+        fs::remove(bridge);
+    }
+}
+
+// A winproj at the prompt, fed `input` through a pipe left open, is sent `signal` once its output shows
+// `waitFor`; the exit code (-1 when it did not exit) and its output.
+Result SignalWinproj(const fs::path& home, const std::vector<std::string>& plan, const std::string& input,
+                     const std::string& waitFor, int signal) {
+    const fs::path out = home / "stdout.txt", err = home / "stderr.txt";
+    std::vector<std::string> args = {KOVA_WINPROJ_COMMAND, "--home", home.string()};
+    args.insert(args.end(), plan.begin(), plan.end());
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    fs::remove(out); // what an earlier run showed is not waited for
+    int feed[2];
+    if (::pipe(feed) != 0) return {};
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::chdir(home.c_str()) != 0) ::_exit(126);
+        ::dup2(feed[0], 0);
+        ::close(feed[1]);
+        ::dup2(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+        ::dup2(::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    ::close(feed[0]);
+    if (::write(feed[1], input.data(), input.size()) != static_cast<ssize_t>(input.size())) ADD_FAILURE() << "input";
+    for (int waited = 0; waited < 3000 && ReadFile(out).find(waitFor) == std::string::npos; ++waited)
+        ::usleep(10000);
+    ::usleep(50000); // the prompt is written before its read starts
+    ::kill(pid, signal);
+    Result result;
+    int status = 0;
+    for (int waited = 0; waited < 3000; ++waited) {
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+            pid = -1;
+            break;
+        }
+        ::usleep(10000);
+    }
+    if (pid > 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    ::close(feed[1]);
+    result.out = ReadFile(out);
+    result.err = ReadFile(err);
+    return result;
+}
+
+// SIGINT, SIGTERM and SIGHUP at the prompt end the session as the end of the input does, without a
+// question: unsaved changes are kept in PLAN.unsaved.mpp (the plan's own file as it was), the plan is
+// released (its lock mark goes), and winproj exits with 128 + the signal. While a macro runs (here in its dialog) the command is cut off as a killed one is: nothing
+// is kept or saved, and the lock mark goes all the same.
+TEST_F(EndToEnd, SignalsKeepUnsavedChangesAndReleaseThePlan) {
+    InstallServerReference();
+    auto holds = [](const fs::path& file, const std::string& task) {
+        return ReadFile(file).find("\"" + task + "\"") != std::string::npos;
+    };
+    const fs::path plan = home.path() / "Plan.mpp", copy = home.path() / "Plan.unsaved.mpp",
+                   lock = home.path() / ".Plan.mpp.lock", fresh = home.path() / "Project1.unsaved.mpp";
+    ASSERT_EQ(Winproj({plan.string()}, "add Old\nsave\nquit\n").exitCode, 0);
+    const std::string saved = ReadFile(plan);
+    struct Case {
+        std::string name;
+        int signal;
+        std::vector<std::string> args;
+        std::string input, waitFor;
+        fs::path kept; // the copy that holds "New"; empty: none
+        std::string said;
+    } cases[] = {
+        {"SIGINT at the prompt", SIGINT, {"Plan.mpp"}, "add New\n", "Added task 2", copy,
+         "! winproj was ended by SIGINT: the changes to Plan.mpp are kept in " + copy.string() +
+             "; the plan's own file is as it was last saved\n"},
+        {"SIGTERM at the prompt", SIGTERM, {"Plan.mpp"}, "add New\n", "Added task 2", copy, "ended by SIGTERM"},
+        {"SIGHUP at the prompt", SIGHUP, {"Plan.mpp"}, "add New\n", "Added task 2", copy, "ended by SIGHUP"},
+        {"SIGTERM at the question to save", SIGTERM, {"Plan.mpp"}, "add New\nquit\n", "answer> ", copy,
+         "ended by SIGTERM"},
+        {"SIGTERM with a never-saved plan", SIGTERM, {}, "add New\n", "Added task 1", fresh,
+         "the changes to Project1 are kept in " + fresh.string() + "\n"},
+        {"SIGTERM with nothing changed", SIGTERM, {"Plan.mpp"}, "outline\n", "Old", {}, "winproj: ended by SIGTERM"},
+        {"SIGTERM in a macro's dialog", SIGTERM, {"Plan.mpp"}, "add New\nrun OrbelAbout\n", "action> ", {},
+         "ended by SIGTERM while a macro ran: the command was cut off"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(copy);
+        fs::remove(fresh);
+        Result run = SignalWinproj(home.path(), c.args, c.input, c.waitFor, c.signal);
+        EXPECT_EQ(run.exitCode, 128 + c.signal) << run.out << run.err;
+        EXPECT_NE((run.out + run.err).find(c.said), std::string::npos) << run.out << run.err;
+        EXPECT_EQ(ReadFile(plan), saved);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(lock))) << "the plan is still marked taken";
+        EXPECT_EQ(fs::exists(copy), c.kept == copy);
+        EXPECT_EQ(fs::exists(fresh), c.kept == fresh);
+        if (!c.kept.empty()) EXPECT_TRUE(holds(c.kept, "Old") == (c.kept == copy) && holds(c.kept, "New"));
+    }
+    // After any of them the plan opens for writing in the next winproj, without a word about its use.
+    Result next = Winproj({"Plan.mpp"}, "add Next\nsave\nquit\n");
+    EXPECT_EQ(next.exitCode, 0) << next.out << next.err;
+    EXPECT_EQ(next.out.find("in use"), std::string::npos) << next.out;
+    EXPECT_TRUE(holds(plan, "Next"));
+}
+
+// What went wrong is said as what it is: a dangling symbolic link as a plan's lock mark is no other
+// program's use; a machine folder too long for the database library names the length and the limit; a
+// full disk under the ERP's database says so and where; "--" ends winproj's options, so that a plan
+// whose name begins with "-" can be named.
+TEST_F(EndToEnd, CausesAreSaid) {
+    const std::string seed = (fs::path(WINPROJ_TESTDATA) / ".." / ".." / ".." / "testdata" / "demo-erp.json").string();
+    auto erpCreate = [&](const fs::path& machine) {
+        return RunProgram({"/usr/bin/env", "KOVA_HOME=" + machine.string(), KOVA_ERP_COMMAND, "create", "DEMO", "--seed",
+                           seed, "--default"},
+                          home.path());
+    };
+    // A lock mark that is a link to nothing.
+    ASSERT_EQ(Winproj({"Plan.mpp"}, "add Old\nsave\nquit\n").exitCode, 0);
+    fs::create_symlink(home.path() / "gone" / "mark", home.path() / ".Plan.mpp.lock");
+    Result linked = Winproj({"Plan.mpp"}, "OK\nquit\n");
+    EXPECT_NE(linked.out.find("\"Plan.mpp\" cannot be taken for writing: its lock mark " +
+                              (home.path() / ".Plan.mpp.lock").string() + " is a symbolic link to " +
+                              (home.path() / "gone" / "mark").string() + ", which does not exist"),
+              std::string::npos)
+        << linked.out;
+    EXPECT_EQ(linked.out.find("in use by another"), std::string::npos) << linked.out;
+    fs::remove(home.path() / ".Plan.mpp.lock");
+    // "--" ends the options: the plan "-Bridge.mpp" is made, and opened again by its name without ".mpp".
+    Result dashed = Winproj({"--", "-Bridge.mpp"}, "add Pier\nsave\nquit\n");
+    EXPECT_EQ(dashed.exitCode, 0) << dashed.out << dashed.err;
+    EXPECT_NE(ReadFile(home.path() / "-Bridge.mpp").find("\"Pier\""), std::string::npos);
+    Result again = Winproj({"--dump", "--", "-Bridge"});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_NE(again.out.find("Pier"), std::string::npos) << again.out;
+    EXPECT_EQ(Winproj({"--", "a.mpp", "b.mpp"}).exitCode, 2);
+    // A machine folder whose path is too long for the database library.
+    fs::path deep = home.path();
+    for (int i = 0; i < 3; ++i)
+        deep /= std::string(200, 'd');
+    fs::create_directories(deep);
+    ASSERT_EQ(RunProgram({KOVA_SETUP_COMMAND, "--home", deep.string()}, home.path()).exitCode, 0);
+    Result longPath = erpCreate(deep);
+    EXPECT_EQ(longPath.exitCode, 1);
+    const std::string length = std::to_string((deep / "erp" / "DEMO.db.new").string().size());
+    EXPECT_NE(longPath.err.find("(its path is " + length + " characters long; the database library takes 511 at most)"),
+              std::string::npos)
+        << longPath.err;
+    // A full disk under the ERP's database: a small file system of its own, where one can be mounted.
+    const fs::path erp = home.path() / "erp";
+    fs::create_directories(erp);
+    if (std::system(("mount -t tmpfs -o size=48k tmpfs '" + erp.string() + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "no file system can be mounted here for a full disk";
+    Result full = erpCreate(home.path());
+    std::system(("umount '" + erp.string() + "'").c_str());
+    EXPECT_EQ(full.exitCode, 1);
+    EXPECT_NE(full.err.find("(the disk is full: no space left on the device of " + erp.string()), std::string::npos)
+        << full.err;
 }
 
 // With the global template read-only, a plan's changes kept at the end of the input are said to be kept

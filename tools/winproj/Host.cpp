@@ -22,6 +22,7 @@
 #include "platform/middleware/Registration.h"
 #include "platform/os/Process.h"
 #include "platform/os/ServerRegistration.h"
+#include "tools/winproj/Signals.h"
 
 namespace winproj {
 
@@ -121,6 +122,15 @@ bool Host::Start(const MachineSettings& settings) {
     options.alertPrompt = [](const std::string& message) {
         return forms::MsgBox(message, forms::vbOKCancel + forms::vbExclamation, kHostTitle) == forms::vbOK;
     };
+    // A Save As over a file that is not the plan's own asks first; No keeps the file and says so.
+    options.replacePrompt = [](const msp::Project& plan, const std::string& file) {
+        const std::string name = plan.Name();
+        Err().Clear();
+        const bool replace = forms::MsgBox("The file \"" + file + "\" already exists. Do you want to replace it?",
+                                           forms::vbYesNo + forms::vbExclamation + forms::vbDefaultButton2, kHostTitle) == forms::vbYes;
+        if (!replace) HostLine(file + " is kept as it was: " + name + " is not saved");
+        return replace;
+    };
     options.projectActivated = [this](const msp::Project& plan) { PlanActivated(plan); };
     // Yes to "view it now" with nothing to show the log would do nothing without a word.
     previousNotice_ = platform::os::SetLogViewerNotice([](const std::string& path, const std::string& reason) {
@@ -214,8 +224,11 @@ void Host::PlanActivated(const msp::Project& plan) {
 }
 
 bool Host::RunMacro(const std::string& name) {
+    // The program is ending on a signal: no command starts any more.
+    if (EndingSignal() != 0) return false;
     HostLine("run " + name);
     ++macroDepth_;
+    MacroRunning(true);
     Err().Clear();
     std::string failure;
     if (!FindReference(app_->VBE().VBProjects(1), kServerReference, false)) {
@@ -233,6 +246,7 @@ bool Host::RunMacro(const std::string& name) {
         command.Release();
     }
     --macroDepth_;
+    MacroRunning(macroDepth_ > 0);
     Err().Clear();
     // Forms unloaded by the macro are freed once no handler of any macro is running any more.
     if (macroDepth_ == 0) forms::ReleaseUnloadedForms();

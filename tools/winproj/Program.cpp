@@ -20,6 +20,7 @@
 #include "tools/winproj/Host.h"
 #include "tools/winproj/MachineSettings.h"
 #include "tools/winproj/PlanDump.h"
+#include "tools/winproj/Signals.h"
 
 namespace winproj {
 
@@ -30,7 +31,7 @@ namespace {
 
 const char* const kUsage =
     "usage: winproj [--home DIR] [--script FILE] [--transcript FILE] [PLAN.mpp]\n"
-    "               [--view NAME | --select ROW | --run MACRO]... [--dump]\n";
+    "               [--view NAME | --select ROW | --run MACRO]... [--dump] [-- PLAN.mpp]\n";
 const char* const kHelp =
     "Plays the planning program of the machine folder (--home, else $KOVA_HOME, else ~/.kova) with a new\n"
     "plan or the one named. Without --script, --run or --dump it is a prompt at the terminal (type help\n"
@@ -60,8 +61,21 @@ struct CommandLine {
 };
 
 bool Parse(const std::vector<std::string>& args, CommandLine& line, std::string& error) {
+    bool options = true; // "--" ends them: what follows is the plan, whatever it begins with
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
+        if (options && arg == "--") {
+            options = false;
+            continue;
+        }
+        if (!options) {
+            if (!line.plan.empty()) {
+                error = "one plan only (" + line.plan + ", " + arg + ")";
+                return false;
+            }
+            line.plan = arg;
+            continue;
+        }
         if (arg == "--help" || arg == "-h") {
             line.help = true;
             continue;
@@ -182,6 +196,7 @@ int RunProgram(const std::vector<std::string>& args, std::istream& in, std::ostr
         user = std::make_unique<forms::TerminalUser>(in, out);
     }
     forms::ScopedUser on(*user);
+    SignalGuard signals;
     const std::string previousTitle = forms::SetProgramTitle(kHostTitle);
     MakeServerClassesCreatable();
 
@@ -206,6 +221,7 @@ int RunProgram(const std::vector<std::string>& args, std::istream& in, std::ostr
             status = RunConsole(host, in, out);
         } else if (status == 0) {
             for (const CommandLine::Step& step : line.macros) {
+                if (EndingSignal() != 0) break;
                 if (step.kind == CommandLine::Step::View) {
                     host.app().ViewApply(step.value, true);
                     if (Err().Number == 0) continue;
@@ -239,13 +255,17 @@ int RunProgram(const std::vector<std::string>& args, std::istream& in, std::ostr
                     break;
                 }
             }
-            if (line.dump) {
+            if (line.dump && EndingSignal() == 0) {
                 if (host.app().Projects().Count() > 0)
                     DumpPlan(host.app().ActiveProject(), out);
                 else
                     out << "no plan is open\n";
             }
             if (host.MacroFailures() > 0) status = 1;
+        }
+        if (const int signal = EndingSignal(); signal != 0) {
+            err << "winproj: ended by " << SignalName(signal) << "\n";
+            status = 128 + signal;
         }
         // The menu and toolbar state is the program's, not the user's work: a write of it that fails
         // is told, and the run's status stays.

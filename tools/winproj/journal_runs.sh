@@ -71,7 +71,17 @@ grep -q 'Text6 "9"' survey-2.txt || fail "the plan lost the typed quantity 9"
 rows=()
 row() { rows+=("$1"); }
 prepare_connect() { rm -f Bridge.*; }
-connect_cmd() { "$winproj" --script "$data/demo-connect.script" --run ConnectProject; }
+# A connect cut off after its Save As left Bridge.mpp: connecting a new plan again replaces that file, Yes
+# to the question the Save As asks.
+sed '/^saveas "Bridge.mpp"$/a box Yes contains "already exists. Do you want to replace it?"' \
+    "$data/demo-connect.script" >connect-again.script
+connect_cmd() {
+    if [ -e Bridge.mpp ]; then
+        "$winproj" --script connect-again.script --run ConnectProject
+    else
+        "$winproj" --script "$data/demo-connect.script" --run ConnectProject
+    fi
+}
 # A new ERP line of the cost object the planner typed (REBAR under BR21), waiting to come into the plan.
 waiting_rebar() {
     sqlite3 erp/DEMO.db "create temp table t as select * from budget_line where ce_id = 'BR21' and seq_no = 1;

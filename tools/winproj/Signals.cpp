@@ -1,0 +1,94 @@
+#include "tools/winproj/Signals.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <iterator>
+
+#include "platform/msproject/Application.h"
+
+namespace winproj {
+
+namespace {
+
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+volatile sig_atomic_t g_signal = 0;
+volatile sig_atomic_t g_inMacro = 0;
+struct sigaction g_previous[3];
+
+const char* Name(int signal) {
+    switch (signal) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "a signal";
+    }
+}
+
+void Say(const char* text) {
+    for (size_t left = std::strlen(text); left > 0;) {
+        const ssize_t n = ::write(STDERR_FILENO, text, left);
+        if (n <= 0) return;
+        text += n;
+        left -= static_cast<size_t>(n);
+    }
+}
+
+// Only async-signal-safe calls here.
+void OnSignal(int signal) {
+    const int saved = errno;
+    if (g_inMacro || g_signal != 0) {
+        // A command is cut off where it stands (or the person insists): nothing of the integration runs
+        // any more, as when the program is killed.
+        Say("\nwinproj: ended by ");
+        Say(Name(signal));
+        Say(g_inMacro ? " while a macro ran: the command was cut off; the plan's file is as it was last saved "
+                        "and the next command on the plan finishes what the command's journal holds\n"
+                      : ": nothing more is kept\n");
+        platform::msproject::ReleasePlansNow();
+        ::_exit(128 + signal);
+    }
+    g_signal = signal;
+    // The input ends here: a read waiting for it, or the next one, sees its end.
+    const int null = ::open("/dev/null", O_RDONLY);
+    if (null >= 0) {
+        ::dup2(null, STDIN_FILENO);
+        ::close(null);
+    }
+    errno = saved;
+}
+
+} // namespace
+
+SignalGuard::SignalGuard() {
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    action.sa_flags = SA_RESTART;
+    sigemptyset(&action.sa_mask);
+    for (int s : kSignals)
+        sigaddset(&action.sa_mask, s);
+    for (size_t i = 0; i < std::size(kSignals); ++i)
+        ::sigaction(kSignals[i], &action, &g_previous[i]);
+}
+
+SignalGuard::~SignalGuard() {
+    for (size_t i = 0; i < std::size(kSignals); ++i)
+        ::sigaction(kSignals[i], &g_previous[i], nullptr);
+}
+
+int EndingSignal() {
+    return g_signal;
+}
+
+std::string SignalName(int signal) {
+    return Name(signal);
+}
+
+void MacroRunning(bool running) {
+    g_inMacro = running ? 1 : 0;
+}
+
+} // namespace winproj
