@@ -148,15 +148,21 @@ Variant CostObjectDescription(Database& db, int t, const std::string& owner, con
 std::vector<EntityPtr> LoadLines(Database& db, int t, const std::string& where, std::vector<Variant> values,
                                  const std::string& origin) {
     values.emplace_back(t);
-    std::string order =
-        "(SELECT c.sort FROM charge_element c WHERE c.project_id = budget_line.project_id AND "
-        "c.plan_id = budget_line.plan_id AND c.ce_id = budget_line.ce_id), ce_id, seq_no";
-    auto lines = LoadEntities(db, BudgetLineKind(t), where + " AND cost_type = ?", values, order, origin);
+    const EntityKind& kind = BudgetLineKind(t);
+    // The cost object's description comes with each line, in the same query (as CostObjectDescription
+    // finds it).
+    const std::string sql =
+        "SELECT " + kind.ColumnList() +
+        ", (SELECT o.description FROM cost_object o WHERE o.kind = '" + NamesOf(t).costObjectKind +
+        "' AND trim(o.project_id, ' ') = trim(budget_line.cost_object_project, ' ') AND trim(o.code, ' ') = "
+        "trim(budget_line.cost_object, ' ')) AS Description FROM " + kind.table + " WHERE " + where +
+        " AND cost_type = ? ORDER BY (SELECT c.sort FROM charge_element c WHERE c.project_id = "
+        "budget_line.project_id AND c.plan_id = budget_line.plan_id AND c.ce_id = budget_line.ce_id), ce_id, "
+        "seq_no";
+    auto lines = QueryEntities(db, kind, sql, values, origin);
     for (auto& line : lines) {
         Equip(*line, t);
-        Variant description =
-            CostObjectDescription(db, t, line->Text("CostObjectProject"), line->Text("CostObject"));
-        line->SetValue("Description", description.IsEmpty() ? Variant(std::string()) : description);
+        if (line->Value("Description").IsEmpty()) line->SetValue("Description", std::string());
         line->SetValue("ItemCode", EncodeItemCode(line->Text("CostObjectProject"), line->Text("CostObject")));
         line->ClearTouched();
     }
