@@ -11,7 +11,8 @@
 //      them), the plan saved and closed; then the plan opened and the command run as in 2.
 // Each run also gives its processor time. Prints the digests of the plan, the plan's log and the ERP's
 // rows after the connect and after each run; with --expect FILE fails when one differs from FILE's.
-//   plansync-bench [ELEMENTS] [LINES] [NEW ...] [--expect FILE]     (default 2000 20000 1000 10000)
+//   plansync-bench [ELEMENTS] [LINES] [NEW ... | -] [--expect FILE]     (default 2000 20000 1000 10000;
+//                                                                    "-": no run with new lines)
 // The machine folder goes under TMPDIR (else /tmp) and is removed at the end.
 #include <cstdio>
 #include <cstdlib>
@@ -121,16 +122,19 @@ int main(int argc, char** argv) {
     using namespace Grantry;
     std::filesystem::path expect;
     std::vector<int> numbers;
+    bool noNew = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--expect") == 0 && i + 1 < argc)
             expect = argv[++i];
+        else if (std::strcmp(argv[i], "-") == 0)
+            noNew = true;
         else
             numbers.push_back(std::atoi(argv[i]));
     }
     const int elements = numbers.size() > 0 ? numbers[0] : 2000;
     const int lines = numbers.size() > 1 ? numbers[1] : 20000;
     std::vector<int> news(numbers.size() > 2 ? numbers.begin() + 2 : numbers.end(), numbers.end());
-    if (numbers.size() <= 2) news = {1000, 10000};
+    if (numbers.size() <= 2 && !noNew) news = {1000, 10000};
 
     platform::os::TempKovaHome home;
     mw::RegisterMiddleware();

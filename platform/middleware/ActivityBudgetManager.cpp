@@ -1,5 +1,6 @@
 #include "platform/middleware/ActivityBudgetManager.h"
 
+#include <map>
 #include <set>
 #include <utility>
 
@@ -471,19 +472,36 @@ Variant ActivityBudgetManager::Update(int t, CallArgs& a) {
     std::string project, plan, file;
     bool scoped = false;
     std::set<std::pair<std::string, int32_t>> sent;
+    // The lines linked to the plan file, read at once: most lines sent are among them, and those that
+    // were not sent are unlinked or deleted below. A line sent that is not among them is looked up alone.
+    std::vector<EntityPtr> linked;
+    std::map<std::pair<std::string, int32_t>, EntityPtr> linkedByKey;
+    auto readLinked = [&] {
+        linked = LoadLines(db, t,
+                           "trim(project_id, ' ') = ? AND trim(plan_id, ' ') = ? AND schedule_link = ? AND "
+                           "trim(external_schedule, ' ') = ?",
+                           {project, plan, kLinked, file}, progId());
+        for (const auto& line : linked)
+            linkedByKey.emplace(std::make_pair(Trimmed(*line, "ChargeElementID"), CLng(line->Value("SequenceNumber"))),
+                                line);
+    };
     for (const auto& line : seq->lines()) {
         if (!scoped) {
             project = Trimmed(*line, "ProjectID");
             plan = Trimmed(*line, "PlanID");
             file = Trimmed(*line, "ExternalSchedule");
             scoped = true;
+            readLinked();
         }
         if (!line->Touched("SequenceNumber")) continue;
         std::string ce = Trimmed(*line, "ChargeElementID");
         int32_t seqNo = line->Value("SequenceNumber").IsEmpty() ? 0 : CLng(line->Value("SequenceNumber"));
         sent.insert({ce, seqNo});
-        auto found = LoadLines(db, t, std::string(kLineKeys) + " AND seq_no = ?", {project, plan, ce, seqNo},
-                               progId());
+        std::vector<EntityPtr> found;
+        if (auto hit = linkedByKey.find({ce, seqNo}); hit != linkedByKey.end())
+            found.push_back(hit->second);
+        else
+            found = LoadLines(db, t, std::string(kLineKeys) + " AND seq_no = ?", {project, plan, ce, seqNo}, progId());
         if (found.empty() || CLng(found.front()->Value("ScheduleLink")) != kLinked) {
             report(1, project, plan, ce, seqNo, "The budget line is no longer linked to the plan.");
             continue;
@@ -508,11 +526,6 @@ Variant ActivityBudgetManager::Update(int t, CallArgs& a) {
         UpdateEntity(db, stored);
     }
     if (scoped) {
-        auto linked =
-            LoadLines(db, t,
-                      "trim(project_id, ' ') = ? AND trim(plan_id, ' ') = ? AND schedule_link = ? AND "
-                      "trim(external_schedule, ' ') = ?",
-                      {project, plan, kLinked, file}, progId());
         for (auto& line : linked) {
             if (sent.count({Trimmed(*line, "ChargeElementID"), CLng(line->Value("SequenceNumber"))}))
                 continue;
