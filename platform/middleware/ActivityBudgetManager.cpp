@@ -515,14 +515,19 @@ Variant ActivityBudgetManager::Update(int t, CallArgs& a) {
             report(2, project, plan, ce, seqNo, refusal);
             continue;
         }
+        // Only the values that differ from the stored ones are written: a line sent as it is stored costs
+        // no write.
+        auto change = [&stored](const std::string& field, const Variant& value) {
+            if (!(stored.Value(field) == value)) stored.SetValue(field, value);
+        };
         for (const auto& f : line->kind().fields)
             if (!f.column.empty() && !f.key && line->Touched(f.name) && f.name != "ScheduleLink")
-                stored.SetValue(f.name, line->Value(f.name));
+                change(f.name, line->Value(f.name));
         // A labor line has an employee or a trade group, not both.
         if (line->Touched("Employee") && !line->Touched("TradeGroup"))
-            stored.SetValue("TradeGroup", std::string());
+            change("TradeGroup", Variant(std::string()));
         if (line->Touched("TradeGroup") && !line->Touched("Employee"))
-            stored.SetValue("Employee", std::string());
+            change("Employee", Variant(std::string()));
         UpdateEntity(db, stored);
     }
     if (scoped) {
