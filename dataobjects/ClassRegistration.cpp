@@ -98,8 +98,8 @@ void RegisterKovaDataObjects() {
         std::function<Object()> factory;
         if (c.creatable) factory = Factories().at(c.name);
         RegisterServerClass(ClassInfo{progId, c.classId, c.interfaceId, factory, kServerFile}, true);
-        // The interface key names the dual interface itself and its type library.
-        RegistrySetString(HKEY_CLASSES_ROOT, "Interface\\" + c.interfaceId, "", "_" + c.name);
+        // The interface key (named "_" + the class's name by the class's registration) also names its
+        // type library.
         RegistrySetString(HKEY_CLASSES_ROOT, "Interface\\" + c.interfaceId + "\\TypeLib", "", kTypeLibraryId);
         if (!c.aliasClassId.empty()) {
             std::string alias = "CLSID\\" + c.aliasClassId;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench/common/BenchOutputs.h"
+#include "bench/common/BudgetSeed.h"
 #include <nlohmann/json.hpp>
 
 #include "dataobjects/ClassRegistration.h"
@@ -48,6 +49,8 @@ using Clock = std::chrono::steady_clock;
 using platform::automation::Err;
 namespace msp = platform::msproject;
 using nlohmann::json;
+using bench::Code;
+using bench::MakeSeed;
 
 double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -60,74 +63,6 @@ void Report(const char* step, Clock::time_point start) {
         std::printf("  (left in the error state: %d %s)\n", Err().Number, Err().Description.c_str());
         Err().Clear();
     }
-}
-
-std::string Code(const char* prefix, int i) {
-    char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "%s%04d", prefix, i);
-    return buffer;
-}
-
-// Project BIG, plan MAIN: a top element, accounts of 40 work packages each, and the lines spread
-// over the work packages, every cost type and labour line kind (employee, trade group, neither).
-json MakeSeed(int elements, int lines) {
-    json seed = {{"release", "tt7.1_a"}, {"company", {{"number", 7}}}};
-    seed["costObjects"] = json::array({
-        {{"kind", "MAT"}, {"code", "CONCRETE"}, {"description", "Concrete"}, {"unit", "m3"}, {"costPrice", 145}},
-        {{"kind", "MAT"}, {"code", "REBAR"}, {"description", "Rebar"}, {"unit", "t"}, {"costPrice", 980}},
-        {{"kind", "LAB"}, {"code", "W01"}, {"description", "Site hour"}, {"unit", "h"}, {"costRate", 58}},
-        {{"kind", "EQP"}, {"code", "CRANE"}, {"description", "Crane"}, {"unit", "h"}, {"costRate", 180}},
-        {{"kind", "EQP"}, {"code", "EXCAV"}, {"description", "Excavator"}, {"unit", "h"}, {"costRate", 95}},
-        {{"kind", "SUB"}, {"code", "SURVEY"}, {"description", "Survey"}, {"unit", "day"}, {"costPrice", 850}},
-        {{"kind", "SUN"}, {"code", "PERMIT"}, {"description", "Permit"}, {"unit", "LS"}, {"costPrice", 2500}},
-    });
-    seed["employees"] = json::array({{{"code", "E100"}, {"name", "Anna Berg"}}, {{"code", "E200"}, {"name", "Jonas Keller"}}});
-    seed["tradeGroups"] = json::array({{{"code", "CARP"}, {"description", "Carpenters"}, {"costRate", 52}}});
-    json ces = json::array();
-    ces.push_back({{"id", "T"}, {"description", "Top"}, {"type", 1}, {"start", "2025-01-06 08:00"},
-                   {"finish", "2026-12-18 17:00"}});
-    std::vector<std::string> packages;
-    std::string account;
-    for (int i = 1; i < elements; ++i) {
-        if ((i - 1) % 41 == 0) {
-            account = Code("A", i);
-            ces.push_back({{"id", account}, {"description", "Account " + account}, {"type", 2}, {"parent", "T"}});
-        } else {
-            packages.push_back(Code("W", i));
-            ces.push_back({{"id", packages.back()}, {"description", "Package " + packages.back()}, {"type", 4},
-                           {"parent", account}, {"start", "2025-02-03 08:00"}, {"finish", "2025-06-27 17:00"}});
-        }
-    }
-    json budgetLines = json::array();
-    const char* materials[] = {"CONCRETE", "REBAR"};
-    const char* equipment[] = {"CRANE", "EXCAV"};
-    for (int i = 0; i < lines; ++i) {
-        const std::string& ce = packages[static_cast<size_t>(i) % packages.size()];
-        const int costType = i / static_cast<int>(packages.size()) % 5 + 1;
-        json line = {{"chargeElement", ce}, {"costType", costType}, {"quantity", 10 + i % 7},
-                     {"requiredQuantity", 80 + i % 13}, {"duration", 5}, {"requiredDuration", 40},
-                     {"costAmount", 1000 + i}, {"start", "2025-03-03 08:00"}, {"finish", "2025-04-25 17:00"}};
-        switch (costType) {
-        case 1: line["costObject"] = materials[i % 2]; break;
-        case 2:
-            line["costObject"] = "W01";
-            if (i % 3 == 0) line["employee"] = i % 2 ? "E100" : "E200";
-            if (i % 3 == 1) line["tradeGroup"] = "CARP";
-            break;
-        case 3: line["costObject"] = equipment[i % 2]; break;
-        case 4: line["costObject"] = "SURVEY"; break;
-        default: line["costObject"] = "PERMIT"; break;
-        }
-        budgetLines.push_back(line);
-    }
-    seed["projects"] = json::array({{{"id", "BIG"},
-                                     {"description", "Large project"},
-                                     {"leadingPlan", "MAIN"},
-                                     {"plans", json::array({{{"id", "MAIN"},
-                                                             {"topChargeElement", "T"},
-                                                             {"chargeElements", ces},
-                                                             {"budgetLines", budgetLines}}})}}});
-    return seed;
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "integration/core/CommandJournal.h"
 #include "integration/core/GlobalDeclarations.h"
 #include "integration/core/IntegrationFunctions.h"
+#include "integration/core/Language.h"
 #include "integration/core/TaskRows.h"
 #include "platform/automation/Error.h"
 #include "platform/automation/Variant.h"
@@ -35,6 +36,7 @@ namespace {
 
 constexpr int kCode = 1, kStandard = 9, kObs = 12, kParent = 15;
 constexpr int kInKova = 2, kMark = 3, kDeleted = 4;
+constexpr char kCodeField[] = "Text1";
 
 // The standard element's code: the text between the first and the second "." of the reference.
 std::string StandardChargeElementCode(const std::string& reference) {
@@ -45,16 +47,16 @@ std::string StandardChargeElementCode(const std::string& reference) {
         reference.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1));
 }
 
-// The first task, in task order, whose code is the given one. Looked up on the field itself rather than
-// through the program's Find, whose test words depend on the program's language.
-msp::Task TaskWithCode(msp::Tasks& tasks, const std::string& code) {
-    const int32_t count = tasks.Count();
-    for (int32_t r = 1; r <= count; ++r) {
-        msp::Task t = tasks.Item(r);
-        if (t && t.Text(kCode) == code) return t;
-    }
+// The task whose code is the given one, found by the program's Find (its "equals" in the program's
+// language), which answers from its index of the field; the found row becomes the active one. Nothing
+// when no visible row holds the code.
+msp::Task TaskWithCode(msp::Application& app, const std::string& code) {
+    const bool found = app.Find(kCodeField, GetFilterTestText(1), Variant(code), true, true);
     Err().Clear();
-    return {};
+    if (!found) return {};
+    msp::Task task = app.ActiveCell().Task();
+    Err().Clear();
+    return task;
 }
 
 // The task with that Id, its row made the active one; Nothing when the row cannot be reached.
@@ -79,6 +81,8 @@ void SendChargeStructureToKova(const std::string& node) {
     int32_t used = 0;
     bool standardPresent = false;
     Collection<KovaCE> sent;
+    // A parent that is not found is no question to the user.
+    app.Alerts(false);
 
     for (int32_t r = 1; r <= count; ++r) {
         Err().Clear();
@@ -98,7 +102,7 @@ void SendChargeStructureToKova(const std::string& node) {
         // Parents come before their children, so a deletion mark spreads down the whole branch.
         msp::Task parent;
         const std::string parentCode = Trim(task.Text(kParent));
-        if (!parentCode.empty()) parent = TaskWithCode(tasks, parentCode);
+        if (!parentCode.empty()) parent = TaskWithCode(app, parentCode);
         if (parent && parent.Flag(kDeleted)) {
             task.SetFlag(kDeleted, true);
             continue;
@@ -122,6 +126,8 @@ void SendChargeStructureToKova(const std::string& node) {
         }
         sent.push_back(ce);
     }
+    Err().Clear();
+    app.Alerts(true);
     Err().Clear();
     if (used > 0) UpdateChargeStructureInKova(node, sent, standardPresent, ids, used - 1);
 }

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -243,6 +244,52 @@ TEST_F(SendStructureTest, APlanWithoutChargeElementsSendsNothing) {
     Send();
     EXPECT_EQ(Err().Number, 0) << Err().Description;
     EXPECT_EQ(ErpStructure().size(), 8u);
+}
+
+// Each element's parent is looked up as the program's Find does it, from the program's index of the
+// codes: a send reads each row of the plan a few times, not the rows above the parent once per element.
+// Counted in rows the planning program hands out or compares, at two sizes of plan.
+TEST_F(SendStructureTest, EachParentIsFoundWithoutReadingThePlanPerElement) {
+    auto code = [](const char* prefix, int n) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%s%02d", prefix, n);
+        return std::string(text);
+    };
+    // New cost accounts below BR, each with twenty work packages below it: the parents stand far down.
+    auto addAccounts = [&](int first, int count) {
+        for (int a = first; a < first + count; ++a) {
+            const std::string account = code("NA", a);
+            AddNew(account, "Account " + account, kProjectCostAccount, "BR");
+            for (int p = 1; p <= 20; ++p)
+                AddNew(code(account.c_str(), p), "Package " + std::to_string(p), kWorkPackage, account);
+        }
+    };
+    auto rowsReadBySend = [&] {
+        const int64_t before = app->TaskRowsRead();
+        Send();
+        EXPECT_EQ(Err().Number, 0) << Err().Description;
+        return app->TaskRowsRead() - before;
+    };
+    addAccounts(1, 4);
+    const int64_t smallPlan = Plan().Tasks().Count();
+    const int64_t smallReads = rowsReadBySend();
+    addAccounts(5, 16);
+    const int64_t largePlan = Plan().Tasks().Count();
+    const int64_t largeReads = rowsReadBySend();
+
+    EXPECT_LE(smallReads, 6 * smallPlan) << smallPlan << " rows";
+    EXPECT_LE(largeReads, 6 * largePlan) << largePlan << " rows";
+    // About as many more reads as more rows, not their square.
+    EXPECT_LT(static_cast<double>(largeReads) / static_cast<double>(smallReads),
+              1.5 * static_cast<double>(largePlan) / static_cast<double>(smallPlan))
+        << smallReads << " reads for " << smallPlan << " rows, " << largeReads << " for " << largePlan;
+    // Every parent was found: the ERP holds each element below the one the plan names.
+    auto erp = ErpStructure();
+    for (int a = 1; a <= 20; ++a) {
+        EXPECT_EQ(erp[code("NA", a)].second, "BR") << code("NA", a);
+        for (int p = 1; p <= 20; p += 19)
+            EXPECT_EQ(erp[code(code("NA", a).c_str(), p)].second, code("NA", a)) << code(code("NA", a).c_str(), p);
+    }
 }
 
 class SendStructureLayoutTest : public SendStructureTest, public ::testing::WithParamInterface<test::PlanLayout> {};

@@ -1,5 +1,6 @@
 #include "platform/middleware/ActivityBudgetManager.h"
 
+#include <map>
 #include <set>
 #include <utility>
 
@@ -148,15 +149,21 @@ Variant CostObjectDescription(Database& db, int t, const std::string& owner, con
 std::vector<EntityPtr> LoadLines(Database& db, int t, const std::string& where, std::vector<Variant> values,
                                  const std::string& origin) {
     values.emplace_back(t);
-    std::string order =
-        "(SELECT c.sort FROM charge_element c WHERE c.project_id = budget_line.project_id AND "
-        "c.plan_id = budget_line.plan_id AND c.ce_id = budget_line.ce_id), ce_id, seq_no";
-    auto lines = LoadEntities(db, BudgetLineKind(t), where + " AND cost_type = ?", values, order, origin);
+    const EntityKind& kind = BudgetLineKind(t);
+    // The cost object's description comes with each line, in the same query (as CostObjectDescription
+    // finds it).
+    const std::string sql =
+        "SELECT " + kind.ColumnList() +
+        ", (SELECT o.description FROM cost_object o WHERE o.kind = '" + NamesOf(t).costObjectKind +
+        "' AND trim(o.project_id, ' ') = trim(budget_line.cost_object_project, ' ') AND trim(o.code, ' ') = "
+        "trim(budget_line.cost_object, ' ')) AS Description FROM " + kind.table + " WHERE " + where +
+        " AND cost_type = ? ORDER BY (SELECT c.sort FROM charge_element c WHERE c.project_id = "
+        "budget_line.project_id AND c.plan_id = budget_line.plan_id AND c.ce_id = budget_line.ce_id), ce_id, "
+        "seq_no";
+    auto lines = QueryEntities(db, kind, sql, values, origin);
     for (auto& line : lines) {
         Equip(*line, t);
-        Variant description =
-            CostObjectDescription(db, t, line->Text("CostObjectProject"), line->Text("CostObject"));
-        line->SetValue("Description", description.IsEmpty() ? Variant(std::string()) : description);
+        if (line->Value("Description").IsEmpty()) line->SetValue("Description", std::string());
         line->SetValue("ItemCode", EncodeItemCode(line->Text("CostObjectProject"), line->Text("CostObject")));
         line->ClearTouched();
     }
@@ -465,19 +472,36 @@ Variant ActivityBudgetManager::Update(int t, CallArgs& a) {
     std::string project, plan, file;
     bool scoped = false;
     std::set<std::pair<std::string, int32_t>> sent;
+    // The lines linked to the plan file, read at once: most lines sent are among them, and those that
+    // were not sent are unlinked or deleted below. A line sent that is not among them is looked up alone.
+    std::vector<EntityPtr> linked;
+    std::map<std::pair<std::string, int32_t>, EntityPtr> linkedByKey;
+    auto readLinked = [&] {
+        linked = LoadLines(db, t,
+                           "trim(project_id, ' ') = ? AND trim(plan_id, ' ') = ? AND schedule_link = ? AND "
+                           "trim(external_schedule, ' ') = ?",
+                           {project, plan, kLinked, file}, progId());
+        for (const auto& line : linked)
+            linkedByKey.emplace(std::make_pair(Trimmed(*line, "ChargeElementID"), CLng(line->Value("SequenceNumber"))),
+                                line);
+    };
     for (const auto& line : seq->lines()) {
         if (!scoped) {
             project = Trimmed(*line, "ProjectID");
             plan = Trimmed(*line, "PlanID");
             file = Trimmed(*line, "ExternalSchedule");
             scoped = true;
+            readLinked();
         }
         if (!line->Touched("SequenceNumber")) continue;
         std::string ce = Trimmed(*line, "ChargeElementID");
         int32_t seqNo = line->Value("SequenceNumber").IsEmpty() ? 0 : CLng(line->Value("SequenceNumber"));
         sent.insert({ce, seqNo});
-        auto found = LoadLines(db, t, std::string(kLineKeys) + " AND seq_no = ?", {project, plan, ce, seqNo},
-                               progId());
+        std::vector<EntityPtr> found;
+        if (auto hit = linkedByKey.find({ce, seqNo}); hit != linkedByKey.end())
+            found.push_back(hit->second);
+        else
+            found = LoadLines(db, t, std::string(kLineKeys) + " AND seq_no = ?", {project, plan, ce, seqNo}, progId());
         if (found.empty() || CLng(found.front()->Value("ScheduleLink")) != kLinked) {
             report(1, project, plan, ce, seqNo, "The budget line is no longer linked to the plan.");
             continue;
@@ -491,22 +515,22 @@ Variant ActivityBudgetManager::Update(int t, CallArgs& a) {
             report(2, project, plan, ce, seqNo, refusal);
             continue;
         }
+        // Only the values that differ from the stored ones are written: a line sent as it is stored costs
+        // no write.
+        auto change = [&stored](const std::string& field, const Variant& value) {
+            if (!(stored.Value(field) == value)) stored.SetValue(field, value);
+        };
         for (const auto& f : line->kind().fields)
             if (!f.column.empty() && !f.key && line->Touched(f.name) && f.name != "ScheduleLink")
-                stored.SetValue(f.name, line->Value(f.name));
+                change(f.name, line->Value(f.name));
         // A labor line has an employee or a trade group, not both.
         if (line->Touched("Employee") && !line->Touched("TradeGroup"))
-            stored.SetValue("TradeGroup", std::string());
+            change("TradeGroup", Variant(std::string()));
         if (line->Touched("TradeGroup") && !line->Touched("Employee"))
-            stored.SetValue("Employee", std::string());
+            change("Employee", Variant(std::string()));
         UpdateEntity(db, stored);
     }
     if (scoped) {
-        auto linked =
-            LoadLines(db, t,
-                      "trim(project_id, ' ') = ? AND trim(plan_id, ' ') = ? AND schedule_link = ? AND "
-                      "trim(external_schedule, ' ') = ?",
-                      {project, plan, kLinked, file}, progId());
         for (auto& line : linked) {
             if (sent.count({Trimmed(*line, "ChargeElementID"), CLng(line->Value("SequenceNumber"))}))
                 continue;

@@ -116,3 +116,35 @@ TEST_F(ActivityBudgetManagerTest, APlanIsOfferedTheWaitingLinesOfItsSubtreeAndFi
     EXPECT_EQ(Err().Number, 0);
     EXPECT_FALSE(Linked("Sundry", "A", 3).IsNothing());
 }
+
+// A backend made before its charge elements were indexed by their keys without padding still opens, and
+// gains the index then: every created line looks its element up by those keys.
+TEST_F(ActivityBudgetManagerTest, ABackendMadeBeforeTheChargeElementIndexGainsItWhenOpened) {
+    const std::string hasIndex =
+        "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'charge_element_by_trimmed_keys'";
+    const std::string lookUp = "EXPLAIN QUERY PLAN SELECT project_id FROM charge_element WHERE "
+                               "trim(project_id, ' ') = 'P1' AND trim(plan_id, ' ') = 'PL' AND trim(ce_id, ' ') = 'A1'";
+    auto plan = [](Database& db, const std::string& sql) {
+        std::string text;
+        Statement st = db.Prepare(sql);
+        while (st.Step())
+            text += st.Text(3) + "\n";
+        return text;
+    };
+    {
+        auto db = erp.Open();
+        EXPECT_EQ(CLng(db->Scalar(hasIndex)), 1);
+        EXPECT_NE(plan(*db, lookUp).find("charge_element_by_trimmed_keys"), std::string::npos) << plan(*db, lookUp);
+        db->Exec("DROP INDEX charge_element_by_trimmed_keys");
+    }
+    {
+        // As a backend made before the index: the look-up reads every element.
+        auto old = Database::Open(DatabasePath(erp.Config()), false);
+        EXPECT_EQ(CLng(old->Scalar(hasIndex)), 0);
+        EXPECT_EQ(plan(*old, lookUp).find("charge_element_by_trimmed_keys"), std::string::npos);
+    }
+    auto db = erp.Open();
+    EXPECT_EQ(CLng(db->Scalar(hasIndex)), 1);
+    EXPECT_NE(plan(*db, lookUp).find("charge_element_by_trimmed_keys"), std::string::npos) << plan(*db, lookUp);
+    EXPECT_EQ(CLng(db->Scalar("SELECT count(*) FROM charge_element")), 4);
+}

@@ -8,6 +8,7 @@
 
 #include "platform/middleware/Errors.h"
 #include "platform/middleware/Schema.h"
+#include "platform/os/Registry.h"
 
 namespace platform::middleware {
 
@@ -120,17 +121,20 @@ void GiveBackConnection(std::unique_ptr<Database> db) {
     if (!db || PoolGone() || !StampOf(db->path(), pooled.stamp)) return;
     // A transaction left open by a failed call is not handed on to the next manager.
     try {
-        db->Exec("ROLLBACK");
+        if (db->InTransaction()) db->ExecKept("ROLLBACK");
     } catch (const DatabaseError&) {
-        // none was open
+        return; // a connection that cannot end its transaction is not handed on
     }
     const std::filesystem::path path = db->path();
     ConnectionPool& pool = Pool();
     std::lock_guard<std::mutex> guard(pool.lock);
-    // Connections to files that are gone or replaced are let go, whichever file they belong to.
+    // Connections to files that are gone or replaced are let go, whichever file they belong to (those of
+    // this connection's file by the look just taken).
     for (auto it = pool.idle.begin(); it != pool.idle.end();) {
         FileStamp now;
-        it = StampOf(it->first, now) && now == it->second.stamp ? std::next(it) : pool.idle.erase(it);
+        const bool current = it->first == path ? it->second.stamp == pooled.stamp
+                                               : StampOf(it->first, now) && now == it->second.stamp;
+        it = current ? std::next(it) : pool.idle.erase(it);
     }
     if (pool.idle.count(path) >= ConnectionPool::kMostPerFile) return;
     pooled.db = std::move(db);
@@ -149,7 +153,33 @@ std::unique_ptr<Database> OpenBackendDatabase(const BackendConfig& config) {
     return db;
 }
 
+namespace {
+
+// The default backend as last resolved, for as long as the registry stays as it was then: a command
+// makes a manager for every call of the library, and a client of the real middleware holds its session
+// for the whole command instead of looking the backend up again each time.
+struct ResolvedBackend {
+    uint64_t registry = 0; // RegistryGeneration() when resolved; 0: none
+    BackendConfig config;
+    std::filesystem::path file;
+};
+std::mutex resolvedLock;
+ResolvedBackend resolved;
+
+} // namespace
+
 Session OpenDefaultBackend() {
+    // While the registry is as it was, a connection to the file as it was then (the same file, not
+    // changed outside the connections since: see TakePooledConnection) needs no new checks.
+    const uint64_t registry = platform::os::RegistryGeneration();
+    if (registry != 0) {
+        std::unique_lock<std::mutex> guard(resolvedLock);
+        if (resolved.registry == registry) {
+            const ResolvedBackend known = resolved;
+            guard.unlock();
+            if (std::unique_ptr<Database> db = TakePooledConnection(known.file)) return Session{known.config, std::move(db)};
+        }
+    }
     std::string name = TrimBlanks(DefaultBackendName());
     if (name.empty())
         throw Failure(failures::BackendNotAvailable,
@@ -180,6 +210,10 @@ Session OpenDefaultBackend() {
         if (!db) db = OpenBackendDatabase(*config);
         Session session{*config, std::move(db)};
         KeepConnectionTo(session.db->path());
+        if (registry != 0 && platform::os::RegistryGeneration() == registry) {
+            std::lock_guard<std::mutex> guard(resolvedLock);
+            resolved = ResolvedBackend{registry, *config, DatabasePath(*config)};
+        }
         return session;
     } catch (const DatabaseError& e) {
         throw Failure(failures::BackendNotAvailable,

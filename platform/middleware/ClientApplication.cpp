@@ -1,6 +1,7 @@
 #include "platform/middleware/ClientApplication.h"
 
 #include "platform/middleware/Backend.h"
+#include "platform/middleware/ConnectionPool.h"
 #include "platform/middleware/ProgIds.h"
 
 namespace platform::middleware {
@@ -12,7 +13,7 @@ ClientApplication::ClientApplication() : StandIn(progids::ClientApplication, pro
 Object ClientApplication::Create() {
     // Reaching the ERP means what every manager call needs: the default backend open for business.
     try {
-        OpenDefaultBackend();
+        GiveBackConnection(OpenDefaultBackend().db);
     } catch (...) {
         return Object();
     }

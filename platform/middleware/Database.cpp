@@ -225,21 +225,37 @@ Variant Database::Scalar(const std::string& sql, const std::vector<Variant>& val
     return st.Value(0);
 }
 
+bool Database::InTransaction() const {
+    return sqlite3_get_autocommit(db_) == 0;
+}
+
+// The statements that begin and end transactions are kept compiled as any other.
+void Database::ExecKept(const std::string& sql) {
+    Statement st = Prepare(sql);
+    try {
+        while (st.Step()) {
+        }
+    } catch (const DatabaseError& e) {
+        const char* message = sqlite3_errmsg(db_);
+        throw DatabaseError(message ? message : "unknown error", e.locked);
+    }
+}
+
 Database::Transaction::Transaction(Database& db) : db_(db) {
-    db_.Exec("BEGIN IMMEDIATE");
+    db_.ExecKept("BEGIN IMMEDIATE");
 }
 
 Database::Transaction::~Transaction() {
     if (!done_) {
         try {
-            db_.Exec("ROLLBACK");
+            if (db_.InTransaction()) db_.ExecKept("ROLLBACK");
         } catch (...) {
         }
     }
 }
 
 void Database::Transaction::Commit() {
-    db_.Exec("COMMIT");
+    db_.ExecKept("COMMIT");
     done_ = true;
     EndAfterWriteWhenAsked();
 }

@@ -81,6 +81,11 @@ public:
     platform::automation::Variant Scalar(const std::string& sql,
                                          const std::vector<platform::automation::Variant>& values = {});
 
+    // True while a transaction is open on the connection.
+    bool InTransaction() const;
+    // Runs one statement without values as Exec does (the same failures), its compiled form kept.
+    void ExecKept(const std::string& sql);
+
     // One write transaction; rolled back unless committed.
     class Transaction {
     public:

@@ -145,6 +145,10 @@ std::vector<EntityPtr> QueryEntities(Database& db, const EntityKind& kind, const
         for (size_t i = 0; i < kind.fields.size(); ++i)
             if (!kind.fields[i].column.empty() && NamesEqual(kind.fields[i].column, name))
                 found = static_cast<int>(i);
+        // A value the record answers but does not store, read along by the query under its field's name.
+        for (size_t i = 0; i < kind.fields.size() && found < 0; ++i)
+            if (kind.fields[i].column.empty() && NamesEqual(kind.fields[i].name, name))
+                found = static_cast<int>(i);
         fieldOfColumn.push_back(found);
     }
     std::vector<EntityPtr> out;

@@ -92,7 +92,8 @@ using EntityPtr = std::shared_ptr<Entity>;
 std::vector<EntityPtr> LoadEntities(Database& db, const EntityKind& kind, const std::string& where,
                                     const std::vector<platform::automation::Variant>& values,
                                     const std::string& orderBy, const std::string& origin);
-// Reads records from any query whose result columns carry the kind's column names.
+// Reads records from any query whose result columns carry the kind's column names; a result column named
+// after a field that has no column (a value answered, not stored) sets that field.
 std::vector<EntityPtr> QueryEntities(Database& db, const EntityKind& kind, const std::string& sql,
                                      const std::vector<platform::automation::Variant>& values,
                                      const std::string& origin);

@@ -205,6 +205,17 @@ CREATE TABLE actual_calendar_line(
   PRIMARY KEY(calendar_code, availability_type, line_no));
 )sql";
 
+// The managers find a charge element by its keys without the padding the keys may carry. The element's
+// own code leads, so that the reading of a plan's whole structure keeps to the table's order.
+constexpr const char* kChargeElementIndex =
+    "CREATE INDEX IF NOT EXISTS charge_element_by_trimmed_keys ON charge_element("
+    "trim(ce_id, ' '), trim(project_id, ' '), trim(plan_id, ' '))";
+
+bool HasIndex(Database& db, const char* name) {
+    return !db.Scalar("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?", {std::string(name)})
+                .IsEmpty();
+}
+
 } // namespace
 
 int SchemaVersion(Database& db) {
@@ -214,6 +225,7 @@ int SchemaVersion(Database& db) {
 void CreateSchema(Database& db) {
     Database::Transaction tx(db);
     db.Exec(kSchemaV1);
+    db.Exec(kChargeElementIndex);
     db.Run("INSERT INTO erp_release(release_id) VALUES (?)", {kDefaultReleaseId});
     db.Exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
     tx.Commit();
@@ -226,6 +238,14 @@ void EnsureSchema(Database& db) {
         throw DatabaseError(db.path().string() + " was made by a newer version (schema " +
                             std::to_string(version) + ")");
     // Upgrades from older versions go here, one step per version.
+    // Indexes added within a version: a backend made before one was added gets it at its first opening
+    // (a database that cannot be written then goes on without it, only slower).
+    if (!HasIndex(db, "charge_element_by_trimmed_keys")) {
+        try {
+            db.Exec(kChargeElementIndex);
+        } catch (const DatabaseError&) {
+        }
+    }
 }
 
 } // namespace platform::middleware

@@ -428,6 +428,9 @@ std::string Application::GlobalTemplatePath() const {
 int32_t Application::AlertsShown() const {
     return state_->alertsShown;
 }
+int64_t Application::TaskRowsRead() const {
+    return state_->taskRowsRead;
+}
 
 // ---------------------------------------------------------------- late binding
 

@@ -199,6 +199,10 @@ public:
     int32_t UILanguage() const;
     std::string GlobalTemplatePath() const;
     int32_t AlertsShown() const; // prompts raised while Alerts were on
+    // Task rows read since the start: each task handed out by Tasks.Item or a list of the tasks, and
+    // each row a Find compared with what it searched for (a search answered from a field's index
+    // compares only the rows the index names).
+    int64_t TaskRowsRead() const;
     bool Running() const;
     // What the program had to tell when it started (a damaged global template set aside), in order.
     std::vector<std::string> StartNotices() const;

@@ -489,6 +489,8 @@ struct AppState {
     std::function<bool(PlanData&, const std::string& file)> replacePrompt;
     std::function<void(PlanData&)> projectActivated;
     int32_t alertsShown = 0;
+    // Task rows read: each task handed out by Tasks.Item or Tasks' list, and each row a Find compared.
+    int64_t taskRowsRead = 0;
 
     bool running = true;
     bool alerts = true, visible = true, macroVirusProtection = true, mainWindowVisible = true;

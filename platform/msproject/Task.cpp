@@ -476,6 +476,7 @@ Task Tasks::Item(int32_t index) const {
         auto& p = LivePlan(*this);
         if (index < 1 || index > static_cast<int32_t>(p.tasks.size()))
             Fail(kAppError, "The argument value is not valid.");
+        if (p.app) ++p.app->taskRowsRead;
         return Wrap(p.tasks[index - 1]);
     });
 }
@@ -494,8 +495,10 @@ Task Tasks::Add(const std::string& Name, std::optional<int32_t> Before) {
 std::vector<Task> Tasks::Snapshot() const {
     return Guard([&] {
         std::vector<Task> out;
-        for (const auto& t : LivePlan(*this).tasks)
+        auto& p = LivePlan(*this);
+        for (const auto& t : p.tasks)
             out.push_back(Wrap(t));
+        if (p.app) p.app->taskRowsRead += static_cast<int64_t>(out.size());
         return out;
     });
 }

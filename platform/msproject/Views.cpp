@@ -110,6 +110,7 @@ bool RunFind(AppState& s, bool forward) {
             int32_t row = rows.RowOf(slot);
             if (row == 0) continue;
             int at = place(row);
+            if (taskView && at < bestPlace) ++s.taskRowsRead;
             if (at < bestPlace && match(slot)) {
                 best = row;
                 bestPlace = at;
@@ -128,6 +129,7 @@ bool RunFind(AppState& s, bool forward) {
         int slot = rows[row - 1];
         bool blank = taskView ? !p.tasks[slot] : !p.resources[slot];
         if (blank) continue;
+        if (taskView) ++s.taskRowsRead;
         if (match(slot)) {
             SelectOnly(p, row);
             return true;

@@ -331,6 +331,7 @@ private:
         FileStamp now = ::stat(file.c_str(), &st) == 0 ? FileStamp::Of(st) : FileStamp{};
         if (file == file_ && now == stamp_ && !corrupt_) return true;
 
+        ++generation_;
         for (auto& hive : hives_)
             hive = Key{};
         file_ = file;
@@ -394,11 +395,13 @@ private:
             return ERROR_CANTWRITE;
         }
         stamp_ = FileStamp::Of(st);
+        ++generation_;
         return ERROR_SUCCESS;
     }
 
 public:
     std::string problem_; // why the last call that failed on the file failed
+    uint64_t generation_ = 0; // counts the trees read from the file and written to it
 
 private:
     std::mutex mutex_;
@@ -672,6 +675,16 @@ std::string RegistryDamage() {
     std::string problem;
     if (store.Read([] { return ERROR_SUCCESS; }) == ERROR_REGISTRY_CORRUPT) problem = store.problem_;
     return problem;
+}
+
+uint64_t RegistryGeneration() {
+    auto& store = TheStore();
+    uint64_t generation = 0;
+    store.Read([&] {
+        generation = store.generation_;
+        return ERROR_SUCCESS;
+    });
+    return generation;
 }
 
 std::string RegistryLastProblem() {

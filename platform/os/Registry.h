@@ -75,5 +75,9 @@ bool RegistryDeleteTree(HKEY hive, const std::string& path);
 std::string RegistryDamage();
 // The message of the last call that failed on the file (damaged, unreadable or not writable).
 std::string RegistryLastProblem();
+// A number that stays the same for as long as the registry this process sees does: it changes when the
+// file is read anew (another process or a test wrote it, or another machine folder is named) and when
+// this process writes it. Costs one look at the file.
+uint64_t RegistryGeneration();
 
 } // namespace platform::os

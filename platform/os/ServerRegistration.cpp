@@ -4,6 +4,11 @@
 
 namespace platform::os {
 
+std::string DefaultInterfaceName(const std::string& progId) {
+    const auto dot = progId.rfind('.');
+    return "_" + (dot == std::string::npos ? progId : progId.substr(dot + 1));
+}
+
 void RegisterServerClass(platform::automation::ClassInfo info, bool inProcess) {
     const std::string progId = info.progId;
     const std::string clsidKey = "CLSID\\" + info.classId;
@@ -13,8 +18,10 @@ void RegisterServerClass(platform::automation::ClassInfo info, bool inProcess) {
     RegistrySetString(HKEY_CLASSES_ROOT, clsidKey + "\\ProgID", "", progId);
     RegistrySetString(HKEY_CLASSES_ROOT, clsidKey + (inProcess ? "\\InprocServer32" : "\\LocalServer32"), "",
                       info.serverPath);
+    // The interface key names the class's default (dual) interface: the class's name with a leading "_",
+    // as the type library that describes it registers it too.
     if (!info.interfaceId.empty())
-        RegistrySetString(HKEY_CLASSES_ROOT, "Interface\\" + info.interfaceId, "", progId);
+        RegistrySetString(HKEY_CLASSES_ROOT, "Interface\\" + info.interfaceId, "", DefaultInterfaceName(progId));
     platform::automation::RegisterClass(std::move(info));
 }
 

@@ -10,9 +10,11 @@ namespace platform::os {
 // Registers the class and writes
 //   HKCR\<ProgID>                  (default) = ProgID, \CLSID (default) = class id
 //   HKCR\CLSID\<class id>          (default) = ProgID, \ProgID, \LocalServer32 (or InprocServer32)
-//   HKCR\Interface\<interface id>  (default) = ProgID
+//   HKCR\Interface\<interface id>  (default) = the default interface's name (DefaultInterfaceName)
 // `inProcess` chooses InprocServer32 for a library, LocalServer32 for a program.
 void RegisterServerClass(platform::automation::ClassInfo info, bool inProcess);
+// The name of a class's default interface: the ProgID's last part with a leading "_" ("Lib.Thing": "_Thing").
+std::string DefaultInterfaceName(const std::string& progId);
 // Removes the class from the class registry and its keys from HKEY_CLASSES_ROOT.
 void UnregisterServerClass(const std::string& progId);
 // The server file registered for a ProgID in HKEY_CLASSES_ROOT, empty when there is none.

@@ -31,8 +31,9 @@ TEST(ServerRegistration, WritesTheClassKeysAndRemovesThemAgain) {
     ASSERT_TRUE(os::RegistryGetString(os::HKEY_CLASSES_ROOT,
                                       "CLSID\\{aaaaaaaa-0000-0000-0000-000000000001}\\ProgID", "", value));
     EXPECT_EQ(value, "Test.Server");
-    EXPECT_TRUE(
-        os::RegistryKeyExists(os::HKEY_CLASSES_ROOT, "Interface\\{AAAAAAAA-0000-0000-0000-000000000002}"));
+    ASSERT_TRUE(os::RegistryGetString(os::HKEY_CLASSES_ROOT, "Interface\\{AAAAAAAA-0000-0000-0000-000000000002}",
+                                      "", value));
+    EXPECT_EQ(value, "_Server");
     EXPECT_EQ(os::RegisteredServerPath("Test.Server"), "/opt/kova/Test.exe");
     EXPECT_EQ(automation::Call(automation::CreateObject("Test.Server"), "hello"), automation::Variant("hi"));
 

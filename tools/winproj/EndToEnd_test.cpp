@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -281,6 +282,40 @@ TEST_F(EndToEnd, EveryProgramPrintsItsUsageOnHelp) {
         }
     EXPECT_EQ(ReadFile(home.path() / "registry.json"), registry);
     EXPECT_FALSE(fs::exists(home.path() / "-h.mpp"));
+}
+
+// A start of the program that changes nothing leaves the registry file as it was: not written again
+// (every write replaces the file, and syncs it to the disk twice), with the integration installed and a
+// plan opened.
+TEST_F(EndToEnd, AStartThatChangesNothingLeavesTheRegistryFileAsItWas) {
+    const fs::path file = home.path() / "registry.json";
+    Result installer = RunProgram({"/usr/bin/env", "KOVA_HOME=" + home.path().string(), KOVA_TOLVANE_COMMAND},
+                                  home.path(), "click cmdContinue\nOK\n");
+    ASSERT_EQ(installer.exitCode, 0) << installer.out << installer.err;
+    const fs::path plan = WriteFixturePlan();
+    struct Written {
+        ino_t inode;
+        timespec changed;
+        std::string bytes;
+    };
+    auto written = [&] {
+        struct stat st {};
+        EXPECT_EQ(::stat(file.c_str(), &st), 0);
+        return Written{st.st_ino, st.st_mtim, ReadFile(file)};
+    };
+    // The first start may still settle what the installer left to it.
+    Result first = Winproj({plan.string()}, "quit\n");
+    ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+    const Written before = written();
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{plan.string()}}) {
+        Result again = Winproj(args, "quit\n");
+        ASSERT_EQ(again.exitCode, 0) << again.out << again.err;
+        const Written after = written();
+        EXPECT_EQ(after.inode, before.inode) << "the registry file was written again";
+        EXPECT_EQ(after.changed.tv_sec, before.changed.tv_sec);
+        EXPECT_EQ(after.changed.tv_nsec, before.changed.tv_nsec);
+        EXPECT_EQ(after.bytes, before.bytes);
+    }
 }
 
 // A folder kova-setup did not lay out is named, with how to lay it out.
