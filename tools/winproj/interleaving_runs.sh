@@ -80,7 +80,16 @@ prepare_planowns() { # the plan owns the structure; a new work package typed, a 
     prepare_rebar
     "$winproj" Bridge.mpp <"$data/demo-sync-plan-edits.txt" >/dev/null || fail "the plan could not be edited"
 }
-connect_cmd() { "$winproj" --script "$data/demo-connect.script" --run ConnectProject; }
+# Connecting a new plan again where a cut-off connect left Bridge.mpp replaces that file: Yes to the question.
+sed '/^saveas "Bridge.mpp"$/a box Yes contains "already exists. Do you want to replace it?"' \
+    "$data/demo-connect.script" >"$work/connect-again.script"
+connect_cmd() {
+    if [ -e Bridge.mpp ]; then
+        "$winproj" --script "$work/connect-again.script" --run ConnectProject
+    else
+        "$winproj" --script "$data/demo-connect.script" --run ConnectProject
+    fi
+}
 baseline_cmd() { "$winproj" --script "$data/demo-baseline-new.script" Bridge.mpp --run SaveBaseline; }
 transfer_cmd() { "$winproj" --script "$data/demo-sync-transfer.script" Bridge.mpp --run ConnectionDetails --run SynchronizeBudgetSchedule; }
 planowns_cmd() { "$winproj" --script "$work/plan-owned.script" Bridge.mpp --run SynchronizeBudgetSchedule; }
