@@ -237,7 +237,7 @@ void Database::ExecKept(const std::string& sql) {
         }
     } catch (const DatabaseError& e) {
         const char* message = sqlite3_errmsg(db_);
-        throw DatabaseError(message ? message : "unknown error", e.locked);
+        throw DatabaseError(Said(db_, message ? message : "unknown error"), e.locked);
     }
 }
 

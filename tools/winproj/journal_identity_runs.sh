@@ -32,7 +32,14 @@ state() {
     awk '/^  [0-9]+ uid [0-9]+ level/ {task = $0} /^    Text1 / {print task, $0}' state-dump.txt
 }
 fresh() { rm -rf erp Bridge.* Office.* B; "$erp" create DEMO --seed "$data/demo-erp.json" --default >/dev/null; }
-connect() { "$winproj" --script "$data/demo-connect.script" --run ConnectProject >/dev/null || fail "the scripted connect failed"; }
+# A new plan connected where Bridge.mpp is already replaces that file: Yes to the question Save As asks.
+sed '/^saveas "Bridge.mpp"$/a box Yes contains "already exists. Do you want to replace it?"' \
+    "$data/demo-connect.script" >connect-again.script
+connect() {
+    local script="$data/demo-connect.script"
+    [ ! -e Bridge.mpp ] || script=connect-again.script
+    "$winproj" --script "$script" --run ConnectProject >/dev/null || fail "the scripted connect failed"
+}
 log() { tr -d '\r' <"${1:-Bridge.log}"; }
 cut() { # POINT COMMAND... (the command must be cut off there)
     local point=$1 rc=0
