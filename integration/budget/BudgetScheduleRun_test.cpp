@@ -1,6 +1,7 @@
 // The budget and schedule run through the real ERP stand-in and planning program: the schedule to the
 // ERP, the refresh of linked lines, the lines to the ERP, the project definition, and the run's order.
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -1187,6 +1188,33 @@ TEST_F(UnsavedRunTest, NewLinesAreJournaledInGroupsNotASyncEach) {
     NextRun();
     EXPECT_EQ(Erp("SELECT count(*) FROM budget_line"), lines) << "nothing made twice";
     for (msp::Task& t : made) EXPECT_EQ(t.Text(8), "3");
+}
+
+// Kova's answers are in the journal at once (a killed run loses none) and reach the disk together:
+// at JournalSync, or when a group fills up; a sync with nothing new does not touch the disk.
+TEST_F(UnsavedRunTest, AnswersReachTheDiskTogetherAndOnlyOnce) {
+    const std::string path = GetJournalFilePath();
+    std::filesystem::remove(path);
+    int64_t at = JournalDiskSyncs();
+    ASSERT_TRUE(JournalSteps({JournalRecord(kJournalCreateLine).Set("task", 1), JournalRecord(kJournalCreateLine).Set("task", 2)}));
+    EXPECT_EQ(JournalDiskSyncs() - at, 2) << "the records and the new file's folder";
+    at = JournalDiskSyncs();
+    JournalAnswer(JournalRecord(kJournalCreatedLine).Set("task", 1).Set("line", 5));
+    JournalAnswer(JournalRecord(kJournalCreatedLine).Set("task", 2).Set("line", 6));
+    EXPECT_EQ(JournalDiskSyncs() - at, 0);
+    std::vector<JournalRecord> records;
+    std::string error;
+    ASSERT_TRUE(ReadJournal(path, records, error)) << error;
+    EXPECT_EQ(records.size(), 4u);
+    JournalSync();
+    EXPECT_EQ(JournalDiskSyncs() - at, 1);
+    JournalSync();
+    EXPECT_EQ(JournalDiskSyncs() - at, 1) << "nothing left to sync";
+    at = JournalDiskSyncs();
+    for (int i = 0; i < 300; ++i) JournalAnswer(JournalRecord(kJournalCreatedLine).Set("task", 3).Set("line", i));
+    EXPECT_EQ(JournalDiskSyncs() - at, 1) << "a full group is synced without waiting for the end";
+    JournalSync();
+    EXPECT_EQ(JournalDiskSyncs() - at, 2);
 }
 
 // A second line like a lost one, typed after the run that was not saved: the lost line goes back to
