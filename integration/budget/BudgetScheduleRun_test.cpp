@@ -1217,6 +1217,35 @@ TEST_F(UnsavedRunTest, AnswersReachTheDiskTogetherAndOnlyOnce) {
     EXPECT_EQ(JournalDiskSyncs() - at, 2);
 }
 
+// The plan holds the crane assignment's line, but the run's answer for it was lost: the line the
+// assignment holds is the plan's, not one to look up for the record, put back to waiting or take for
+// another line.
+TEST_F(UnsavedRunTest, ALineAnAssignmentHoldsIsNotLookedUpAgain) {
+    UpdateBudgetSchedule();
+    ASSERT_EQ(crane.Text(4), "6");
+    LoseTheSave();
+    crane.SetText(4, "6");
+    crane.SetText(8, "3");
+    crane.SetText(20, "A200_3_6");
+    {
+        const std::string path = GetJournalFilePath();
+        std::ifstream in(path, std::ios::binary);
+        std::string text, line;
+        while (std::getline(in, line))
+            if (line.rfind("created-line\t", 0) != 0 || line.find("\tassignment=") == std::string::npos)
+                text += line + "\n";
+        in.close();
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    }
+    NextRun();
+    EXPECT_EQ(crane.Text(4), "6") << ErpLinks();
+    EXPECT_EQ(crane.Text(8), "3");
+    EXPECT_EQ(ErpLine("A200", 6, "schedule_link"), "3");
+    EXPECT_EQ(PlanHolders("A200_3_6"), 1);
+    EXPECT_EQ(concrete.Text(4), "5");
+    EXPECT_THAT(LogText(), Not(HasSubstr("Budget line 6 of Charge Element A200")));
+}
+
 // A second line like a lost one, typed after the run that was not saved: the lost line goes back to
 // its own task, the new one is made.
 TEST_F(UnsavedRunTest, ANewLineLikeALostOneIsMadeAndTheLostOneStaysWithItsTask) {
