@@ -69,26 +69,6 @@ uint32_t CodePoint(const std::string& sequence) {
     }
 }
 
-std::string Utf8Of(uint32_t cp) {
-    std::string out;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return out;
-}
-
 // A value as the journal holds it. The file is in the side files' code page; a character the code page
 // lacks is written "\u{hex}" with its code point, so that the value comes back as it was sent to Kova
 // (a description in Greek must not come back as "??").
@@ -154,7 +134,7 @@ bool Unescape(const std::string& text, std::string& value, std::string& why) {
                 why = "a \\u escape that names no character";
                 return false;
             }
-            value += Utf8Of(cp);
+            value += platform::os::Utf8Of(cp);
             i = close;
             break;
         }

@@ -7,6 +7,7 @@
 #include "platform/forms/Form.h"
 #include "platform/forms/UserAction.h"
 #include "platform/forms/UserDriver.h"
+#include "platform/os/Windows1252.h"
 
 namespace platform::forms {
 
@@ -26,26 +27,6 @@ void RaiseError(int32_t number) {
         default: return "";
         }
     }());
-}
-
-std::string Utf8Of(uint32_t cp) {
-    std::string out;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return out;
 }
 
 // Splits UTF-8 text into characters; a stray byte stands for itself.
@@ -167,7 +148,7 @@ void Control::PressKey(int16_t keyCode, int16_t keyAscii) {
     if (keyAscii != 0) {
         int16_t key = keyAscii;
         if (KeyPress) KeyPress(key);
-        if (key != 0) KeyTyped(key, Utf8Of(static_cast<uint16_t>(key)));
+        if (key != 0) KeyTyped(key, platform::os::Utf8Of(static_cast<uint16_t>(key)));
     }
     int16_t up = keyCode;
     if (KeyUp) KeyUp(up, 0);
@@ -180,7 +161,7 @@ void Control::TypeText(const std::string& text) {
         int16_t key = original;
         if (KeyPress) KeyPress(key);
         if (key == 0) continue;
-        KeyTyped(key, key == original ? typed : Utf8Of(static_cast<uint16_t>(key)));
+        KeyTyped(key, key == original ? typed : platform::os::Utf8Of(static_cast<uint16_t>(key)));
     }
 }
 

@@ -44,16 +44,7 @@ sed '/^box Yes/d' "$data/demo-sync-transfer.script" | sed -n '/frmSyncOptions/,$
     echo 'click frmKovabdglines.cmdOK'
     cat "$work/plan-owned.script"
 } >"$work/rebar.script"
-cat >"$work/survey.script" <<'EOF'
-pick frmKovabdglines.cmbCostType "Subcontracting"
-pick frmKovabdglines.cmbCostObj "SUB.SURVEY Land survey"
-type frmKovabdglines.txtBudgetQuantity "9"
-choose frmKovabdglines.optResAssgnt
-click frmKovabdglines.cmdOK
-tick frmSyncOptions.chkNetChange
-click frmSyncOptions.cmdSync
-box No contains "Would you like to view it now?"
-EOF
+cp "$source/tools/winproj/testdata/survey-line.script" "$work/survey.script"
 cp "$data/demo-budget-sync-netchange.script" "$work/sync.script"
 printf 'click frmSaveBaseline.cmdCancel\nbox No contains "Would you like to view it now?"\n' >"$work/baseline.script"
 

@@ -45,16 +45,7 @@ permits=$(awk '/^  [0-9]+ uid [0-9]+ level [0-9]+ .*"Permits"/ && !found {print 
 [ "$(survey_rows)" = "2|5.0|3" ] || fail "the demo ERP's SURVEY line of Permits is not line 2 of 5: $(survey_rows)"
 printf 'unassign %s "SUB.SURVEY Land survey"\nsave\nquit\n' "$permits" | "$winproj" Bridge.mpp >unassign.txt ||
     fail "the assignment could not be removed: $(cat unassign.txt)"
-cat >survey.script <<'EOF'
-pick frmKovabdglines.cmbCostType "Subcontracting"
-pick frmKovabdglines.cmbCostObj "SUB.SURVEY Land survey"
-type frmKovabdglines.txtBudgetQuantity "9"
-choose frmKovabdglines.optResAssgnt
-click frmKovabdglines.cmdOK
-tick frmSyncOptions.chkNetChange
-click frmSyncOptions.cmdSync
-box No contains "Would you like to view it now?"
-EOF
+cp "$source/tools/winproj/testdata/survey-line.script" survey.script
 "$winproj" --script survey.script --transcript survey.transcript Bridge.mpp --select "$permits" --run BudgetLineDetails \
     --run SynchronizeBudgetSchedule >/dev/null || fail "the scripted survey line failed: $(tail -n 5 survey.transcript)"
 tr -d '\r' <Bridge.log >survey-1.log
