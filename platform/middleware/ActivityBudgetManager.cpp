@@ -184,17 +184,27 @@ std::vector<Variant> StoredChargeElement(Database& db, const std::string& projec
     return {st.Value(0), st.Value(1), st.Value(2)};
 }
 
+// Whether a cost object exists, by owner and code (trimmed), as far as one call has looked.
+using KnownCostObjects = std::map<std::pair<std::string, std::string>, bool>;
+
 // Checks the cost object a line names and fills where it belongs (standard, or the project's own);
 // a refusal text, or "" when it is fine. A material line names its owner in the item code; for the other
-// types a standard cost object comes first.
-std::string ResolveCostObject(Database& db, int t, Entity& line, const std::string& project) {
+// types a standard cost object comes first. `known`, when given, keeps the answers for the other lines
+// of the same call (cost objects do not change within it).
+std::string ResolveCostObject(Database& db, int t, Entity& line, const std::string& project,
+                              KnownCostObjects* known = nullptr) {
     std::string code = Trimmed(line, "CostObject");
     std::string owner = Trimmed(line, "CostObjectProject");
     const std::string kind = NamesOf(t).costObjectKind;
     if (code.empty()) return "The budget line names no cost object.";
     if (!owner.empty() && owner != TrimBlanks(project))
         return "The cost object " + code + " belongs to another project.";
-    auto exists = [&](const std::string& o) { return !CostObjectDescription(db, t, o, code).IsEmpty(); };
+    auto exists = [&](const std::string& o) {
+        if (!known) return !CostObjectDescription(db, t, o, code).IsEmpty();
+        auto [at, added] = known->try_emplace({o, code}, false);
+        if (added) at->second = !CostObjectDescription(db, t, o, code).IsEmpty();
+        return at->second;
+    };
     if (owner.empty() && t != 1 && !exists("") && exists(TrimBlanks(project))) owner = TrimBlanks(project);
     if (!exists(owner)) return "There is no " + kind + " cost object " + code + ".";
     line.SetValue("CostObject", code);
@@ -472,6 +482,7 @@ Variant ActivityBudgetManager::Update(int t, CallArgs& a) {
     std::string project, plan, file;
     bool scoped = false;
     std::set<std::pair<std::string, int32_t>> sent;
+    KnownCostObjects knownCostObjects;
     // The lines linked to the plan file, read at once: most lines sent are among them, and those that
     // were not sent are unlinked or deleted below. A line sent that is not among them is looked up alone.
     std::vector<EntityPtr> linked;
@@ -509,7 +520,7 @@ Variant ActivityBudgetManager::Update(int t, CallArgs& a) {
         Entity& stored = *found.front();
         std::string refusal = stored.Text("RefuseMessage");
         if (refusal.empty() && (line->Touched("CostObject") || line->Touched("CostObjectProject")))
-            refusal = ResolveCostObject(db, t, *line, project);
+            refusal = ResolveCostObject(db, t, *line, project, &knownCostObjects);
         if (refusal.empty() && t == 2) refusal = ResolvePerson(db, *line);
         if (!refusal.empty()) {
             report(2, project, plan, ce, seqNo, refusal);
@@ -520,9 +531,12 @@ Variant ActivityBudgetManager::Update(int t, CallArgs& a) {
         auto change = [&stored](const std::string& field, const Variant& value) {
             if (!(stored.Value(field) == value)) stored.SetValue(field, value);
         };
-        for (const auto& f : line->kind().fields)
-            if (!f.column.empty() && !f.key && line->Touched(f.name) && f.name != "ScheduleLink")
-                change(f.name, line->Value(f.name));
+        const std::vector<Field>& fields = line->kind().fields;
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const Field& f = fields[i];
+            if (f.column.empty() || f.key || !line->TouchedAt(i) || f.name == "ScheduleLink") continue;
+            if (!(stored.ValueAt(i) == line->ValueAt(i))) stored.SetValueAt(i, line->ValueAt(i));
+        }
         // A labor line has an employee or a trade group, not both.
         if (line->Touched("Employee") && !line->Touched("TradeGroup"))
             change("TradeGroup", Variant(std::string()));

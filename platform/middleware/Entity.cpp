@@ -178,10 +178,11 @@ void InsertEntity(Database& db, const Entity& entity) {
     const EntityKind& kind = entity.kind();
     std::string columns, marks;
     std::vector<Variant> values;
-    for (const auto& f : kind.fields) {
+    for (size_t i = 0; i < kind.fields.size(); ++i) {
+        const Field& f = kind.fields[i];
         if (f.column.empty()) continue;
-        const Variant& v = entity.Value(f.name);
-        if (v.IsEmpty() && !entity.Touched(f.name)) continue; // the column's default applies
+        const Variant& v = entity.ValueAt(i);
+        if (v.IsEmpty() && !entity.TouchedAt(i)) continue; // the column's default applies
         if (!columns.empty()) {
             columns += ", ";
             marks += ", ";
@@ -210,11 +211,12 @@ void UpdateEntity(Database& db, const Entity& entity) {
     const EntityKind& kind = entity.kind();
     std::string sets;
     std::vector<Variant> values;
-    for (const auto& f : kind.fields) {
-        if (f.column.empty() || !entity.Touched(f.name)) continue;
+    for (size_t i = 0; i < kind.fields.size(); ++i) {
+        const Field& f = kind.fields[i];
+        if (f.column.empty() || !entity.TouchedAt(i)) continue;
         if (!sets.empty()) sets += ", ";
         sets += f.column + " = ?";
-        values.push_back(entity.Value(f.name));
+        values.push_back(entity.ValueAt(i));
     }
     if (sets.empty()) return;
     for (const auto& k : entity.LoadedKey())

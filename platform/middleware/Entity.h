@@ -61,6 +61,9 @@ public:
     // The same by the field's place in the kind's list.
     void SetValueAt(size_t fieldIndex, platform::automation::Variant value);
     bool Touched(std::string_view field) const;
+    // The same by the field's place in the kind's list.
+    const platform::automation::Variant& ValueAt(size_t fieldIndex) const { return values_[fieldIndex]; }
+    bool TouchedAt(size_t fieldIndex) const { return touched_[fieldIndex]; }
     bool AnyTouched() const;
     void ClearTouched();
     // The key values the record had when it was read (so that an update may change a key field).
