@@ -445,6 +445,34 @@ TEST_F(Persistence, KeysOfANewerVersionInsideKnownObjectsSurviveAnEdit) {
         EXPECT_TRUE(text == expected.dump(1))
             << "changed from what was expected: " << nlohmann::json::diff(expected, written);
     }
+
+    // What is kept of a day stays with the day when the day is set anew and goes to a copy of the
+    // calendar; an exception set back to the week's day is gone with what was kept of it.
+    nlohmann::json newer = base;
+    newer["calendars"][1]["week"][1]["label"] = "Monday";
+    newer["calendars"][1]["exceptions"][0]["reason"] = "Holiday";
+    newer["calendars"][1]["colour"] = "blue";
+    const fs::path file = Folder() / "Days.mpp";
+    std::ofstream(file, std::ios::binary) << newer.dump(1);
+    app->FileOpen(file.string());
+    app->BaseCalendarEditDays({.Name = "Night", .Weekday = 2, .From1 = "9:00 AM", .To1 = "5:00 PM"});
+    app->BaseCalendarCreate("Copy", "Night");
+    app->BaseCalendarEditDays({.Name = "Night", .StartDate = At(2024, 6, 10), .Default = true});
+    app->BaseCalendarEditDays({.Name = "Night", .StartDate = At(2024, 6, 10), .Working = false});
+    app->FileSave();
+    app->FileClose(pjDoNotSave);
+    ASSERT_EQ(Err().Number, 0) << Err().Description;
+    const auto days = nlohmann::json::parse(Bytes(file))["calendars"];
+    ASSERT_EQ(days.size(), 3u);
+    EXPECT_EQ(days[1]["week"][1]["label"], "Monday");
+    EXPECT_EQ(days[1]["week"][1]["shifts"], nlohmann::json::parse("[[540, 1020]]"));
+    EXPECT_EQ(days[1]["colour"], "blue");
+    EXPECT_EQ(days[1]["exceptions"],
+              nlohmann::json::parse(R"([{"day": 45453, "shifts": [], "working": false}])"));
+    EXPECT_EQ(days[2]["name"], "Copy");
+    EXPECT_EQ(days[2]["week"][1]["label"], "Monday");
+    EXPECT_EQ(days[2]["exceptions"][0]["reason"], "Holiday");
+    EXPECT_FALSE(days[2].contains("colour")) << "a new calendar, not the one copied";
 }
 
 // What the reader refuses cannot be set: a plan the program saves can always be opened again.

@@ -303,7 +303,11 @@ TEST_F(PlanFileText, KeysItDoesNotKnowAreWrittenBackAsTheyWere) {
         t->finishN.fill(At(2024, 1, 1));
     }
     full->assignments[0]->f = full->f;
-    crane->f = full->f;
+    crane->f = full->f; // and every member of the resource away from its default
+    crane->accrueAt = 1;
+    crane->type = 2;
+    crane->baseCalendar = crane->emailAddress = crane->group = crane->initials = "x";
+    crane->costPerUse = crane->overtimeRate = crane->standardRate = crane->maxUnits = 2;
     auto own = std::make_shared<PlanData>();
     DeserializePlan(*own, SerializePlan(*plan), "Own.mpp");
     EXPECT_FALSE(own->unknownInFile || own->unknownInProject);
