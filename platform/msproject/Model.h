@@ -47,6 +47,13 @@ void FoldInto(std::string_view s, std::string& out); // the same into a string k
 bool SameText(std::string_view a, std::string_view b);
 std::string Trim(std::string_view s);
 
+// What an object of a plan file held that this program does not know (keys a newer version added, and
+// numbered fields past the numbers it has), kept as it was read and written back with the rest. Each
+// object of the file the program reads into one of its own keeps it there; null when there was none,
+// which is nearly always.
+struct UnknownKeys;
+using KeptUnknown = std::shared_ptr<const UnknownKeys>;
+
 // ---------------------------------------------------------------- calendars
 struct Shift {
     int from = 0; // minutes after midnight
@@ -63,6 +70,10 @@ struct CalendarData {
     std::array<DayDef, 7> week;           // index 0 = Sunday
     std::map<int64_t, DayDef> exceptions; // by day number (whole days of the automation date)
     bool deleted = false;
+    KeptUnknown unknown;
+    // Of the days, beside them, so that a day set anew keeps them.
+    std::array<KeptUnknown, 7> weekUnknown;
+    std::map<int64_t, KeptUnknown> exceptionUnknown;
 };
 DayDef DefaultWorkingDay();
 std::array<DayDef, 7> DefaultWeek();
@@ -78,21 +89,25 @@ std::optional<int> ParseTimeText(std::string_view text, const std::string& am, c
 // ---------------------------------------------------------------- organizer items
 struct Criterion {
     std::string field, test, value; // test: an English word or "="
+    KeptUnknown unknown = nullptr;
 };
 struct ViewDef {
     std::string name;
     bool task = true;
     std::string table, filter;
+    KeptUnknown unknown = nullptr;
 };
 struct TableDef {
     std::string name;
     bool task = true;
     std::vector<std::string> fields;
+    KeptUnknown unknown = nullptr;
 };
 struct FilterDef {
     std::string name;
     bool task = true;
     std::vector<Criterion> criteria; // all must hold; none: every non-blank row
+    KeptUnknown unknown = nullptr;
 };
 struct CommandBarData;
 struct ControlData {
@@ -104,6 +119,7 @@ struct ControlData {
     std::weak_ptr<ControlData> parent; // the pop-up it is an item of
     std::weak_ptr<CommandBarData> bar; // the bar, for a control at the top of a bar
     bool deleted = false;
+    KeptUnknown unknown;
 };
 struct CommandBarData {
     std::string name;
@@ -111,22 +127,26 @@ struct CommandBarData {
     bool visible = true, builtIn = false;
     std::vector<std::shared_ptr<ControlData>> controls;
     bool deleted = false;
+    KeptUnknown unknown;
 };
 struct ComponentData {
     std::string name;
     int32_t type = 1; // 1 standard module, 100 document module
     std::vector<std::string> lines;
     bool deleted = false;
+    KeptUnknown unknown;
 };
 struct ReferenceData {
     std::string name, fullPath, description;
     bool builtIn = false;
     bool deleted = false;
+    KeptUnknown unknown;
 };
 struct VBProjectData {
     std::string name;
     std::vector<std::shared_ptr<ComponentData>> components;
     std::vector<std::shared_ptr<ReferenceData>> references;
+    KeptUnknown unknown;
 };
 // Views, tables, filters, toolbars and the macro project, held by the global template and by plans.
 struct ItemStore {
@@ -135,6 +155,7 @@ struct ItemStore {
     std::vector<FilterDef> filters;
     std::vector<std::shared_ptr<CommandBarData>> commandBars;
     std::shared_ptr<VBProjectData> vbProject = std::make_shared<VBProjectData>();
+    KeptUnknown unknown;
 };
 ItemStore BuiltInGlobalItems();
 void EnsureBuiltIns(ItemStore& store, bool global);
@@ -145,11 +166,6 @@ const FilterDef* FindFilter(const ItemStore& s, std::string_view name, std::opti
 struct PlanData;
 struct TaskData;
 struct ResourceData;
-
-// What a plan file held that this program does not know (keys a newer version added), kept as it was
-// read and written back with the rest. Null when there was none, which is nearly always.
-struct UnknownKeys;
-using KeptUnknown = std::shared_ptr<const UnknownKeys>;
 
 struct FieldSet {
     std::array<std::string, 30> text;
@@ -162,6 +178,7 @@ struct Link {
     int32_t predecessorUid = 0;
     int32_t type = 1; // 0 FF, 1 FS, 2 SF, 3 SS
     double lag = 0;   // minutes
+    KeptUnknown unknown = nullptr;
 };
 
 struct AssignmentData {
@@ -226,6 +243,7 @@ struct PropertyData {
     int32_t type = 4; // 1 Number, 2 Yes/No, 3 Date, 4 Text, 5 Float
     Variant value;
     bool deleted = false;
+    KeptUnknown unknown;
 };
 
 struct AppState;

@@ -336,6 +336,145 @@ TEST_F(Persistence, DamagedPlansAreRefusedWithTheReasonAndLeftAsTheyAre) {
     EXPECT_EQ(Bytes(Folder() / "newerFormat.mpp").find("\"formatVersion\": 99") != std::string::npos, true);
 }
 
+// A plan written by a newer version of the program may hold keys this one does not know anywhere in
+// it, also inside the objects it does know: a calendar and its days, a document property, the views,
+// tables, filters, toolbars and macro project, a link, and numbered fields past the numbers this
+// version has. Opened, changed elsewhere and saved, the file is the one the same change makes of the
+// plan without the key, with the key and its value as they were written, in the same object.
+TEST_F(Persistence, KeysOfANewerVersionInsideKnownObjectsSurviveAnEdit) {
+    Build({{"Design", 1}, {"Drawings", 2}});
+    Project p = Plan();
+    Named("Drawings").LinkPredecessors(Named("Design"), pjFinishToStart, 0.0);
+    Named("Drawings").SetText1("CE01");
+    Resource crane = p.Resources().Add("Crane");
+    crane.SetText2("EQP.CR20");
+    Named("Drawings").Assignments().Add(crane.Id(), 1.0).SetText4("17");
+    app->BaseCalendarCreate("Night");
+    app->BaseCalendarEditDays({.Name = "Night", .StartDate = At(2024, 6, 10), .Working = false});
+    p.CustomDocumentProperties().Add("KovaProject", false, msoPropertyTypeString, "P100");
+    app->TableEdit("Kova Table", true, true, {"ID", "Name"});
+    app->FilterEdit("Kova Filter", true, true, "Text1", "equals", "P100");
+    ASSERT_EQ(Err().Number, 0) << Err().Description;
+    const fs::path saved = Folder() / "Base.mpp";
+    app->FileSaveAs(saved.string());
+    app->FileClose(pjDoNotSave);
+    ASSERT_EQ(Err().Number, 0) << Err().Description;
+    nlohmann::json base = nlohmann::json::parse(Bytes(saved));
+    // A plan may hold toolbars of its own.
+    base["items"]["commandBars"] =
+        nlohmann::json::parse(R"([{"builtIn": false, "controls": [{"beginGroup": false,
+        "builtIn": false, "caption": "&Connect", "enabled": true, "id": 1, "onAction": "Connect", "parameter": "",
+        "tag": "", "type": 1, "visible": true}], "name": "Kova", "type": 0, "visible": true}])");
+
+    auto indexOf = [&](const char* list, const std::string& name) {
+        const auto& items = base["items"][list];
+        for (size_t i = 0; i < items.size(); ++i)
+            if (items[i]["name"] == name) return std::to_string(i);
+        ADD_FAILURE() << "no " << name << " in " << list;
+        return std::string("0");
+    };
+    const nlohmann::json nested = {
+        {"kind", "risk"}, {"levels", {1, 2.5, nullptr, "high \"x\"\n"}}, {"empty", nlohmann::json::object()}};
+    const std::string filter = "/items/filters/" + indexOf("filters", "Kova Filter");
+    const std::pair<std::string, nlohmann::json> places[] = {
+        {"/calendars/1/colour", nested},
+        {"/calendars/1/week/0/label", "Sunday off"},
+        {"/calendars/1/week/3/aaFirst", nested},
+        {"/calendars/1/exceptions/0/reason", nested},
+        {"/properties/0/linkSource", nested},
+        {"/items/groups", nested},
+        {"/items/views/" + indexOf("views", "Gantt Chart") + "/screen", nested},
+        {"/items/tables/" + indexOf("tables", "Kova Table") + "/widths", {6, 30}},
+        {filter + "/showRelatedSummaryRows", true},
+        {filter + "/criteria/0/orWithNext", nested},
+        {"/items/commandBars/0/position", 2},
+        {"/items/commandBars/0/controls/0/style", nested},
+        {"/items/vbProject/protection", nested},
+        {"/items/vbProject/components/0/attributes", nested},
+        {"/items/vbProject/references/0/guid", "{000204EF-0000-0000-C000-000000000046}"},
+        {"/tasks/0/text/31", "a task without text fields"},
+        {"/tasks/1/text/31", "Text31"},
+        {"/tasks/1/text/0", "before Text1"},
+        {"/tasks/1/flag/21", true},
+        {"/tasks/1/number/21", 21.5},
+        {"/tasks/1/date/11", 45000.5},
+        {"/tasks/1/startN/11", 45001},
+        {"/tasks/1/finishN/11", 45002},
+        {"/tasks/1/links/0/lagFormat", nested},
+        {"/tasks/1/assignments/0/text/31", "Text31"},
+        {"/tasks/1/assignments/0/number/21", 7},
+        {"/resources/0/text/31", "Text31"},
+        {"/resources/0/date/11", 45003},
+    };
+    // Opened, changed and saved; the same change made to the plan without any unknown key gives what the
+    // saved file must be.
+    auto openEditSave = [&](const nlohmann::json& doc, const std::string& name) {
+        const fs::path file = Folder() / name;
+        std::ofstream(file, std::ios::binary) << doc.dump(1);
+        app->FileOpen(file.string());
+        PlanTasks().Add("Added");
+        p = Plan();
+        p.SetHoursPerDay(7);
+        Named("Drawings").SetText1("CE02"); // beside the numbered fields kept of it
+        p.Resources().Item(1).SetText2("EQP.CR30");
+        app->FileSave();
+        app->FileClose(pjDoNotSave);
+        EXPECT_EQ(Err().Number, 0) << Err().Description;
+        Err().Clear();
+        return Bytes(file);
+    };
+    const nlohmann::json edited = nlohmann::json::parse(openEditSave(base, "Control.mpp"));
+    ASSERT_EQ(edited["tasks"].size(), 3u);
+    for (const auto& [place, value] : places) {
+        SCOPED_TRACE(place);
+        const nlohmann::json::json_pointer at(place);
+        ASSERT_TRUE(base.contains(at.parent_pointer().parent_pointer())) << "the fixture has no such object";
+        ASSERT_FALSE(base.contains(at));
+        // A numbered field's object may be missing (no field set): made an object, as the pointer would
+        // make an array of it.
+        auto put = [&](nlohmann::json& doc) {
+            if (!doc.contains(at.parent_pointer())) doc[at.parent_pointer()] = nlohmann::json::object();
+            doc[at] = value;
+        };
+        nlohmann::json newer = base, expected = edited;
+        put(newer);
+        put(expected);
+        const std::string text = openEditSave(newer, "Newer.mpp");
+        const nlohmann::json written = nlohmann::json::parse(text);
+        EXPECT_EQ(written.contains(at) ? written[at] : nlohmann::json("<dropped>"), value);
+        EXPECT_TRUE(text == expected.dump(1))
+            << "changed from what was expected: " << nlohmann::json::diff(expected, written);
+    }
+
+    // What is kept of a day stays with the day when the day is set anew and goes to a copy of the
+    // calendar; an exception set back to the week's day is gone with what was kept of it.
+    nlohmann::json newer = base;
+    newer["calendars"][1]["week"][1]["label"] = "Monday";
+    newer["calendars"][1]["exceptions"][0]["reason"] = "Holiday";
+    newer["calendars"][1]["colour"] = "blue";
+    const fs::path file = Folder() / "Days.mpp";
+    std::ofstream(file, std::ios::binary) << newer.dump(1);
+    app->FileOpen(file.string());
+    app->BaseCalendarEditDays({.Name = "Night", .Weekday = 2, .From1 = "9:00 AM", .To1 = "5:00 PM"});
+    app->BaseCalendarCreate("Copy", "Night");
+    app->BaseCalendarEditDays({.Name = "Night", .StartDate = At(2024, 6, 10), .Default = true});
+    app->BaseCalendarEditDays({.Name = "Night", .StartDate = At(2024, 6, 10), .Working = false});
+    app->FileSave();
+    app->FileClose(pjDoNotSave);
+    ASSERT_EQ(Err().Number, 0) << Err().Description;
+    const auto days = nlohmann::json::parse(Bytes(file))["calendars"];
+    ASSERT_EQ(days.size(), 3u);
+    EXPECT_EQ(days[1]["week"][1]["label"], "Monday");
+    EXPECT_EQ(days[1]["week"][1]["shifts"], nlohmann::json::parse("[[540, 1020]]"));
+    EXPECT_EQ(days[1]["colour"], "blue");
+    EXPECT_EQ(days[1]["exceptions"],
+              nlohmann::json::parse(R"([{"day": 45453, "shifts": [], "working": false}])"));
+    EXPECT_EQ(days[2]["name"], "Copy");
+    EXPECT_EQ(days[2]["week"][1]["label"], "Monday");
+    EXPECT_EQ(days[2]["exceptions"][0]["reason"], "Holiday");
+    EXPECT_FALSE(days[2].contains("colour")) << "a new calendar, not the one copied";
+}
+
 // What the reader refuses cannot be set: a plan the program saves can always be opened again.
 TEST_F(Persistence, ValuesTheReaderRefusesAreRefusedWhenSet) {
     Build({{"Design", 1}, {"Drawings", 2}});

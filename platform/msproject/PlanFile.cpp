@@ -25,53 +25,125 @@ constexpr int kFormatVersion = 1;
 } // namespace
 
 struct UnknownKeys {
-    json keys; // an object
+    json keys = json::object(); // the object's members this program does not know
+    // Of each numbered field list ("text", "flag", ...) the members past the numbers this program has.
+    std::map<std::string, json, std::less<>> inFields;
 };
 
 namespace {
 
-// The keys this program reads and writes at each place of a plan file, in the order the file holds
-// them (byte order, as the JSON library keeps an object's keys).
-template <size_t N> std::array<std::string_view, N> Sorted(const std::string_view (&list)[N]) {
-    std::array<std::string_view, N> keys;
-    std::copy(std::begin(list), std::end(list), keys.begin());
-    std::sort(keys.begin(), keys.end());
-    return keys;
+// The keys this program reads and writes at one place of a plan file. The value of a numbered key is an
+// object of the fields "1" to the highest number this program has; other members of it are not known.
+using Numbered = std::vector<std::pair<std::string_view, size_t>>; // a key and its highest number
+struct Place {
+    std::vector<std::string_view> keys; // in byte order, the numbered ones among them
+    Numbered numbered;
+};
+Place MakePlace(std::initializer_list<std::string_view> keys, Numbered numbered = {}) {
+    Place place{keys, std::move(numbered)};
+    for (const auto& [key, highest] : place.numbered)
+        place.keys.push_back(key);
+    std::sort(place.keys.begin(), place.keys.end());
+    return place;
 }
-const auto kFileKeys =
-    Sorted({"format", "formatVersion", "project", "calendars", "properties", "items", "resources", "tasks"});
-const auto kProjectKeys = Sorted({"start", "calendar", "title", "author", "company", "currencySymbol",
-                                      "honorConstraints", "defaultDurationUnits", "defaultWorkUnits",
-                                      "hoursPerDay", "hoursPerWeek", "nextTaskUid", "nextResourceUid",
-                                      "nextAssignmentUid", "currentView"});
-const auto kTaskKeys = Sorted(
-    {"actualFinish", "actualStart",   "actualWork", "assignments",  "baselineCost",     "baselineDuration",
-     "baselineFinish", "baselineStart", "baselineWork", "collapsed", "constraintDate",  "constraintType",
-     "date",           "duration",      "finishN",      "fixedCost", "flag",            "fontBold",
-     "fontColor",      "fontItalic",    "level",        "links",     "milestone",       "name",
-     "notes",          "number",        "percentComplete", "percentWorkComplete", "start", "startN",
-     "text",           "type",          "uid",          "work"});
-const auto kAssignmentKeys =
-    Sorted({"actualFinish", "actualStart", "actualWork", "cost", "date", "finish", "flag", "notes", "number",
-                "percentWorkComplete", "resource", "start", "text", "uid", "units", "work"});
-const auto kResourceKeys =
-    Sorted({"accrueAt", "baseCalendar", "costPerUse", "date", "emailAddress", "flag", "group", "initials",
-                "maxUnits", "name", "number", "overtimeRate", "standardRate", "text", "type", "uid"});
 
-// The members of `object` whose keys are not among `known`, or null when there are none. Both are in
-// byte order, so one walk through them does.
-template <size_t N> KeptUnknown Unknown(const json& object, const std::array<std::string_view, N>& known) {
+// Whether `key` names field 1..highest as this program writes it: no sign, blank or leading zero.
+bool IsFieldNumber(std::string_view key, size_t highest) {
+    size_t n = 0;
+    auto [end, error] = std::from_chars(key.data(), key.data() + key.size(), n);
+    return error == std::errc() && end == key.data() + key.size() && key.front() != '0' && n >= 1 &&
+           n <= highest;
+}
+
+template <class A> constexpr size_t kCount = std::tuple_size_v<A>;
+const Numbered kFieldLists = {{"text", kCount<decltype(FieldSet::text)>},
+                              {"flag", kCount<decltype(FieldSet::flag)>},
+                              {"number", kCount<decltype(FieldSet::number)>},
+                              {"date", kCount<decltype(FieldSet::date)>}};
+Numbered With(Numbered lists, const Numbered& more) {
+    lists.insert(lists.end(), more.begin(), more.end());
+    return lists;
+}
+
+const Numbered kTaskFieldLists = With(kFieldLists, {{"startN", kCount<decltype(TaskData::startN)>},
+                                                    {"finishN", kCount<decltype(TaskData::finishN)>}});
+
+const Place kFilePlace = MakePlace(
+    {"format", "formatVersion", "project", "calendars", "properties", "items", "resources", "tasks"});
+const Place kProjectPlace =
+    MakePlace({"start", "calendar", "title", "author", "company", "currencySymbol", "honorConstraints",
+               "defaultDurationUnits", "defaultWorkUnits", "hoursPerDay", "hoursPerWeek", "nextTaskUid",
+               "nextResourceUid", "nextAssignmentUid", "currentView"});
+// clang-format off
+const Place kTaskPlace = MakePlace(
+    {"actualFinish", "actualStart",   "actualWork",     "assignments",  "baselineCost",   "baselineDuration",
+     "baselineFinish", "baselineStart", "baselineWork", "collapsed",    "constraintDate", "constraintType",
+     "duration",     "fixedCost",     "fontBold",       "fontColor",    "fontItalic",     "level",
+     "links",        "milestone",     "name",           "notes",        "percentComplete", "percentWorkComplete",
+     "start",        "type",          "uid",            "work"},
+    kTaskFieldLists);
+// clang-format on
+const Place kAssignmentPlace =
+    MakePlace({"actualFinish", "actualStart", "actualWork", "cost", "finish", "notes", "percentWorkComplete",
+               "resource", "start", "uid", "units", "work"},
+              kFieldLists);
+const Place kResourcePlace =
+    MakePlace({"accrueAt", "baseCalendar", "costPerUse", "emailAddress", "group", "initials", "maxUnits",
+               "name", "overtimeRate", "standardRate", "type", "uid"},
+              kFieldLists);
+const Place kLinkPlace = MakePlace({"lag", "type", "uid"});
+const Place kCalendarPlace = MakePlace({"name", "week", "exceptions"});
+const Place kDayPlace = MakePlace({"working", "shifts"});
+const Place kExceptionPlace = MakePlace({"day", "working", "shifts"});
+const Place kPropertyPlace = MakePlace({"name", "type", "value"});
+const Place kItemsPlace = MakePlace({"views", "tables", "filters", "commandBars", "vbProject"});
+const Place kViewPlace = MakePlace({"name", "task", "table", "filter"});
+const Place kTablePlace = MakePlace({"name", "task", "fields"});
+const Place kFilterPlace = MakePlace({"name", "task", "criteria"});
+const Place kCriterionPlace = MakePlace({"field", "test", "value"});
+const Place kBarPlace = MakePlace({"name", "type", "visible", "builtIn", "controls"});
+const Place kControlPlace = MakePlace({"type", "id", "caption", "onAction", "tag", "parameter", "enabled",
+                                       "beginGroup", "visible", "builtIn", "controls"});
+const Place kVbProjectPlace = MakePlace({"name", "components", "references"});
+const Place kComponentPlace = MakePlace({"name", "type", "lines"});
+const Place kReferencePlace = MakePlace({"name", "fullPath", "description", "builtIn"});
+
+// What `object` holds that is not known at `place`, or null when there is nothing.
+KeptUnknown Unknown(const json& object, const Place& place) {
+    if (!object.is_object()) return nullptr;
     std::shared_ptr<UnknownKeys> kept;
-    auto k = known.begin();
-    for (auto it = object.begin(); it != object.end(); ++it) {
-        const std::string& key = it.key();
-        while (k != known.end() && *k < key)
-            ++k;
-        if (k != known.end() && *k == key) continue;
-        if (!kept) kept = std::make_shared<UnknownKeys>(UnknownKeys{json::object()});
-        kept->keys[key] = *it;
+    auto keep = [&]() -> UnknownKeys& {
+        if (!kept) kept = std::make_shared<UnknownKeys>();
+        return *kept;
+    };
+    for (auto it = object.begin(); it != object.end(); ++it)
+        if (!std::binary_search(place.keys.begin(), place.keys.end(), std::string_view(it.key())))
+            keep().keys[it.key()] = *it;
+    for (const auto& [list, highest] : place.numbered) {
+        auto fields = object.find(list);
+        if (fields == object.end() || !fields->is_object()) continue;
+        for (auto it = fields->begin(); it != fields->end(); ++it)
+            if (!IsFieldNumber(it.key(), highest)) {
+                auto& kept = keep().inFields[std::string(list)];
+                if (kept.is_null()) kept = json::object();
+                kept[it.key()] = *it;
+            }
     }
     return kept;
+}
+
+// Puts what was kept of an object back among the members this program wrote of it. The members of an
+// object are held in byte order, so that they come where they stood.
+void PutBack(json& object, const KeptUnknown& kept) {
+    if (!kept) return;
+    for (const auto& [key, value] : kept->keys.items())
+        object[key] = value;
+    for (const auto& [list, members] : kept->inFields) {
+        json& fields = object[list];
+        if (!fields.is_object()) fields = json::object(); // no field of the list set now
+        for (const auto& [key, value] : members.items())
+            fields[key] = value;
+    }
 }
 
 // A value as the JSON library writes it `depth` levels in (one blank a level).
@@ -98,10 +170,8 @@ template <class T> void Get(const json& j, const char* key, T& out) {
 template <class A> void ReadNumbered(const json& j, const char* key, A& out, auto convert) {
     auto it = j.find(key);
     if (it == j.end()) return;
-    for (auto& [k, v] : it->items()) {
-        size_t i = std::stoul(k);
-        if (i >= 1 && i <= out.size()) out[i - 1] = convert(v);
-    }
+    for (auto& [k, v] : it->items())
+        if (IsFieldNumber(k, out.size())) out[std::stoul(k) - 1] = convert(v); // the others are kept
 }
 
 void FieldsFromJson(const json& j, FieldSet& f) {
@@ -137,6 +207,7 @@ json ControlToJson(const ControlData& c) {
             children.push_back(ControlToJson(*x));
         j["controls"] = children;
     }
+    PutBack(j, c.unknown);
     return j;
 }
 std::shared_ptr<ControlData> ControlFromJson(const json& j, const std::shared_ptr<ControlData>& parent) {
@@ -151,6 +222,7 @@ std::shared_ptr<ControlData> ControlFromJson(const json& j, const std::shared_pt
     Get(j, "beginGroup", c->beginGroup);
     Get(j, "visible", c->visible);
     Get(j, "builtIn", c->builtIn);
+    c->unknown = Unknown(j, kControlPlace);
     c->parent = parent;
     if (auto it = j.find("controls"); it != j.end())
         for (const auto& x : *it)
@@ -159,56 +231,70 @@ std::shared_ptr<ControlData> ControlFromJson(const json& j, const std::shared_pt
 }
 
 json ItemsToJson(const ItemStore& s) {
+    // Each item as an object, with what was kept of it.
+    auto put = [](json& list, json object, const KeptUnknown& kept) {
+        PutBack(object, kept);
+        list.push_back(std::move(object));
+    };
     json views = json::array(), tables = json::array(), filters = json::array(), bars = json::array();
     for (const auto& v : s.views)
-        views.push_back({{"name", v.name}, {"task", v.task}, {"table", v.table}, {"filter", v.filter}});
+        put(views, {{"name", v.name}, {"task", v.task}, {"table", v.table}, {"filter", v.filter}}, v.unknown);
     for (const auto& t : s.tables)
-        tables.push_back({{"name", t.name}, {"task", t.task}, {"fields", t.fields}});
+        put(tables, {{"name", t.name}, {"task", t.task}, {"fields", t.fields}}, t.unknown);
     for (const auto& f : s.filters) {
         json criteria = json::array();
         for (const auto& c : f.criteria)
-            criteria.push_back({{"field", c.field}, {"test", c.test}, {"value", c.value}});
-        filters.push_back({{"name", f.name}, {"task", f.task}, {"criteria", criteria}});
+            put(criteria, {{"field", c.field}, {"test", c.test}, {"value", c.value}}, c.unknown);
+        put(filters, {{"name", f.name}, {"task", f.task}, {"criteria", criteria}}, f.unknown);
     }
     for (const auto& b : s.commandBars) {
         if (b->deleted) continue;
         json controls = json::array();
         for (const auto& c : b->controls)
             controls.push_back(ControlToJson(*c));
-        bars.push_back({{"name", b->name},
-                        {"type", b->type},
-                        {"visible", b->visible},
-                        {"builtIn", b->builtIn},
-                        {"controls", controls}});
+        put(bars,
+            {{"name", b->name},
+             {"type", b->type},
+             {"visible", b->visible},
+             {"builtIn", b->builtIn},
+             {"controls", controls}},
+            b->unknown);
     }
     json components = json::array(), references = json::array();
     for (const auto& c : s.vbProject->components)
-        components.push_back({{"name", c->name}, {"type", c->type}, {"lines", c->lines}});
+        put(components, {{"name", c->name}, {"type", c->type}, {"lines", c->lines}}, c->unknown);
     for (const auto& r : s.vbProject->references)
-        references.push_back({{"name", r->name},
-                              {"fullPath", r->fullPath},
-                              {"description", r->description},
-                              {"builtIn", r->builtIn}});
-    return {
-        {"views", views},
-        {"tables", tables},
-        {"filters", filters},
-        {"commandBars", bars},
-        {"vbProject", {{"name", s.vbProject->name}, {"components", components}, {"references", references}}}};
+        put(references,
+            {{"name", r->name},
+             {"fullPath", r->fullPath},
+             {"description", r->description},
+             {"builtIn", r->builtIn}},
+            r->unknown);
+    json vbProject = {{"name", s.vbProject->name}, {"components", components}, {"references", references}};
+    PutBack(vbProject, s.vbProject->unknown);
+    json items = {{"views", views},
+                  {"tables", tables},
+                  {"filters", filters},
+                  {"commandBars", bars},
+                  {"vbProject", vbProject}};
+    PutBack(items, s.unknown);
+    return items;
 }
 
 ItemStore ItemsFromJson(const json& j) {
     ItemStore s;
+    s.unknown = Unknown(j, kItemsPlace);
     for (const auto& v : j.value("views", json::array()))
         s.views.push_back({v.at("name").get<std::string>(), v.value("task", true), v.value("table", ""),
-                           v.value("filter", "")});
+                           v.value("filter", ""), Unknown(v, kViewPlace)});
     for (const auto& t : j.value("tables", json::array()))
         s.tables.push_back({t.at("name").get<std::string>(), t.value("task", true),
-                            t.value("fields", std::vector<std::string>{})});
+                            t.value("fields", std::vector<std::string>{}), Unknown(t, kTablePlace)});
     for (const auto& f : j.value("filters", json::array())) {
-        FilterDef d{f.at("name").get<std::string>(), f.value("task", true), {}};
+        FilterDef d{f.at("name").get<std::string>(), f.value("task", true), {}, Unknown(f, kFilterPlace)};
         for (const auto& c : f.value("criteria", json::array()))
-            d.criteria.push_back({c.value("field", ""), c.value("test", ""), c.value("value", "")});
+            d.criteria.push_back({c.value("field", ""), c.value("test", ""), c.value("value", ""),
+                                  Unknown(c, kCriterionPlace)});
         s.filters.push_back(d);
     }
     for (const auto& b : j.value("commandBars", json::array())) {
@@ -217,6 +303,7 @@ ItemStore ItemsFromJson(const json& j) {
         Get(b, "type", bar->type);
         Get(b, "visible", bar->visible);
         Get(b, "builtIn", bar->builtIn);
+        bar->unknown = Unknown(b, kBarPlace);
         for (const auto& c : b.value("controls", json::array())) {
             bar->controls.push_back(ControlFromJson(c, nullptr));
             bar->controls.back()->bar = bar;
@@ -225,11 +312,13 @@ ItemStore ItemsFromJson(const json& j) {
     }
     if (auto it = j.find("vbProject"); it != j.end()) {
         s.vbProject->name = it->value("name", "");
+        s.vbProject->unknown = Unknown(*it, kVbProjectPlace);
         for (const auto& c : it->value("components", json::array())) {
             auto comp = std::make_shared<ComponentData>();
             comp->name = c.value("name", "");
             comp->type = c.value("type", 1);
             comp->lines = c.value("lines", std::vector<std::string>{});
+            comp->unknown = Unknown(c, kComponentPlace);
             s.vbProject->components.push_back(comp);
         }
         for (const auto& r : it->value("references", json::array())) {
@@ -238,6 +327,7 @@ ItemStore ItemsFromJson(const json& j) {
             ref->fullPath = r.value("fullPath", "");
             ref->description = r.value("description", "");
             ref->builtIn = r.value("builtIn", false);
+            ref->unknown = Unknown(r, kReferencePlace);
             s.vbProject->references.push_back(ref);
         }
     }
@@ -590,8 +680,7 @@ template <class Row, class Write> void WriteKeeping(Writer& w, const Row& row, W
     Writer alone(known);
     write(alone, row);
     json whole = json::parse(known);
-    for (const auto& [key, value] : row.unknown->keys.items())
-        whole[key] = value;
+    PutBack(whole, row.unknown);
     w.Raw(Indented(whole, w.Depth()));
 }
 
@@ -654,15 +743,17 @@ void WriteTaskFields(Writer& w, const TaskData& t) {
     w.PutIf("fontItalic", t.fontItalic, false);
     w.Key("level");
     w.Int(t.level);
-    w.PutList("links", t.predecessors, [&](const auto& l) {
-        w.Open('{');
-        w.Key("lag");
-        w.Double(l.lag);
-        w.Key("type");
-        w.Int(l.type);
-        w.Key("uid");
-        w.Int(l.predecessorUid);
-        w.Close('}');
+    w.PutList("links", t.predecessors, [&](const Link& l) {
+        WriteKeeping(w, l, [](Writer& w, const Link& l) {
+            w.Open('{');
+            w.Key("lag");
+            w.Double(l.lag);
+            w.Key("type");
+            w.Int(l.type);
+            w.Key("uid");
+            w.Int(l.predecessorUid);
+            w.Close('}');
+        });
     });
     w.PutIf("milestone", t.milestone, false);
     w.Key("name");
@@ -731,18 +822,25 @@ std::string SerializePlan(const PlanData& p) {
     json calendars = json::array();
     for (const auto& c : p.calendars) {
         json week = json::array(), exceptions = json::array();
-        for (const auto& d : c->week)
-            week.push_back(DayToJson(d));
+        for (size_t i = 0; i < c->week.size(); ++i) {
+            week.push_back(DayToJson(c->week[i]));
+            PutBack(week.back(), c->weekUnknown[i]);
+        }
         for (const auto& [day, def] : c->exceptions) {
             json e = DayToJson(def);
             e["day"] = day;
+            if (auto kept = c->exceptionUnknown.find(day); kept != c->exceptionUnknown.end())
+                PutBack(e, kept->second);
             exceptions.push_back(e);
         }
         calendars.push_back({{"name", c->name}, {"week", week}, {"exceptions", exceptions}});
+        PutBack(calendars.back(), c->unknown);
     }
     json properties = json::array();
-    for (const auto& d : p.properties)
+    for (const auto& d : p.properties) {
         properties.push_back({{"name", d->name}, {"type", d->type}, {"value", PropertyValue(*d)}});
+        PutBack(properties.back(), d->unknown);
+    }
 
     json doc = {{"format", kPlanFormat},
                 {"formatVersion", kFormatVersion},
@@ -765,9 +863,7 @@ std::string SerializePlan(const PlanData& p) {
                 {"calendars", calendars},
                 {"properties", properties},
                 {"items", ItemsToJson(p.items)}};
-    if (p.unknownInProject)
-        for (const auto& [key, value] : p.unknownInProject->keys.items())
-            doc["project"][key] = value;
+    PutBack(doc["project"], p.unknownInProject);
     // Keys of the file this program does not know go where their names put them: those after
     // "resources" or "tasks" are written after them.
     std::vector<std::pair<std::string, const json*>> afterResources, afterTasks;
@@ -814,9 +910,9 @@ void DeserializePlan(PlanData& p, const std::string& text, const std::string& fi
                                     std::to_string(v->get<int64_t>()) + ") than this program reads (version " +
                                     std::to_string(kFormatVersion) + "). It was not opened and is left as it is.");
         }
-        p.unknownInFile = Unknown(doc, kFileKeys);
+        p.unknownInFile = Unknown(doc, kFilePlace);
         const json& pj = doc.at("project");
-        if (pj.is_object()) p.unknownInProject = Unknown(pj, kProjectKeys);
+        p.unknownInProject = Unknown(pj, kProjectPlace);
         p.start = Date(pj.at("start").get<double>());
         Get(pj, "calendar", p.calendar);
         Get(pj, "title", p.title);
@@ -838,11 +934,17 @@ void DeserializePlan(PlanData& p, const std::string& text, const std::string& fi
             where = "calendar " + std::to_string(p.calendars.size() + 1);
             auto cal = std::make_shared<CalendarData>();
             cal->name = c.at("name").get<std::string>();
+            cal->unknown = Unknown(c, kCalendarPlace);
             const json& week = c.at("week");
-            for (size_t i = 0; i < 7; ++i)
+            for (size_t i = 0; i < 7; ++i) {
                 cal->week[i] = DayFromJson(week.at(i));
-            for (const auto& e : c.value("exceptions", json::array()))
-                cal->exceptions[e.at("day").get<int64_t>()] = DayFromJson(e);
+                cal->weekUnknown[i] = Unknown(week.at(i), kDayPlace);
+            }
+            for (const auto& e : c.value("exceptions", json::array())) {
+                const int64_t day = e.at("day").get<int64_t>();
+                cal->exceptions[day] = DayFromJson(e);
+                if (auto kept = Unknown(e, kExceptionPlace)) cal->exceptionUnknown[day] = kept;
+            }
             p.calendars.push_back(cal);
         }
         std::map<int32_t, std::shared_ptr<ResourceData>> byUid;
@@ -868,7 +970,7 @@ void DeserializePlan(PlanData& p, const std::string& text, const std::string& fi
             Get(r, "accrueAt", res->accrueAt);
             Get(r, "type", res->type);
             FieldsFromJson(r, res->f);
-            res->unknown = Unknown(r, kResourceKeys);
+            res->unknown = Unknown(r, kResourcePlace);
             byUid[res->uid] = res;
             p.resources.push_back(res);
         }
@@ -912,10 +1014,10 @@ void DeserializePlan(PlanData& p, const std::string& text, const std::string& fi
             Get(t, "fontBold", task->fontBold);
             Get(t, "fontColor", task->fontColor);
             FieldsFromJson(t, task->f);
-            task->unknown = Unknown(t, kTaskKeys);
+            task->unknown = Unknown(t, kTaskPlace);
             for (const auto& l : t.value("links", json::array()))
-                task->predecessors.push_back(
-                    {l.at("uid").get<int32_t>(), l.value("type", 1), l.value("lag", 0.0)});
+                task->predecessors.push_back({l.at("uid").get<int32_t>(), l.value("type", 1),
+                                              l.value("lag", 0.0), Unknown(l, kLinkPlace)});
             for (const auto& aj : t.value("assignments", json::array())) {
                 auto a = std::make_shared<AssignmentData>();
                 a->uid = aj.at("uid").get<int32_t>();
@@ -939,7 +1041,7 @@ void DeserializePlan(PlanData& p, const std::string& text, const std::string& fi
                 a->actualFinish = GetDate(aj, "actualFinish");
                 Get(aj, "notes", a->notes);
                 FieldsFromJson(aj, a->f);
-                a->unknown = Unknown(aj, kAssignmentKeys);
+                a->unknown = Unknown(aj, kAssignmentPlace);
                 task->assignments.push_back(a);
             }
             p.tasks.push_back(task);
@@ -952,6 +1054,7 @@ void DeserializePlan(PlanData& p, const std::string& text, const std::string& fi
             prop->name = d.at("name").get<std::string>();
             prop->type = d.at("type").get<int32_t>();
             prop->value = PropertyFromJson(prop->type, d.at("value"));
+            prop->unknown = Unknown(d, kPropertyPlace);
             p.properties.push_back(prop);
         }
         where = "the views, tables and filters";

@@ -276,7 +276,38 @@ TEST_F(PlanFileText, KeysItDoesNotKnowAreWrittenBackAsTheyWere) {
     expected["project"]["hoursPerDay"] = 7.0;
     EXPECT_EQ(SerializePlan(*read), expected.dump(1));
 
-    // A plan of this version keeps nothing of the kind.
+    // A plan of this version keeps nothing of the kind, at any place where something could be kept.
+    auto night = std::make_shared<CalendarData>();
+    night->name = "Night";
+    night->week = DefaultWeek();
+    night->exceptions[45453] = DayDef{false, {}};
+    plan->calendars.push_back(night);
+    auto property = std::make_shared<PropertyData>();
+    property->name = "KovaProject";
+    property->value = Variant("P100");
+    plan->properties.push_back(property);
+    plan->items.filters.push_back({"Kova", true, {{"Text1", "equals", "P100"}}});
+    auto bar = std::make_shared<CommandBarData>();
+    bar->name = "Kova";
+    auto button = std::make_shared<ControlData>();
+    button->controls.push_back(std::make_shared<ControlData>());
+    bar->controls.push_back(button);
+    plan->items.commandBars.push_back(bar);
+    plain->predecessors.push_back({7, 1, 0});
+    for (auto& t : {full, plain}) { // every numbered field set
+        t->f.text.fill("x");
+        t->f.flag.fill(true);
+        t->f.number.fill(1);
+        t->f.date.fill(At(2024, 1, 1));
+        t->startN.fill(At(2024, 1, 1));
+        t->finishN.fill(At(2024, 1, 1));
+    }
+    full->assignments[0]->f = full->f;
+    crane->f = full->f; // and every member of the resource away from its default
+    crane->accrueAt = 1;
+    crane->type = 2;
+    crane->baseCalendar = crane->emailAddress = crane->group = crane->initials = "x";
+    crane->costPerUse = crane->overtimeRate = crane->standardRate = crane->maxUnits = 2;
     auto own = std::make_shared<PlanData>();
     DeserializePlan(*own, SerializePlan(*plan), "Own.mpp");
     EXPECT_FALSE(own->unknownInFile || own->unknownInProject);
@@ -285,8 +316,38 @@ TEST_F(PlanFileText, KeysItDoesNotKnowAreWrittenBackAsTheyWere) {
         EXPECT_FALSE(t->unknown);
         for (const auto& a : t->assignments)
             EXPECT_FALSE(a->unknown);
+        for (const auto& l : t->predecessors)
+            EXPECT_FALSE(l.unknown);
     }
     EXPECT_FALSE(own->resources[0]->unknown);
+    ASSERT_EQ(own->calendars.size(), 1u);
+    EXPECT_FALSE(own->calendars[0]->unknown);
+    for (const auto& day : own->calendars[0]->weekUnknown)
+        EXPECT_FALSE(day);
+    EXPECT_TRUE(own->calendars[0]->exceptionUnknown.empty());
+    ASSERT_EQ(own->properties.size(), 1u);
+    EXPECT_FALSE(own->properties[0]->unknown);
+    const ItemStore& items = own->items;
+    EXPECT_FALSE(items.unknown || items.vbProject->unknown);
+    for (const auto& v : items.views)
+        EXPECT_FALSE(v.unknown);
+    for (const auto& t : items.tables)
+        EXPECT_FALSE(t.unknown);
+    for (const auto& f : items.filters) {
+        EXPECT_FALSE(f.unknown);
+        for (const auto& c : f.criteria)
+            EXPECT_FALSE(c.unknown);
+    }
+    ASSERT_EQ(items.commandBars.size(), 1u);
+    EXPECT_FALSE(items.commandBars[0]->unknown);
+    EXPECT_FALSE(items.commandBars[0]->controls.at(0)->unknown);
+    EXPECT_FALSE(items.commandBars[0]->controls.at(0)->controls.at(0)->unknown);
+    for (const auto& c : items.vbProject->components)
+        EXPECT_FALSE(c->unknown);
+    for (const auto& r : items.vbProject->references)
+        EXPECT_FALSE(r->unknown);
+    EXPECT_EQ(items.filters.back().criteria.size(), 1u);
+    EXPECT_EQ(own->tasks[2]->predecessors.size(), 1u);
 }
 
 } // namespace

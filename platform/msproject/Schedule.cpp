@@ -100,8 +100,11 @@ void Application::BaseCalendarCreate(const std::string& Name, const std::string&
         if (!FromName.empty()) {
             auto from = CalendarNamed(p, FromName);
             if (!from) Fail(kAppError, "There is no base calendar \"" + FromName + "\".");
+            // The days as they are defined, with what this program does not know of them.
             c->week = from->week;
             c->exceptions = from->exceptions;
+            c->weekUnknown = from->weekUnknown;
+            c->exceptionUnknown = from->exceptionUnknown;
         } else {
             c->week = DefaultWeek();
         }
@@ -150,6 +153,7 @@ void Application::BaseCalendarEditDays(const BaseCalendarEditDaysArgs& a) {
             for (int64_t d = first; d <= last; ++d) {
                 if (a.Default) {
                     cal->exceptions.erase(d);
+                    cal->exceptionUnknown.erase(d);
                     continue;
                 }
                 DayDef next = apply(DayOf(*cal, d));

@@ -409,9 +409,10 @@ void Task::LinkPredecessors(const Task& Tasks, int32_t Link, const Variant& Lag)
         double lag = ToMinutes(p, Lag, p.defaultDurationUnits);
         auto it = std::find_if(t.predecessors.begin(), t.predecessors.end(),
                                [&](const detail::Link& l) { return l.predecessorUid == pred.uid; });
-        if (it != t.predecessors.end())
-            *it = detail::Link{pred.uid, Link, lag};
-        else
+        if (it != t.predecessors.end()) {
+            it->type = Link;
+            it->lag = lag;
+        } else
             t.predecessors.push_back(detail::Link{pred.uid, Link, lag});
         // The program schedules a milestone from the link it is given: the predecessor's start or
         // finish, as the link type says, moved by the lag in working time.

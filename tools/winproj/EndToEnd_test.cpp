@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -263,6 +264,52 @@ TEST_F(EndToEnd, APersonWorksAtThePrompt) {
     Result run = Winproj({}, "menu\nmenu 5.2\nmenu 5.7\nclick btnOK\nplans\nquit\n");
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(Portable(run.out, home.path()), Expected("interactive.out"));
+}
+
+// A plan a newer version of the planning program wrote, with keys this version does not know inside the
+// objects it knows, opened at the prompt, given a task and saved: the saved file is the one the same
+// session makes of the plan without those keys, with each key and value where it was written.
+TEST_F(EndToEnd, APlanOfANewerVersionKeepsWhatThisOneDoesNotKnow) {
+    using nlohmann::json;
+    const json fixture = json::parse(ReadFile(WriteFixturePlan()));
+    const json risk = {{"kind", "risk"}, {"levels", {1, 2.5, nullptr, "high \"x\"\n"}}};
+    const std::pair<const char*, json> places[] = {
+        {"/calendars/1/colour", risk},
+        {"/calendars/1/week/0/label", "Sunday off"},
+        {"/calendars/1/exceptions/0/reason", "Easter"},
+        {"/properties/0/linkSource", risk},
+        {"/items/groups", risk},
+        {"/items/views/0/screen", 3},
+        {"/items/tables/0/widths", {6, 30}},
+        {"/items/vbProject/protection", risk},
+        {"/items/vbProject/references/0/guid", "{000204EF-0000-0000-C000-000000000046}"},
+        {"/tasks/0/text/31", "Text31"},
+        {"/tasks/0/number/21", 21.5},
+        {"/tasks/2/links/0/lagFormat", risk},
+        {"/resources/0/text/31", "Text31"},
+    };
+    json newer = fixture;
+    for (const auto& [place, value] : places) {
+        const json::json_pointer at(place);
+        ASSERT_TRUE(fixture.contains(at.parent_pointer())) << place;
+        newer[at] = value;
+    }
+    const fs::path control = home.path() / "Control.mpp", plan = home.path() / "Newer.mpp";
+    std::ofstream(control, std::ios::binary) << fixture.dump(1);
+    std::ofstream(plan, std::ios::binary) << newer.dump(1);
+    for (const fs::path& file : {control, plan}) {
+        Result run = Winproj({file.string()}, "add Added\nsave\nquit\n");
+        ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    }
+    json expected = json::parse(ReadFile(control));
+    ASSERT_EQ(expected["tasks"].back()["name"], "Added");
+    const json saved = json::parse(ReadFile(plan));
+    for (const auto& [place, value] : places) {
+        const json::json_pointer at(place);
+        EXPECT_EQ(saved.contains(at) ? saved[at] : json("<dropped>"), value) << place;
+        expected[at] = value;
+    }
+    EXPECT_TRUE(ReadFile(plan) == expected.dump(1)) << json::diff(expected, saved);
 }
 
 
