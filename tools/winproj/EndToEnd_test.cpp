@@ -97,6 +97,18 @@ protected:
         return RunProgram(args, home.path(), input);
     }
 
+    // The integration installed by its installer and the demo ERP as the machine's default backend.
+    void InstallWithDemoErp() {
+        Result installed = RunProgram({"/usr/bin/env", "KOVA_HOME=" + home.path().string(), KOVA_TOLVANE_COMMAND},
+                                      home.path(), "click cmdContinue\nOK\n");
+        ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
+        const fs::path seed = fs::path(WINPROJ_TESTDATA) / ".." / ".." / ".." / "testdata" / "demo-erp.json";
+        Result erp = RunProgram({"/usr/bin/env", "KOVA_HOME=" + home.path().string(), KOVA_ERP_COMMAND, "create",
+                                 "DEMO", "--seed", seed.string(), "--default"},
+                                home.path());
+        ASSERT_EQ(erp.exitCode, 0) << erp.out << erp.err;
+    }
+
     // The installer's reference to the integration in the global template, made as it makes it. The
     // program file gets a version of the test's own, so that the About dialog shows a known one.
     void InstallServerReference(int32_t language = 1033) {
@@ -556,14 +568,8 @@ TEST_F(EndToEnd, APlanNamedAtStartIsOpenedNeverEmptied) {
 // for this operation."): No, or an empty answer, keeps the file as it was and the plan unsaved, and says
 // so; Yes replaces it. A Save As over the plan's own file asks nothing.
 TEST_F(EndToEnd, SaveAsAsksBeforeItReplacesAnotherFile) {
-    Result installed = RunProgram({"/usr/bin/env", "KOVA_HOME=" + home.path().string(), KOVA_TOLVANE_COMMAND},
-                                  home.path(), "click cmdContinue\nOK\n");
-    ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
-    const fs::path seed = fs::path(WINPROJ_TESTDATA) / ".." / ".." / ".." / "testdata" / "demo-erp.json";
-    Result erp = RunProgram({"/usr/bin/env", "KOVA_HOME=" + home.path().string(), KOVA_ERP_COMMAND, "create", "DEMO",
-                             "--seed", seed.string(), "--default"},
-                            home.path());
-    ASSERT_EQ(erp.exitCode, 0) << erp.out << erp.err;
+    InstallWithDemoErp();
+    if (HasFatalFailure()) return;
     auto holds = [](const fs::path& file, const std::string& task) {
         return ReadFile(file).find("\"" + task + "\"") != std::string::npos;
     };
@@ -795,14 +801,8 @@ TEST_F(EndToEnd, AReadOnlyTemplateDoesNotHideThatTheChangesWereKept) {
 // the Save As prompt) leaves a new plan as untouched as it was: leaving asks nothing. Yes to view the
 // log with no program set to show it says so and where the log is.
 TEST_F(EndToEnd, AConnectStoppedBeforeTheSaveLeavesANewPlanUntouchedAndAnUnshownLogIsSaidSo) {
-    Result installed = RunProgram({"/usr/bin/env", "KOVA_HOME=" + home.path().string(), KOVA_TOLVANE_COMMAND},
-                                  home.path(), "click cmdContinue\nOK\n");
-    ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
-    const fs::path seed = fs::path(WINPROJ_TESTDATA) / ".." / ".." / ".." / "testdata" / "demo-erp.json";
-    Result erp = RunProgram({"/usr/bin/env", "KOVA_HOME=" + home.path().string(), KOVA_ERP_COMMAND, "create", "DEMO",
-                             "--seed", seed.string(), "--default"},
-                            home.path());
-    ASSERT_EQ(erp.exitCode, 0) << erp.out << erp.err;
+    InstallWithDemoErp();
+    if (HasFatalFailure()) return;
     for (const char* input : {"menu 5.1\nCancel\nquit\n", "menu 5.1\nOK\n\nquit\n"}) {
         SCOPED_TRACE(input);
         Result run = Winproj({}, input);
