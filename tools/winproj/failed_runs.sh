@@ -58,7 +58,13 @@ sqlite3 erp/DEMO.db <hold >/dev/null 2>&1 &
 holder=$!
 exec 3>hold
 echo 'BEGIN IMMEDIATE;' >&3
-for _ in $(seq 50); do sqlite3 erp/DEMO.db '.timeout 0' 'BEGIN IMMEDIATE;' 'ROLLBACK;' >/dev/null 2>&1 || break; sleep 0.1; done
+# The holder has the database once another writer cannot begin (on a busy machine that can take a while).
+held=0
+for _ in $(seq 300); do
+    if ! sqlite3 erp/DEMO.db '.timeout 0' 'BEGIN IMMEDIATE;' 'ROLLBACK;' >/dev/null 2>&1; then held=1; break; fi
+    sleep 0.1
+done
+[ "$held" = 1 ] || fail "the holding program never took the ERP database"
 sed 's/box No contains "Would you like to view it now?"/box No contains "The Process of Saving the Baseline is aborted .... Save Baseline is not completed"/' \
     "$data/demo-baseline-new.script" >locked.script
 status=0
