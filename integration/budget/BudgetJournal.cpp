@@ -372,13 +372,9 @@ private:
     void LookUpUnansweredCreate(const JournalRecord& r) {
         const std::string ce = r.Get("ce");
         const int32_t costType = FieldNumber(r, "type");
-        std::shared_ptr<ko::KovaBudget> budget = BudgetFor(r);
-        for (int32_t number = known_[ce] + 1, unused = 0; unused < kProbeGap; ++number) {
-            Err().Clear();
-            const int32_t used = budget->budgetLineNumberInUse(BOIConnector, ce, number);
-            if (used < 0) return LogLookUpFailure();
-            unused = used == 0 ? unused + 1 : 0;
-            if (used == 0) continue;
+        const std::vector<int32_t>* inUse = NumbersInUseAbove(r, ce);
+        if (!inUse) return;
+        for (const int32_t number : *inUse) {
             const LineKey key{ce, costType, number};
             if (plan_.held.count(key) || claimed_.count(key)) continue;
             KovaLine kova;
@@ -394,6 +390,28 @@ private:
             TakeCreated(r, number);
             return;
         }
+    }
+
+    // The numbers Kova uses for the charge element above what the plan and the journal know, up to
+    // kProbeGap unused numbers in a row: asked once per element, however many records are looked up
+    // there (a run cut off right after its records were written leaves one per new line). Nothing when
+    // Kova could not say.
+    const std::vector<int32_t>* NumbersInUseAbove(const JournalRecord& r, const std::string& ce) {
+        auto found = inUseAbove_.find(ce);
+        if (found != inUseAbove_.end()) return &found->second;
+        std::shared_ptr<ko::KovaBudget> budget = BudgetFor(r);
+        std::vector<int32_t> numbers;
+        for (int32_t number = known_[ce] + 1, unused = 0; unused < kProbeGap; ++number) {
+            Err().Clear();
+            const int32_t used = budget->budgetLineNumberInUse(BOIConnector, ce, number);
+            if (used < 0) {
+                LogLookUpFailure();
+                return nullptr;
+            }
+            unused = used == 0 ? unused + 1 : 0;
+            if (used == 1) numbers.push_back(number);
+        }
+        return &inUseAbove_.emplace(ce, std::move(numbers)).first->second;
     }
 
     // Lines of a cost object a run sent, linked to this plan with other values, that no record took.
@@ -511,6 +529,7 @@ private:
     std::map<std::string, int32_t> known_; // the highest number the plan or the journal knows, by element
     std::set<LineKey> claimed_;
     std::map<LineKey, const JournalRecord*> unsure_;
+    std::map<std::string, std::vector<int32_t>> inUseAbove_;
 };
 
 } // namespace

@@ -1188,6 +1188,23 @@ TEST_F(UnsavedRunTest, NewLinesAreJournaledInGroupsNotASyncEach) {
     NextRun();
     EXPECT_EQ(Erp("SELECT count(*) FROM budget_line"), lines) << "nothing made twice";
     for (msp::Task& t : made) EXPECT_EQ(t.Text(8), "3");
+
+    // Cut off with every answer lost: each record is looked up, but Kova is asked once per number of the
+    // element, not once per record and number.
+    for (msp::Task& t : made) {
+        t.SetText(4, "");
+        t.SetText(8, "2");
+        t.SetText(20, "");
+    }
+    LoseTheSave();
+    DropAnswers();
+    erp.Control().StartCallLog();
+    ASSERT_TRUE(FinishEarlierRun());
+    for (msp::Task& t : made) EXPECT_EQ(t.Text(8), "3") << ErpLinks();
+    EXPECT_EQ(concrete.Text(8), "3");
+    // About once per number above what the plan holds (the 42 lines and the gap after them); asked per
+    // record it would be some four thousand.
+    EXPECT_LE(Count("showMaterialBudgetLine"), 200);
 }
 
 // Kova's answers are in the journal at once (a killed run loses none) and reach the disk together:
