@@ -41,7 +41,7 @@ sync() { # SCRIPT NAME [MACRO...]
     tr -d '\r' <Bridge.log >"$name.log"
     plan_of "$name.txt" >"$name.plan"
     erp_rows >"$name.erp"
-    tail -n 2 "$name.log" | head -n 1 | grep -q '^Synchronization completed with Kova Project BRIDGE$' ||
+    tail -n 2 "$name.log" | head -n 1 | holds '^Synchronization completed with Kova Project BRIDGE$' ||
         fail "the log of $name does not end with the completion line"
 }
 
@@ -54,7 +54,7 @@ sync "$data/demo-budget-sync-netchange.script" budget-sync-1
 compare budget-sync-1.log
 compare budget-sync-1.plan
 compare budget-sync-1.erp
-grep -A12 '"Reinforcing steel"' budget-sync-1.txt | grep -q 'Text20 "BR21_1_5"' ||
+grep -A12 '"Reinforcing steel"' budget-sync-1.txt | holds 'Text20 "BR21_1_5"' ||
     fail "the new line's number is not in the plan"
 
 # 2. The plan owns the quantities now, and the actual dates are sent.

@@ -48,7 +48,7 @@ sync lost-save-2
 [ "$(grep -c 'Text20 "BR21_1_5"' lost-save-2.txt)" = 1 ] || fail "the plan does not hold the line once"
 grep -q '^   Budget line 5 of Charge Element BR21 recovered from a run of this plan that was not saved' lost-save-2.log ||
     fail "the log does not say the line was recovered: $(cat lost-save-2.log)"
-tail -n 2 lost-save-2.log | head -n 1 | grep -q '^Synchronization completed with Kova Project BRIDGE$' ||
+tail -n 2 lost-save-2.log | head -n 1 | holds '^Synchronization completed with Kova Project BRIDGE$' ||
     fail "the second run does not end completed"
 [ ! -e Bridge.jnl ] || fail "the journal is still there after the plan was saved"
 
@@ -69,7 +69,7 @@ mkfifo hold
 "$winproj" Bridge.mpp <hold >/dev/null &
 holder=$!
 exec 3>hold
-for _ in $(seq 50); do [ -e "/proc/$holder/fd" ] && ls -l "/proc/$holder/fd" | grep -q Bridge.mpp && break; sleep 0.1; done
+for _ in $(seq 50); do [ -e "/proc/$holder/fd" ] && ls -l "/proc/$holder/fd" | holds Bridge.mpp && break; sleep 0.1; done
 refuse "it is open read-only" 'box OK contains "is in use by another user or program"' SynchronizeBudgetSchedule SaveBaseline ConnectionDetails DisconnectProject
 printf 'quit\n' >&3
 exec 3>&-
@@ -99,7 +99,7 @@ grep -q '^winproj: SynchronizeBudgetSchedule failed: Synchronization with Kova P
     fail "the scripted run did not say the synchronisation failed: $(cat unwritable-bce.err)"
 grep -q "The Charge Breakdown Structure file .*Bridge.bce could not be written" unwritable-bce.log ||
     fail "the log does not name the charge-element file"
-tail -n 1 unwritable-bce.log | grep -q '^Synchronization with Kova Project BRIDGE failed' ||
+tail -n 1 unwritable-bce.log | holds '^Synchronization with Kova Project BRIDGE failed' ||
     fail "the run with an unwritable charge-element file does not end as failed"
 
 # 4. The prompt refuses what the plan file cannot hold; the plan saved after it opens again.

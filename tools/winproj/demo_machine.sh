@@ -10,6 +10,9 @@ KOVA_HOME=$(mktemp -d)
 export KOVA_HOME
 trap 'rm -rf "$KOVA_HOME"' EXIT
 fail() { echo "FAILED: $*" >&2; exit 1; }
+# grep -q for the end of a pipe: grep -q leaves at the first match, and the writer, cut off by the closed
+# pipe, then fails the whole pipe under pipefail. This reads to the end.
+holds() { grep "$@" >/dev/null; }
 
 "$setup" >/dev/null
 "$erp" create DEMO --seed "$source/testdata/demo-erp.json" --default >/dev/null

@@ -79,12 +79,12 @@ grep -q '^winproj: SaveBaseline failed: The Process of Saving the Baseline is ab
 tr -d '\r' <Bridge.log >locked.log
 grep -q '^Baseline could not be created' locked.log || fail "the log does not say why: $(cat locked.log)"
 if grep -q 'Save Baseline completed' locked.log; then fail "a baseline not made is logged as completed"; fi
-tail -n 1 locked.log | grep -q '^The Process of Saving the Baseline is aborted .... Save Baseline is not completed' ||
+tail -n 1 locked.log | holds '^The Process of Saving the Baseline is aborted .... Save Baseline is not completed' ||
     fail "the log does not end aborted: $(cat locked.log)"
 # With the ERP free again the same save completes, and the run exits 0.
 "$winproj" Bridge.mpp --script "$data/demo-baseline-new.script" --run SaveBaseline >/dev/null 2>free.err ||
     fail "the Save Baseline with the ERP free failed: $(cat free.err)"
-tr -d '\r' <Bridge.log | tail -n 1 | grep -q '^Save Baseline completed$' || fail "the free Save Baseline did not complete"
+tr -d '\r' <Bridge.log | tail -n 1 | holds '^Save Baseline completed$' || fail "the free Save Baseline did not complete"
 
 # 3. KOVA_HOME names a folder that does not exist, or one kova-setup never laid out.
 empty=$(mktemp -d)

@@ -79,11 +79,11 @@ sed '1,2d' refused.script >again.script
     fail "the second connect of B/Bridge.mpp was taken: the first plan's link was removed"
 erp_rows >after-b.txt
 diff -u before-b.txt after-b.txt >b.diff || fail "a refused connect of another plan changed the ERP: $(cat b.diff)"
-if log B/Bridge.log | grep -q 'recovered from a run'; then fail "a refused connect was undone: $(log B/Bridge.log)"; fi
+if log B/Bridge.log | holds 'recovered from a run'; then fail "a refused connect was undone: $(log B/Bridge.log)"; fi
 grep -q '^connect-refused$' B/Bridge.jnl || fail "the refused connect is not recorded: $(cat B/Bridge.jnl)"
 "$winproj" --script "$data/demo-budget-sync-netchange.script" Bridge.mpp --run SynchronizeBudgetSchedule >/dev/null ||
     fail "the first plan's synchronisation failed"
-log | grep -q '^Synchronization completed with Kova Project BRIDGE$' || fail "the first plan's synchronisation did not complete"
+log | holds '^Synchronization completed with Kova Project BRIDGE$' || fail "the first plan's synchronisation did not complete"
 [ "$(sqlite3 erp/DEMO.db "select count(*) from budget_line where schedule_link = 3 and external_schedule = 'Bridge.mpp'")" = \
     "$linked" ] || fail "the first plan's lines were unlinked"
 
@@ -93,7 +93,7 @@ fresh
 cut before-save "$winproj" --script "$data/demo-connect.script" --run ConnectProject
 grep -q '^connected$' Bridge.jnl || fail "the connect's answer is not in its journal"
 connect
-log | grep -qx '   The connection to Kova Project BRIDGE (plan MAIN, charge element BR) recovered from a run of this plan that was not saved: the plan was never saved connected, so its External Schedule link is removed and the budget lines it had linked wait in Kova again. The plan can be connected again.' ||
+log | holds -x '   The connection to Kova Project BRIDGE (plan MAIN, charge element BR) recovered from a run of this plan that was not saved: the plan was never saved connected, so its External Schedule link is removed and the budget lines it had linked wait in Kova again. The plan can be connected again.' ||
     fail "the undone connect is not logged as one whole line: $(log)"
 fresh
 cut write:1 "$winproj" --script "$data/demo-connect.script" --run ConnectProject
@@ -103,7 +103,7 @@ sed '1,2d' refused.script >refused-again.script
 "$winproj" --script refused-again.script Bridge.mpp --run ConnectProject >/dev/null 2>&1 &&
     fail "a link the journal does not prove was removed"
 unlink_line='   The connection to Kova Project BRIDGE (plan MAIN, charge element BR) asked by a run of this plan that was not saved has no answer from Kova: the External Schedule link of Bridge.mpp that Kova shows may be another plan file'"'"'s of the same name, so it stays. If it is this plan'"'"'s, an ERP administrator removes it with: kova-erp unlink DEMO BRIDGE MAIN Bridge.mpp'
-log | grep -qxF "$unlink_line" || fail "the log does not say how the link is removed: $(log)"
+log | holds -xF "$unlink_line" || fail "the log does not say how the link is removed: $(log)"
 "$erp" unlink DEMO BRIDGE MAIN Bridge.mpp >/dev/null || fail "kova-erp could not unlink"
 # The saved plan is connected as it is: the script's steps naming it are not used.
 sed '/^box OK "The Project must be saved first/d; /^saveas /d' "$data/demo-connect.script" >connect-saved.script
@@ -127,7 +127,7 @@ refused_journal() { # LINE WHY
     "$winproj" --script journal.script --transcript journal.transcript Bridge.mpp --run SynchronizeBudgetSchedule \
         >/dev/null 2>journal.err || rc=$?
     [ "$rc" = 1 ] || fail "a journal not of this plan was taken (exit $rc): $(tail -n 5 journal.transcript)"
-    log | grep -qxF "$(damaged "$1" "$2")" || fail "the log does not hold the refusal whole: $(log)"
+    log | holds -xF "$(damaged "$1" "$2")" || fail "the log does not hold the refusal whole: $(log)"
     erp_rows >after-journal.txt
     diff -u before-journal.txt after-journal.txt >journal.diff || fail "a refused journal sent something: $(cat journal.diff)"
     [ -e Bridge.jnl ] || fail "the refused journal was removed"
@@ -142,7 +142,7 @@ refused_journal 2 "the record connect names Kova Project OFFICE, and this plan i
 rm -f Bridge.jnl
 sed '/^box OK "The Project must be saved first/d; /^saveas /d' "$data/demo-office-connect.script" >office-again.script
 "$winproj" --script office-again.script Office.mpp --run ConnectProject >/dev/null || fail "the office plan could not finish its journal"
-log Office.log | grep -q '^   The connection to Kova Project OFFICE .* recovered from a run of this plan that was not saved' ||
+log Office.log | holds '^   The connection to Kova Project OFFICE .* recovered from a run of this plan that was not saved' ||
     fail "the office plan did not finish its own journal: $(log Office.log)"
 
 # 4. The ownership passed to the plan: Connection Details and a synchronisation cut off once the ERP
@@ -160,7 +160,7 @@ for point in before-save journal:ownership-set; do
     cut "$point" transfer
     "$winproj" --script plan-owned.script --transcript owned.transcript Bridge.mpp --run SynchronizeBudgetSchedule \
         >/dev/null 2>owned.err || fail "after the transfer cut off at $point the synchronisation failed: $(cat owned.err)"
-    log | grep -qx '   The ownership of the Charge Breakdown Structure and the budget quantities, transferred to MsProject, recovered from a run of this plan that was not saved: Kova had taken it, and the plan now records it too. The transfer need not be chosen again.' ||
+    log | holds -x '   The ownership of the Charge Breakdown Structure and the budget quantities, transferred to MsProject, recovered from a run of this plan that was not saved: Kova had taken it, and the plan now records it too. The transfer need not be chosen again.' ||
         fail "after $point the log does not say the transfer was finished: $(log)"
     state >transfer-got.txt
     diff -u transfer-expected.txt transfer-got.txt >transfer.diff || fail "the transfer cut off at $point, then a synchronisation, differs: $(cat transfer.diff)"
@@ -179,12 +179,12 @@ cut journal:saved-baseline "$winproj" --script baseline.script Bridge.mpp --run 
 made=$(sqlite3 erp/DEMO.db "select baseline_id from baseline where description = 'Demo baseline'")
 "$winproj" --script "$data/demo-budget-sync-netchange.script" Bridge.mpp --run SynchronizeBudgetSchedule --dump \
     >synced.txt || fail "the synchronisation after the cut-off Save Baseline failed"
-log | grep -qx "   Kova baseline $made \"Demo baseline\" recovered from a run of this plan that was not saved: the plan records it as its Kova baseline and its own baseline is saved as that run saved it. It is not saved twice: Save Baseline need not be repeated." ||
+log | holds -x "   Kova baseline $made \"Demo baseline\" recovered from a run of this plan that was not saved: the plan records it as its Kova baseline and its own baseline is saved as that run saved it. It is not saved twice: Save Baseline need not be repeated." ||
     fail "the synchronisation does not say the baseline need not be saved again: $(log)"
 grep -q '^    BaselineStart ' synced.txt || fail "the plan's own baseline was not saved as the cut-off run saved it"
 "$winproj" --script baseline.script Bridge.mpp --run SaveBaseline >/dev/null || fail "the repeated Save Baseline failed"
 [ "$(count_baselines "Demo baseline")" = 1 ] || fail "the repeated Save Baseline made the baseline twice"
-log | grep -qx "   Kova baseline $made \"Demo baseline\" is the one asked for: it was made by a run of this plan that was not saved and is not made twice." ||
+log | holds -x "   Kova baseline $made \"Demo baseline\" is the one asked for: it was made by a run of this plan that was not saved and is not made twice." ||
     fail "the repeated Save Baseline does not say why it made none: $(log)"
 # A third Save Baseline of that description is the planner's own wish: it is made.
 "$winproj" --script baseline.script Bridge.mpp --run SaveBaseline >/dev/null || fail "the third Save Baseline failed"

@@ -45,7 +45,7 @@ grep -q "The registry lock \"$lock\" is still held by another program after 1.5 
     fail "the wait was not given up with a message: $(cat held.txt)"
 kill "$holder"
 wait "$holder" 2>/dev/null || true
-"$erp" list | grep -q HELD && fail "the backend that was not configured is listed"
+"$erp" list | grep HELD >/dev/null && fail "the backend that was not configured is listed"
 
 # 3. The global template cannot be written while a plan is connected: the session says so, naming the
 # template, and the plan is kept, connected.

@@ -24,7 +24,7 @@ printf '%s\n' 'tab frmConnectionDetail.tsrConnectionDetails #3' 'tick frmConnect
 tr -d '\r' <Bridge.log >sync.log
 
 grep -q 'FAILURE' sync.log && fail "the synchronisation logged a failure: $(grep FAILURE sync.log)"
-tail -n 2 sync.log | head -n 1 | grep -q '^Synchronization completed with Kova Project BRIDGE$' ||
+tail -n 2 sync.log | head -n 1 | holds '^Synchronization completed with Kova Project BRIDGE$' ||
     fail "the log does not end with the completion line"
 linked=$(sqlite3 erp/DEMO.db "select group_concat(seq_no || ':' || schedule_link, ' ') from budget_line
     where project_id = 'BRIDGE' and plan_id = 'MAIN' and ce_id = 'BR11' order by seq_no")

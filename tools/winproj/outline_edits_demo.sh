@@ -102,7 +102,7 @@ linked=$(sqlite3 erp/DEMO.db "select group_concat(seq_no || ':' || schedule_link
     where project_id = 'BRIDGE' and plan_id = 'MAIN' and ce_id = 'BR11' order by seq_no")
 [ "$linked" = "1:3 2:3" ] || fail "the ERP's BR11 lines are not both linked to the plan: $linked"
 rows=$(sed -n 's/^  [0-9]* uid [0-9]* level \([0-9]*\) "\(.*\)"$/\1 \2/p' delete.txt)
-grep -A 2 '^3 Structural design and drawings$' <<<"$rows" | grep -c '^4 Engineering hour$' | grep -q '^2$' ||
+grep -A 2 '^3 Structural design and drawings$' <<<"$rows" | grep -c '^4 Engineering hour$' | holds '^2$' ||
     fail "Structural design did not keep its two budget lines: $rows"
 [ "$(grep -c '^1 Group$' <<<"$rows")" = 1 ] || fail "the own summary task Group is lost: $rows"
 [ "$(task_of BR11)" = "3 Structural design and drawings" ] || fail "Structural design is not below Construction"

@@ -67,7 +67,7 @@ sync plan-owned.script plan-owned
 compare plan-owned.log
 structure >plan-owned.erp
 compare plan-owned.erp
-grep -A6 '"Abutments"' plan-owned.txt | grep -q 'Text1 "BUILD1"' || fail "the generated code is not in the plan"
+grep -A6 '"Abutments"' plan-owned.txt | grep 'Text1 "BUILD1"' >/dev/null || fail "the generated code is not in the plan"
 
 # 4. The ERP's link is set back to ERP ownership behind the plan's back: refused, nothing changes.
 "$erp" change DEMO "$data/demo-sync-erp-owns.json" >/dev/null
