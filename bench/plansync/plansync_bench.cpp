@@ -217,13 +217,17 @@ int main(int argc, char** argv) {
         if (!RunCommand() || !Check(what)) return {-1, -1};
         return {MsSince(begin), bench::ProcessorMs() - cpu};
     };
-    app->FileClose(0);
-    start = Clock::now();
-    processor = bench::ProcessorMs();
-    app->FileOpen(file.string());
-    app->ActiveProject().Tasks().Item(1).SetText2("saved again");
-    app->FileSave();
-    const Timed floor{MsSince(start), bench::ProcessorMs() - processor};
+    // The floor: the plan as it is on disk closed, opened, one task changed and saved.
+    auto openAndSave = [&]() -> Timed {
+        app->FileClose(0);
+        Clock::time_point begin = Clock::now();
+        const double cpu = bench::ProcessorMs();
+        app->FileOpen(file.string());
+        app->ActiveProject().Tasks().Item(1).SetText2("saved again");
+        app->FileSave();
+        return {MsSince(begin), bench::ProcessorMs() - cpu};
+    };
+    const Timed floor = openAndSave();
     if (!Check("open and save")) return 1;
     std::printf("the floor: open and save of the plan %.0f ms (processor %.0f ms)\n", floor.wall, floor.processor);
 
@@ -232,7 +236,7 @@ int main(int argc, char** argv) {
     std::printf("nothing to do: %.0f ms (processor %.0f ms), %.2fx the floor\n", idle.wall, idle.processor,
                 idle.wall / floor.wall);
     digests("idle");
-    std::vector<Timed> runs;
+    std::vector<Timed> runs, owns;
     for (size_t round = 0; round < news.size(); ++round) {
         const int typed = TypeQuantities(app->ActiveProject(), static_cast<int>(round));
         const int made = AddNewLines(app->ActiveProject(), news[round], static_cast<int>(round));
@@ -245,18 +249,23 @@ int main(int argc, char** argv) {
             if (t && t.Name().rfind("New line " + std::to_string(round) + ".", 0) == 0 &&
                 t.Text(8) == kLinkStateLinkExists)
                 ++created;
-        std::printf("%d quantities typed, %d new lines (%d created in the ERP): %.0f ms (processor %.0f ms), "
-                    "%.2fx the floor, %.2f ms a new line beyond the idle run",
-                    typed, made, created, run.wall, run.processor, run.wall / floor.wall,
-                    (run.wall - idle.wall) / std::max(made, 1));
-        std::printf("\n");
         digests("new" + std::to_string(news[round]));
+        // The plan has grown by the new lines: its own floor, once the digests are taken (the change the
+        // floor saves is the one the first floor saved, so the next round's plan is the same).
+        const Timed own = openAndSave();
+        if (!Check("open and save")) return 1;
+        std::printf("%d quantities typed, %d new lines (%d created in the ERP): %.0f ms (processor %.0f ms), "
+                    "%.2fx the floor, %.2fx this plan's floor (%.0f ms), %.2f ms a new line beyond the idle run\n",
+                    typed, made, created, run.wall, run.processor, run.wall / floor.wall, run.wall / own.wall,
+                    own.wall, (run.wall - idle.wall) / std::max(made, 1));
         runs.push_back(run);
+        owns.push_back(own);
     }
     std::printf("\n| %s | %.2f s | %.2f s (%.1fx) | %.2f s (%.1fx) |", size.c_str(), floor.wall / 1000,
                 connect.wall / 1000, connect.wall / floor.wall, idle.wall / 1000, idle.wall / floor.wall);
     for (size_t i = 0; i < runs.size(); ++i)
-        std::printf(" %d new: %.2f s (%.1fx) |", news[i], runs[i].wall / 1000, runs[i].wall / floor.wall);
+        std::printf(" %d new: %.2f s (%.1fx; %.1fx its plan's %.2f s) |", news[i], runs[i].wall / 1000,
+                    runs[i].wall / floor.wall, runs[i].wall / owns[i].wall, owns[i].wall / 1000);
     std::printf("\n");
 
     const bool same = expect.empty() || outputs.Matches(expect);

@@ -172,6 +172,10 @@ std::unique_ptr<Database> Database::Open(const std::filesystem::path& path, bool
     // many small commits of a large budget-line listing do not each wait for the disk.
     opened->Exec("PRAGMA journal_mode = WAL");
     opened->Exec("PRAGMA synchronous = NORMAL");
+    // The log is copied into the database (and both wait for the disk) once it holds this many pages,
+    // not at the library's usual thousand: a run that creates thousands of lines, one commit each, would
+    // otherwise wait for the disk every few hundred lines.
+    opened->Exec("PRAGMA wal_autocheckpoint = 16384");
     return opened;
 }
 
