@@ -77,7 +77,28 @@ Date AddWorkingMinutes(const CalendarData& cal, Date start, double minutes) {
     double remaining = minutes;
     int64_t day = DayNumber(start);
     double m = MinuteOfDay(start, day);
+    // The working minutes of a week without exceptions: whole such weeks that the span outlasts are
+    // passed at once. Shifts are whole minutes, so taking a week's total away leaves the same remainder
+    // as taking its shifts away one by one.
+    double week = 0;
+    for (const DayDef& def : cal.week)
+        if (def.working)
+            for (const auto& s : def.shifts)
+                week += s.to - s.from;
     for (int64_t n = 0; n < kSearchDays; ++n, ++day, m = 0) {
+        if (m == 0 && week > 0) {
+            const int64_t weeks = static_cast<int64_t>((remaining - 1e-6) / week);
+            if (weeks > 0) {
+                // Up to the next exception, which the week's total does not know.
+                const auto next = cal.exceptions.lower_bound(day);
+                const int64_t free = next == cal.exceptions.end() ? weeks : (next->first - day) / 7;
+                const int64_t skip = std::min({weeks, free, (kSearchDays - n) / 7});
+                day += skip * 7;
+                n += skip * 7;
+                remaining -= static_cast<double>(skip) * week;
+                if (n >= kSearchDays) break;
+            }
+        }
         const DayDef& def = DayOf(cal, day);
         if (!def.working) continue;
         for (const auto& s : def.shifts) {

@@ -1,4 +1,7 @@
 // Base calendars: weekday edits, date-range exceptions, copies, and the working-time arithmetic.
+#include <cmath>
+
+#include "platform/msproject/Model.h"
 #include "platform/msproject/TestFixture.h"
 
 namespace platform::msproject::testing {
@@ -244,6 +247,44 @@ TEST_F(Calendars, ResourceCalendarMustExist) {
     r.SetBaseCalendar("CAVAILABLE.STD");
     EXPECT_EQ(Err().Number, 0);
     EXPECT_EQ(r.BaseCalendar(), "CAVAILABLE.STD");
+}
+
+// Long spans pass whole weeks at once: the finish must be the one a walk day by day gives, whatever the
+// exceptions, half days, odd weeks and starts between shifts.
+TEST(CalendarArithmetic, LongSpansLandWhereADayByDayWalkLands) {
+    auto walk = [](const detail::CalendarData& cal, Date start, double minutes) {
+        double remaining = minutes;
+        int64_t day = static_cast<int64_t>(std::floor(start.Serial() + 1e-9));
+        double m = std::round((start.Serial() - static_cast<double>(day)) * 1440.0 * 60.0) / 60.0;
+        for (;; ++day, m = 0) {
+            const detail::DayDef& def = detail::DayOf(cal, day);
+            if (!def.working) continue;
+            for (const auto& s : def.shifts) {
+                if (s.to <= m) continue;
+                const double from = std::max<double>(m, s.from);
+                if (remaining <= s.to - from + 1e-9) return Date(static_cast<double>(day) + (from + remaining) / 1440.0);
+                remaining -= s.to - from;
+            }
+        }
+    };
+    detail::CalendarData standard{.name = "Standard", .week = detail::DefaultWeek()};
+    detail::CalendarData odd = standard;
+    odd.week[6] = {true, {{9 * 60, 11 * 60 + 30}}}; // Saturday mornings
+    odd.week[3] = {true, {{0, 7 * 60 + 15}, {22 * 60, 24 * 60}}};
+    const int64_t june10 = static_cast<int64_t>(At(2024, 6, 10).Serial());
+    odd.exceptions[june10] = {};                                  // a Monday off
+    odd.exceptions[june10 + 40] = {true, {{8 * 60, 9 * 60}}};      // a short Friday
+    for (int64_t d = june10 + 100; d < june10 + 130; ++d) odd.exceptions[d] = {}; // a month off
+    odd.exceptions[june10 + 400] = {true, {{0, 24 * 60}}};         // a whole day, a Sunday
+    const Date starts[] = {At(2024, 6, 3), At(2024, 6, 7, 13, 0), At(2024, 6, 7, 12, 30),
+                           Date(At(2024, 6, 8, 10, 20).Serial() + 20.0 / 86400.0), At(2024, 6, 9, 23, 0)};
+    const double spans[] = {1, 479, 480, 2400, 2400 - 1e-7, 2400 + 1e-7, 4800, 2 * 2400 + 0.5, 30 * 2400,
+                            30 * 2400 + 150, 211.25 * 2400, 1234567.75};
+    for (const detail::CalendarData* cal : {&standard, &odd})
+        for (Date start : starts)
+            for (double span : spans)
+                EXPECT_EQ(detail::AddWorkingMinutes(*cal, start, span).Serial(), walk(*cal, start, span).Serial())
+                    << cal->name << (cal == &odd ? " (odd)" : "") << " from " << start.Serial() << " for " << span;
 }
 
 } // namespace
