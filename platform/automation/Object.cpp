@@ -12,6 +12,22 @@ constexpr unsigned char FoldAscii(unsigned char c) {
 }
 } // namespace
 
+void NameIndex::Add(std::string_view name, int place) {
+    places_[std::string(name)].push_back(place);
+}
+
+const std::vector<int>* NameIndex::Find(std::string_view name) const {
+    auto it = places_.find(name);
+    return it == places_.end() ? nullptr : &it->second;
+}
+
+size_t NameIndex::Hash::operator()(std::string_view name) const {
+    size_t h = 14695981039346656037ull;
+    for (char c : name)
+        h = (h ^ FoldAscii(static_cast<unsigned char>(c))) * 1099511628211ull;
+    return h;
+}
+
 bool NamesEqual(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)

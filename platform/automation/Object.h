@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/automation/Error.h"
@@ -36,6 +37,25 @@ inline Arg NamedRef(std::string name, Variant& v) {
 }
 
 bool NamesEqual(std::string_view a, std::string_view b); // without regard to case
+
+// Names and the places they were added at, found without regard to case as NamesEqual compares them, so
+// that a call's name is not compared with every member of its object in turn.
+class NameIndex {
+public:
+    void Add(std::string_view name, int place); // the places of a name stay in the order added
+    const std::vector<int>* Find(std::string_view name) const; // nullptr when no name matches
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const;
+    };
+    struct Equal {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const { return NamesEqual(a, b); }
+    };
+    std::unordered_map<std::string, std::vector<int>, Hash, Equal> places_;
+};
 
 // What a handler sees: positional arguments (named ones already put in place), by-reference write-back.
 class CallArgs {
@@ -132,20 +152,21 @@ public:
         }
     };
 
-    MemberTable(std::initializer_list<Member> members) : members_(members) {}
-
-    bool Contains(std::string_view name) const {
-        for (const auto& m : members_)
-            if (NamesEqual(m.name, name)) return true;
-        return false;
+    MemberTable(std::initializer_list<Member> members) : members_(members) {
+        for (size_t i = 0; i < members_.size(); ++i)
+            names_.Add(members_[i].name, static_cast<int>(i));
     }
+
+    bool Contains(std::string_view name) const { return names_.Find(name) != nullptr; }
 
     Variant Dispatch(T& self, std::string_view name, CallKind kind, std::span<Arg> args) const {
         const Member* found = nullptr;
         bool nameKnown = false;
         CallKind wanted = kind == CallKind::PropertySet ? CallKind::PropertySet : kind;
-        for (const auto& m : members_) {
-            if (!NamesEqual(m.name, name)) continue;
+        static const std::vector<int> none;
+        const std::vector<int>* named = names_.Find(name);
+        for (int i : named ? *named : none) {
+            const Member& m = members_[static_cast<size_t>(i)];
             nameKnown = true;
             for (CallKind k : m.kinds)
                 if (k == wanted || (wanted == CallKind::PropertySet && k == CallKind::PropertyLet) ||
@@ -203,6 +224,7 @@ private:
     }
 
     std::vector<Member> members_;
+    NameIndex names_;
 };
 
 // A Dispatch whose members come from a static table: derive as `class Thing : public Dispatchable<Thing>`

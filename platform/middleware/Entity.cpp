@@ -7,10 +7,27 @@ namespace platform::middleware {
 
 using namespace platform::automation;
 
+const EntityKind::Names& EntityKind::NamesOf() const {
+    if (!names || names->data != fields.data() || names->size != fields.size()) {
+        auto made = std::make_shared<Names>();
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const int place = static_cast<int>(i);
+            made->fields.Add(fields[i].name, place);
+            for (const auto& g : fields[i].getters)
+                made->calls.Add(g, 2 * place);
+            for (const auto& s : fields[i].setters)
+                made->calls.Add(s, 2 * place + 1);
+        }
+        made->data = fields.data();
+        made->size = fields.size();
+        names = std::move(made);
+    }
+    return *names;
+}
+
 int EntityKind::FieldIndex(std::string_view name) const {
-    for (size_t i = 0; i < fields.size(); ++i)
-        if (NamesEqual(fields[i].name, name)) return static_cast<int>(i);
-    return -1;
+    const std::vector<int>* found = NamesOf().fields.Find(name);
+    return found ? found->front() : -1;
 }
 
 std::string EntityKind::ColumnList() const {
@@ -113,17 +130,14 @@ Variant Stored(const Field& f, const Variant& given) {
 } // namespace
 
 Variant Entity::Answer(std::string_view name, CallKind, std::span<Arg> args) {
-    for (size_t i = 0; i < kind_->fields.size(); ++i) {
+    if (const std::vector<int>* found = kind_->NamesOf().calls.Find(name)) {
+        const size_t i = static_cast<size_t>(found->front() / 2);
         const Field& f = kind_->fields[i];
-        for (const auto& g : f.getters)
-            if (NamesEqual(g, name)) return Answered(f, values_[i]);
-        for (const auto& s : f.setters)
-            if (NamesEqual(s, name)) {
-                if (args.empty()) throw AutomationError(platform::automation::errors::ArgumentNotOptional);
-                values_[i] = Stored(f, args[0].value);
-                touched_[i] = true;
-                return Variant();
-            }
+        if (found->front() % 2 == 0) return Answered(f, values_[i]);
+        if (args.empty()) throw AutomationError(platform::automation::errors::ArgumentNotOptional);
+        values_[i] = Stored(f, args[0].value);
+        touched_[i] = true;
+        return Variant();
     }
     if (extra_) {
         CallArgs call(args, name);

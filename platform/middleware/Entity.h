@@ -42,6 +42,17 @@ struct EntityKind {
     int FieldIndex(std::string_view name) const;
     // "a, b, c" of the stored columns, in field order.
     std::string ColumnList() const;
+
+    // The getter and setter names (at 2 x the field's place, plus 1 for a setter, in the order a record
+    // answers them) and the field names, looked up by name; made at first use, and anew when the list
+    // of fields was changed since.
+    struct Names {
+        platform::automation::NameIndex calls, fields;
+        const Field* data = nullptr;
+        size_t size = 0;
+    };
+    const Names& NamesOf() const;
+    mutable std::shared_ptr<const Names> names = nullptr;
 };
 
 class Entity : public StandInObject {

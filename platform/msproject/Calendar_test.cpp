@@ -267,7 +267,9 @@ TEST(CalendarArithmetic, LongSpansLandWhereADayByDayWalkLands) {
             }
         }
     };
-    detail::CalendarData standard{.name = "Standard", .week = detail::DefaultWeek()};
+    detail::CalendarData standard;
+    standard.name = "Standard";
+    standard.week = detail::DefaultWeek();
     detail::CalendarData odd = standard;
     odd.week[6] = {true, {{9 * 60, 11 * 60 + 30}}}; // Saturday mornings
     odd.week[3] = {true, {{0, 7 * 60 + 15}, {22 * 60, 24 * 60}}};
