@@ -64,7 +64,7 @@ demo)
     (cd "$KOVA_HOME" && "$OLDPWD/build/tools/winproj/winproj" --script "$OLDPWD/tools/winproj/testdata/budget-lines.script" \
         --transcript budget.transcript Bridge.mpp --select 12 --run BudgetLineDetails --run ConnectionDetails \
         --select 12 --run BudgetLineDetails --select 11 --run BudgetLineDetails --select 11 --run BudgetLineDetails \
-        --select 15 --run BudgetLineDetails --select 15 --run BudgetLineDetails --select 15 --run BudgetLineDetails \
+        --select 16 --run BudgetLineDetails --select 16 --run BudgetLineDetails --select 16 --run BudgetLineDetails \
         --dump >budget-plan.txt)
     awk -f tools/winproj/budget-lines.awk "$KOVA_HOME/budget-plan.txt"
     echo

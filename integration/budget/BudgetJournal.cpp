@@ -342,13 +342,8 @@ private:
         }
         const std::string why = WithRecordedLine(r, [&](auto& line, msp::Task& task) {
             const std::string text = std::to_string(number);
-            line.SetText(4, text);
-            if (costType == 2 || costType == 3) {
-                DecimalSeparatorScope separator;
-                line.SetText(6, BudgetNumberText(platform::automation::Val(r.Get("quantity"))));
-            }
-            line.SetText(8, kLinkStateLinkExists);
-            line.SetText(20, BudgetLineKey(ce, std::to_string(costType), text));
+            // As the run would have written it had its plan been saved.
+            LinkCreatedBudgetLine(line, ce, number);
             Err().Clear();
             plan_.Hold(ce, std::to_string(costType), text);
             PrintLog(LineInLog(text, ce) + " " + kRecoveredPhrase + ": Kova created it for task \"" + task.Name() +

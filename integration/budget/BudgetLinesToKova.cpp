@@ -113,9 +113,7 @@ template <class Line> void CreatePrepared(PendingCreate& p, Line& line) {
         return;
     }
     JournalAnswer(LineAnswerRecord(kJournalCreatedLine, p.intent).Set("line", lineNumber));
-    line.SetText(4, std::to_string(lineNumber));
-    line.SetText(8, kLinkStateLinkExists);
-    line.SetText(20, BudgetLineKey(p.v.chargeElement, p.v.costTypeText, line.Text(4)));
+    LinkCreatedBudgetLine(line, p.v.chargeElement, lineNumber);
 }
 
 // The employee or trade group a labour line names by its resource: the bare code and "EMP" or "TRG";

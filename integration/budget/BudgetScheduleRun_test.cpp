@@ -927,7 +927,8 @@ TEST_F(UnsavedRunTest, TheNextRunWritesTheAnswersTheErpGaveIntoThePlanByUniqueId
     EXPECT_EQ(PlanHolders("A200_3_6"), 1);
     EXPECT_EQ(concrete.Text(8), "3");
     EXPECT_EQ(crane.Text(8), "3");
-    EXPECT_EQ(crane.Text(6), "16");
+    // Its quantity as the plan holds it: a run that creates a line writes only its number, link and key.
+    EXPECT_EQ(crane.Text(6), "");
     const std::string log = LogText();
     EXPECT_THAT(log, HasSubstr("   Budget line 5 of Charge Element A200 recovered from a run of this plan that was "
                                "not saved: Kova created it for task \"Ready-mix concrete\", which now holds it."));
@@ -1281,24 +1282,127 @@ TEST_F(UnsavedRunTest, ANewLineLikeALostOneIsMadeAndTheLostOneStaysWithItsTask) 
     EXPECT_EQ(ErpLine("A200", 5, "schedule_link"), "3");
 }
 
-// A line the plan dropped is numbered below one the plan still holds: no run was lost, and a new line
-// like it is made and the dropped one unlinked, as before.
+// A run made a second concrete line of Foundations in Kova and was cut off, its answers lost and its
+// plan not saved. Before the next run the planner deletes the first concrete line (line 1), which Kova
+// still links to the plan with the cost object, dates and quantity the run sent for the new line
+// (line 10): only the numbers tell them apart. The new line is numbered above every line the plan
+// holds and the dropped one below them, so the finishing of the lost run takes line 10 for the plan's
+// line and leaves the dropped line alone; the run then lets go of it as of every line the plan dropped.
 TEST_F(UnsavedRunTest, ALineThePlanDroppedIsNotTakenBack) {
-    msp::Task concreteA100 = Holder("A100_1_1");
-    ASSERT_TRUE(concreteA100);
+    JournalPlanSaved(); // the plan was saved with the lines placed
+    msp::Task dropped = Holder("A100_1_1");
+    ASSERT_TRUE(dropped);
     ASSERT_TRUE(Holder("A100_3_9"));
-    concreteA100.Delete();
     msp::Assignment again = a100.Assignments().Add(Plan().Resources().Item(1).Id(), Variant(5.0));
     ASSERT_EQ(again.ResourceName(), "MAT.CONCRETE Ready-mix concrete");
     again.SetText(2, "1");
     again.SetText(3, "MAT.CONCRETE");
     again.SetText(8, "2");
     UpdateBudgetSchedule();
-    EXPECT_EQ(ErpLine("A100", 1, "schedule_link"), "1") << ErpLinks();
-    EXPECT_EQ(again.Text(4), "10");
-    EXPECT_EQ(ErpLine("A100", 10, "required_quantity"), "5");
-    EXPECT_THAT(LogText(), Not(HasSubstr(kRecoveredPhrase)));
+    ASSERT_EQ(again.Text(4), "10") << ErpLinks();
+    LoseTheSave();
+    again.SetText(4, "");
+    again.SetText(8, "2");
+    again.SetText(20, "");
+    DropAnswers();
+    erp.Open()->Run("UPDATE budget_line SET "
+                    "start_ts = (SELECT start_ts FROM budget_line WHERE ce_id = 'A100' AND seq_no = 10), "
+                    "finish_ts = (SELECT finish_ts FROM budget_line WHERE ce_id = 'A100' AND seq_no = 10), "
+                    "required_quantity = (SELECT required_quantity FROM budget_line WHERE ce_id = 'A100' AND seq_no = 10) "
+                    "WHERE ce_id = 'A100' AND seq_no = 1");
+    ASSERT_EQ(Erp("SELECT count(DISTINCT cost_object || start_ts || finish_ts || required_quantity || schedule_link || "
+                  "external_schedule) FROM budget_line WHERE ce_id = 'A100' AND seq_no IN (1, 10)"),
+              "1");
+    dropped.Delete();
+
+    NextRun();
+    EXPECT_EQ(Err().Number, 0) << Err().Description;
+    EXPECT_EQ(again.Text(4), "10") << ErpLinks();
+    EXPECT_EQ(again.Text(8), "3");
+    EXPECT_EQ(PlanHolders("A100_1_10"), 1);
+    EXPECT_EQ(PlanHolders("A100_1_1"), 0);
+    EXPECT_EQ(ErpCount("ce_id = 'A100' AND cost_type = 1"), 2) << "nothing made twice: " << ErpLinks();
+    EXPECT_EQ(ErpLine("A100", 10, "schedule_link"), "3");
+    EXPECT_EQ(ErpLine("A100", 1, "schedule_link"), "1");
+    const std::string log = LogText();
+    EXPECT_THAT(log, HasSubstr("   Budget line 10 of Charge Element A100 recovered from a run of this plan that was "
+                               "not saved: Kova created it for task \"Foundations\", which now holds it."));
+    EXPECT_THAT(log, Not(HasSubstr("Budget line 1 of Charge Element A100 ")));
 }
+
+// A line the finishing of a lost run binds looks in the plan as one a run created: lines made again
+// after the lost run, beside the lost ones, end alike but for their numbers and keys after the next run
+// and one more, whoever owns the quantities (where the ERP owns them, the refresh of a linked line
+// writes its quantity; where the plan does, nothing does).
+class UnsavedRunOwnershipTest : public UnsavedRunTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(UnsavedRunOwnershipTest, ALineTheRecoveryBindsLooksAsOneARunCreated) {
+    SetProperty("OwnershipChBSAndBudgQty", Variant(int32_t(GetParam())));
+    ASSERT_EQ(Plan().Resources().Item(8).Name(), "TRG.CARP Carpenters");
+    auto crewOn = [&](msp::Task& task) {
+        msp::Assignment crew = task.Assignments().Add(Plan().Resources().Item(8).Id(), Variant(0.0));
+        crew.SetText(2, "2");
+        crew.SetText(3, "LAB.W01");
+        crew.SetText(8, "2");
+        crew.SetText(13, "TRG.CARP");
+        crew.SetWork(Variant(8.0 * 60));
+        return crew;
+    };
+    auto siteHourOn = [&](const msp::Task& ce) {
+        msp::Task hour = NewLine("Site hour", ce, "2", "LAB.W01", "h");
+        hour.SetWork(Variant(12.5 * 60));
+        return hour;
+    };
+    msp::Assignment crew = crewOn(a200);
+    msp::Task hour = siteHourOn(a200);
+    UpdateBudgetSchedule();
+    ASSERT_NE(crane.Text(4), "") << LogText();
+    ASSERT_NE(crew.Text(4), "");
+    ASSERT_NE(hour.Text(4), "");
+    // The plan as its file holds it: the lines wait, their quantity as it was before the run.
+    LoseTheSave();
+    crane.SetText(6, "");
+    crew.SetText(4, "");
+    crew.SetText(8, "2");
+    crew.SetText(20, "");
+    crew.SetText(6, "");
+    hour.SetText(4, "");
+    hour.SetText(8, "2");
+    hour.SetText(20, "");
+    hour.SetText(6, "");
+    // The same lines made again, on Foundations.
+    msp::Assignment crane2 = a100.Assignments().Add(Plan().Resources().Item(3).Id(), Variant(0.0));
+    ASSERT_EQ(crane2.ResourceName(), "EQP.CRANE Mobile crane");
+    crane2.SetText(2, "3");
+    crane2.SetText(3, "EQP.CRANE");
+    crane2.SetText(8, "2");
+    crane2.SetWork(Variant(16.0 * 60));
+    msp::Assignment crew2 = crewOn(a100);
+    msp::Task hour2 = siteHourOn(a100);
+
+    NextRun();
+    const std::string recovery = LogText();
+    for (const std::string& number : {crane.Text(4), crew.Text(4), hour.Text(4)})
+        EXPECT_THAT(recovery, HasSubstr("Budget line " + number + " of Charge Element A200 " + kRecoveredPhrase +
+                                        ": Kova created it for task"));
+    RunWithNewLog();
+    EXPECT_EQ(Err().Number, 0) << Err().Description;
+    auto fields = [](const auto& line) {
+        std::string f;
+        for (int n : {2, 3, 6, 7, 8, 11, 13}) f += "Text" + std::to_string(n) + "=" + line.Text(n) + " ";
+        return f + "Work=" + platform::automation::NumberText(line.Work());
+    };
+    auto keyed = [](const auto& line, const std::string& ce) {
+        return !line.Text(4).empty() && line.Text(20) == BudgetLineKey(ce, line.Text(2), line.Text(4));
+    };
+    const std::pair<std::string, std::string> pairs[] = {
+        {fields(crane), fields(crane2)}, {fields(crew), fields(crew2)}, {fields(hour), fields(hour2)}};
+    for (const auto& [recovered, created] : pairs) EXPECT_EQ(recovered, created);
+    EXPECT_TRUE(keyed(crane, "A200") && keyed(crew, "A200") && keyed(hour, "A200")) << ErpLinks();
+    EXPECT_TRUE(keyed(crane2, "A100") && keyed(crew2, "A100") && keyed(hour2, "A100")) << ErpLinks();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ownership, UnsavedRunOwnershipTest, ::testing::Values(1, 2));
 
 // Lines the ERP linked in the plan's name while the run read them, and that the plan never recorded:
 // back to waiting, and the same run brings them in once.

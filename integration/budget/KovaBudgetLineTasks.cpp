@@ -124,6 +124,23 @@ void DetachBudgetLine(msp::Assignment& assignment) {
     assignment.SetText(20, "");
 }
 
+namespace {
+template <class Line> void LinkCreated(Line& line, const std::string& chargeElement, int32_t number) {
+    const std::string text = std::to_string(number);
+    line.SetText(4, text);
+    line.SetText(8, kLinkStateLinkExists);
+    line.SetText(20, BudgetLineKey(chargeElement, line.Text(2), text));
+}
+} // namespace
+
+void LinkCreatedBudgetLine(msp::Task& task, const std::string& chargeElement, int32_t number) {
+    LinkCreated(task, chargeElement, number);
+}
+
+void LinkCreatedBudgetLine(msp::Assignment& assignment, const std::string& chargeElement, int32_t number) {
+    LinkCreated(assignment, chargeElement, number);
+}
+
 std::string BudgetLineKey(const std::string& ceCode, const std::string& costType,
                           const std::string& lineNumber) {
     return Trim(ceCode) + "_" + Trim(costType) + "_" + Trim(lineNumber);

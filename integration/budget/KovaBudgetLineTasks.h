@@ -98,6 +98,14 @@ bool IsBudgetLine(const platform::msproject::Assignment& assignment);
 void DetachBudgetLine(platform::msproject::Task& task);
 void DetachBudgetLine(platform::msproject::Assignment& assignment);
 
+// Links a line made in the plan to the ERP line Kova created for it: the line's number (Text4), link
+// state "3" and key (Text20, from the charge element, the line's own cost type and the number), and
+// nothing else; its quantity stays as the plan holds it. A run that created the line and the finishing
+// of a run whose plan was not saved both link it so, and the line looks the same either way.
+void LinkCreatedBudgetLine(platform::msproject::Task& task, const std::string& chargeElement, int32_t number);
+void LinkCreatedBudgetLine(platform::msproject::Assignment& assignment, const std::string& chargeElement,
+                           int32_t number);
+
 // The key of one ERP line: Trim(CE code) "_" Trim(cost type) "_" Trim(line number), A100_2_15. The
 // CE code is the one the CE task holds; one that comes from the ERP is first reduced with
 // StripCodePrefix.

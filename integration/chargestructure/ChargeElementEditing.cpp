@@ -202,12 +202,21 @@ bool ValidateChargeElement(const std::string& standardChargeElement, const std::
     if (MSProjectApplication) MSProjectApplication->OutlineShowAllTasks();
     Err().Clear();
     if (mode == kModifyChargeElementTag && task) {
+        // A milestone has no tasks below it, whatever they are: elements, budget lines or the
+        // planner's own tasks.
+        if (c == 5) {
+            const msp::List<msp::Task> below = task.OutlineChildren();
+            bool any = false;
+            for (const msp::Task& child : below)
+                if (child) any = true;
+            Err().Clear();
+            if (any) return Refuse(kChildrenNoMilestoneMessage);
+        }
         // The rules between types hold between elements: budget lines and the planner's own tasks
         // below the element take no part, and the elements below those do.
         for (const msp::Task& child : ChildElements(task)) {
             const std::string childType = child.Text10();
             const int16_t k = GetChargeElementTypeCode(childType);
-            if (c == 5) return Refuse(kChildrenNoMilestoneMessage);
             if (k < c) return Refuse(childType + kNotAllowedAsChild + typeName + " type");
             if (k == 2 && c == 2) return Refuse(kChildCostAccountMessage);
         }

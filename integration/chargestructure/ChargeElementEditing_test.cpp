@@ -178,6 +178,52 @@ TEST_F(ChargeElementValidation, OnlyElementsTakePartInTheTypeRules) {
     EXPECT_TRUE(Finish());
 }
 
+// An element with anything below it cannot become a milestone, whatever it is now and whatever is
+// below it: elements of any type, budget-line subtasks, the planner's own tasks. Without anything
+// below it, it can.
+TEST_F(ChargeElementValidation, AnElementWithTasksBelowItIsNoMilestone) {
+    const std::string refused =
+        "The charge element being modified has child charge elements. It thereforecannot be of type Milestone";
+    const char* elementTypes[] = {"WBS Element", "Project Cost Account", "Planning Package", "Work Package"};
+    const char* childKinds[] = {"nothing",          "material line",        "labour line",
+                                "own task",         "own summary with line", "WBS Element",
+                                "Project Cost Account", "Planning Package", "Work Package",
+                                "Milestone"};
+    for (const char* elementType : elementTypes) {
+        for (const char* kind : childKinds) {
+            SCOPED_TRACE(std::string(elementType) + " with " + kind + " below");
+            NewPlan();
+            AddElement("Top", "T", "WBS Element", 1);
+            msp::Task element = AddElement("Element", "E", elementType, 2, false, "T");
+            const std::string below = kind;
+            if (below == "material line" || below == "labour line") {
+                msp::Task line = Plan().Tasks().Add("Line");
+                line.SetOutlineLevel(3);
+                line.SetText3(below == "material line" ? "MAT" : "LAB");
+                line.SetText20("7");
+                line.SetText8("3");
+            } else if (below == "own task") {
+                Plan().Tasks().Add("Own task").SetOutlineLevel(3);
+            } else if (below == "own summary with line") {
+                Plan().Tasks().Add("Own summary").SetOutlineLevel(3);
+                msp::Task line = Plan().Tasks().Add("Line");
+                line.SetOutlineLevel(4);
+                line.SetText3("LAB");
+            } else if (below != "nothing") {
+                AddElement("Child", "C", below, 3, false, "E");
+            }
+            AddElement("Next", "N", "Work Package", 2, false, "T");
+            Select(element);
+            const bool refuse = below != "nothing";
+            if (refuse) user.Add(st::Answer(vbOK, refused));
+            bool standAlone = false;
+            EXPECT_EQ(ValidateChargeElement("", "Milestone", "E", "", standAlone, kModifyChargeElementTag), !refuse);
+            EXPECT_EQ(user.Remaining(), 0u);
+        }
+    }
+    EXPECT_TRUE(Finish());
+}
+
 TEST_F(ChargeElementValidation, TheEntryIsWrittenIntoTheActiveTask) {
     AddElement("Top", "T", "WBS Element", 1);
     msp::Task task = Plan().Tasks().Add("New Charge Element");

@@ -10,16 +10,16 @@
 . "$(dirname "$0")/demo_machine.sh" "$@"
 "$winproj" --script "$source/testdata/demo-connect.script" --run ConnectProject >/dev/null ||
     fail "the scripted connect failed"
-# Rows: 14 Superstructure, 15 its steel beams subtask.
+# Rows: 15 Superstructure, 16 its steel beams subtask.
 # The demo runs the dialog's steps alone; here the synchronisation's answers follow them.
 cat "$expected/budget-browser.script" "$expected/budget-browser-sync.script" >steps.script
 "$winproj" --script steps.script --transcript browser.transcript "$KOVA_HOME/Bridge.mpp" \
-    --view "Kova Proj Budget" --select 14 --run BudgetLineDetails --run ConnectionDetails \
-    --view "Kova Proj Budget" --select 14 --run BudgetLineDetails \
-    --select 15 --run BudgetLineDetails --run SynchronizeBudgetSchedule --dump >dump.txt ||
+    --view "Kova Proj Budget" --select 15 --run BudgetLineDetails --run ConnectionDetails \
+    --view "Kova Proj Budget" --select 15 --run BudgetLineDetails \
+    --select 16 --run BudgetLineDetails --run SynchronizeBudgetSchedule --dump >dump.txt ||
     fail "the scripted budget-line browser failed: $(tail -n 5 browser.transcript)"
 {
-    sed -n '/^tasks/,/^[a-z]/{/^tasks/p;/^ /p}' dump.txt | sed -n '/^  14 uid/,$p'
+    sed -n '/^tasks/,/^[a-z]/{/^tasks/p;/^ /p}' dump.txt | sed -n '/^  15 uid/,$p'
     sed -n '/^assignments/,/^[a-z]/{/^assignments/p;/^ /p}' dump.txt
 } >browser.dump
 sqlite3 erp/DEMO.db "select ce_id, seq_no, cost_type, cost_object, employee, trade_group, quantity,

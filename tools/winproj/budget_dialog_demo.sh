@@ -9,14 +9,14 @@
 . "$(dirname "$0")/demo_machine.sh" "$@"
 "$winproj" --script "$source/testdata/demo-connect.script" --run ConnectProject >/dev/null ||
     fail "the scripted connect failed"
-# Rows: 11 Foundations with its linked concrete line 12; 15 Superstructure once Foundations has a new
+# Rows: 11 Foundations with its linked concrete line 12; 16 Superstructure once Foundations has a new
 # subtask. Connection Details passes the ownership of the quantities to the plan on the way.
 # The demo runs the dialog's steps alone; here the synchronisation's answers follow them.
 cat "$expected/budget-lines.script" "$expected/budget-lines-sync.script" >steps.script
 "$winproj" --script steps.script --transcript budget.transcript "$KOVA_HOME/Bridge.mpp" \
     --select 12 --run BudgetLineDetails --run ConnectionDetails --select 12 --run BudgetLineDetails \
     --select 11 --run BudgetLineDetails --select 11 --run BudgetLineDetails \
-    --select 15 --run BudgetLineDetails --select 15 --run BudgetLineDetails --select 15 --run BudgetLineDetails \
+    --select 16 --run BudgetLineDetails --select 16 --run BudgetLineDetails --select 16 --run BudgetLineDetails \
     --run SynchronizeBudgetSchedule --dump >dump.txt ||
     fail "the scripted budget lines failed: $(tail -n 5 budget.transcript)"
 # New tasks and assignments take the plan's start, the ERP project's: none of their dates or

@@ -36,7 +36,7 @@ link=$(sqlite3 erp/DEMO.db "select project_id, plan_id, ce_id, ownership, extern
 [ "$link" = "BRIDGE|MAIN|BR|1|Bridge.mpp" ] || fail "the ERP holds no schedule link for the plan (got: $link)"
 
 # The planner turns the superstructure's equipment and subcontracting assignments into subtasks.
-converted=$(printf 'select 14\nrun ConvertAssignmentsToTask\ntick chkEquipment\ntick chkSubcontracting\nclick cmdConvert\nOK\nsave\nquit\n' |
+converted=$(printf 'select 15\nrun ConvertAssignmentsToTask\ntick chkEquipment\ntick chkSubcontracting\nclick cmdConvert\nOK\nsave\nquit\n' |
     "$winproj" "$KOVA_HOME/Bridge.mpp")
 grep -q "Process completed successfully." <<<"$converted" || fail "the conversion did not complete: $converted"
 "$winproj" "$KOVA_HOME/Bridge.mpp" --dump | awk -f "$source/tools/winproj/budget-lines.awk" >convert.lines

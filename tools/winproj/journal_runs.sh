@@ -104,7 +104,7 @@ click frmConvertResAssgn.cmdConvert
 box OK contains "Process completed successfully."
 EOF
 cat "$data/demo-budget-sync-netchange.script" >>convert.script
-convert_cmd() { "$winproj" --script convert.script Bridge.mpp --select 14 --run ConvertAssignmentsToTask --run SynchronizeBudgetSchedule; }
+convert_cmd() { "$winproj" --script convert.script Bridge.mpp --select "$superstructure" --run ConvertAssignmentsToTask --run SynchronizeBudgetSchedule; }
 prepare_planowns() {
     "$winproj" --script "$data/demo-connect.script" --run ConnectProject >/dev/null || fail "connect for planowns"
     "$winproj" --script "$data/demo-sync-transfer.script" Bridge.mpp --run ConnectionDetails \
@@ -126,10 +126,11 @@ engineering=$(rowof "Engineering hour")
 prepare_planqty() {
     "$winproj" --script "$data/demo-connect.script" --run ConnectProject >/dev/null || fail "connect for planqty"
     "$erp" change DEMO "$data/demo-budget-erp.json" >/dev/null || fail "kova-erp could not raise the concrete"
-    local steel=$((concrete + 2))
+    # Below the concrete: the trade group's site work, then the site work without a person.
+    local steel=$((concrete + 3))
     {
         printf 'set %s Text6 470\nset %s Work 250\nassign %s "EMP.CONS.E200 Jonas Keller"\n' "$concrete" "$engineering" \
-            "$((concrete + 1))"
+            "$((concrete + 2))"
         printf 'add "Reinforcing steel" %s\nindent %s\n' "$steel" "$steel"
         printf 'set %s Text2 1\nset %s Text3 MAT.REBAR\nset %s Text6 12\nset %s Text7 t\nset %s Text8 2\n' \
             "$steel" "$steel" "$steel" "$steel" "$steel"

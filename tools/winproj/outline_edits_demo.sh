@@ -57,10 +57,10 @@ grep -q 'sent twice' Bridge.log && fail "the synchronisation sent an element twi
 [ "$(element BR20)" = "BR|Construction phase" ] || fail "the ERP's BR20 is $(element BR20)"
 [ "$(element BR11)" = "BR10|Structural design and drawings" ] || fail "the ERP's BR11 is $(element BR11)"
 
-# 2. A derived element below Construction (the last row of its subtree is 17), and a child below it.
+# 2. A derived element below Construction (the last row of its subtree is 18), and a child below it.
 printf '%s\n' 'select 10' 'toolbar 1' 'Yes' 'tick chkDerive' 'focus cmbStandardChargeElement' \
     'pick cmbStandardChargeElement "WP.BUILD . Construction work package"' 'click cmdOK' \
-    'select 18' 'toolbar 1' 'Yes' 'type txtChargeElementID "br25"' 'type txtChargeElementDesc "Deck formwork"' \
+    'select 19' 'toolbar 1' 'Yes' 'type txtChargeElementID "br25"' 'type txtChargeElementDesc "Deck formwork"' \
     'click cmdOK' 'save' 'quit' | session derive
 [ "$(task_of BR25)" = "4 Deck formwork" ] || fail "the derived element's child is not below it: $(task_of BR25)"
 sync_structure derive-sync-1
