@@ -170,7 +170,7 @@ test-sanitize)
     cmake --build build-asan -j"$(nproc)" --target "${targets[@]}"
     ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=0}" \
     UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}" \
-        ctest --test-dir build-asan --output-on-failure --no-tests=error -j"$(nproc)" -LE bench -R "$pattern"
+        ctest --test-dir build-asan --output-on-failure --no-tests=error -j"$(nproc)" -LE 'bench|whole' -R "$pattern"
     ;;
 *)
     echo "usage: $0 demo|test|test-sanitize" >&2

@@ -1,6 +1,6 @@
 # kova_library(<target> SOURCES ... DEPENDS ...)
 # One static library per folder; every *_test.cpp in the folder becomes part of one test
-# executable for that folder, registered with CTest.
+# executable for that folder, registered with CTest one entry per test and once as a whole (<target>.whole).
 function(kova_library target)
   cmake_parse_arguments(K "" "" "SOURCES;DEPENDS;TEST_DEPENDS" ${ARGN})
   add_library(${target} STATIC ${K_SOURCES})
@@ -15,5 +15,9 @@ function(kova_library target)
                                 <map> <memory> <string> <vector>)
     endif()
     gtest_discover_tests(${target}_tests TEST_PREFIX ${target}. DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 120)
+    # The whole program once more in one process, as a developer runs it: a test that only passes on its
+    # own (state an earlier test left behind) fails here. Started first, as it is the longest.
+    add_test(NAME ${target}.whole COMMAND ${target}_tests)
+    set_tests_properties(${target}.whole PROPERTIES LABELS whole TIMEOUT 600 COST 10000)
   endif()
 endfunction()

@@ -19,6 +19,7 @@
 #include "integration/core/CommandJournal.h"
 #include "integration/core/GlobalDeclarations.h"
 #include "integration/core/IntegrationFunctions.h"
+#include "integration/core/ProcessState.h"
 #include "platform/automation/Error.h"
 #include "platform/automation/Variant.h"
 
@@ -551,5 +552,12 @@ void InstallBudgetJournal() {
         return JournalSteps(records);
     };
 }
+
+namespace {
+// Installed with the journal's recovery (which the core puts back itself).
+const bool stateReset = AddProcessStateReset([] {
+    KovaDataObjects::KovaBudget::BeforeLinking() = nullptr;
+});
+} // namespace
 
 } // namespace Grantry

@@ -9,6 +9,7 @@
 #include "integration/core/CommandFrame.h"
 #include "integration/core/GlobalDeclarations.h"
 #include "integration/core/IntegrationFunctions.h"
+#include "integration/core/ProcessState.h"
 #include "platform/automation/Error.h"
 #include "platform/automation/Variant.h"
 #include "platform/msproject/MSProject.h"
@@ -247,5 +248,13 @@ void UpdateBudgetLineTasksInMsP() {
     RefreshBudgetLineTasksFromKova();
     RemoveOrphanBudgetLineTasks();
 }
+
+namespace {
+// What a refresh confirmed.
+const bool stateReset = AddProcessStateReset([] {
+    TaskIds.clear();
+    AssignmentIds.clear();
+});
+} // namespace
 
 } // namespace Grantry

@@ -21,6 +21,7 @@
 #include "integration/core/IntegrationFunctions.h"
 #include "integration/core/Language.h"
 #include "integration/core/TaskRows.h"
+#include "integration/core/ProcessState.h"
 #include "platform/automation/Error.h"
 #include "platform/automation/Variant.h"
 #include "platform/forms/Form.h"
@@ -822,5 +823,16 @@ void InstallBudgetLineTasks() {
         Err() = before;
     };
 }
+
+namespace {
+// What a run of the budget lines holds while it places them.
+const bool stateReset = AddProcessStateReset([] {
+    DeleteKovaMSPTask = false;
+    RunDecimalSeparator.clear();
+    RunChargeElementTasks.clear();
+    RunRemembersChargeElements = false;
+    RunBudget.reset();
+});
+} // namespace
 
 } // namespace Grantry

@@ -13,6 +13,7 @@
 #include "integration/core/CommandFrame.h"
 #include "integration/core/GlobalDeclarations.h"
 #include "integration/core/IntegrationFunctions.h"
+#include "integration/core/ProcessState.h"
 #include "platform/automation/Error.h"
 #include "platform/automation/Variant.h"
 #include "platform/forms/Form.h"
@@ -269,5 +270,12 @@ void UpdateBudgetSchedule() {
 void InstallBudgetScheduleRun() {
     BudgetScheduleRun() = [] { UpdateBudgetSchedule(); };
 }
+
+namespace {
+// The settings of the run in progress.
+const bool stateReset = AddProcessStateReset([] {
+    BudgetScheduleState() = {};
+});
+} // namespace
 
 } // namespace Grantry

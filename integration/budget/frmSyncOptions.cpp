@@ -7,6 +7,7 @@
 #include "integration/core/GlobalDeclarations.h"
 #include "integration/core/IntegrationFunctions.h"
 #include "integration/core/SynchronizeBudgetSchedule.h"
+#include "integration/core/ProcessState.h"
 #include "platform/automation/Error.h"
 #include "platform/automation/Variant.h"
 #include "platform/forms/MsgBox.h"
@@ -132,5 +133,12 @@ void InstallSyncOptionsDialog() {
         Err() = before;
     };
 }
+
+namespace {
+// Wired in by the host that installs the integration; a fresh process has none.
+const bool stateReset = AddProcessStateReset([] {
+    BudgetScheduleRun() = nullptr;
+});
+} // namespace
 
 } // namespace Grantry

@@ -8,6 +8,7 @@
 #include "dataobjects/LibrarySupport.h"
 #include "integration/core/GlobalDeclarations.h"
 #include "integration/core/IntegrationFunctions.h"
+#include "integration/core/ProcessState.h"
 #include "platform/automation/Error.h"
 #include "platform/os/FileSystem.h"
 #include "platform/os/RandomFile.h"
@@ -163,5 +164,13 @@ void FillChargeElementRecord(const KovaCE& ce, os::FixedRecord& record) {
     record.SetText(ChargeElementRecord::Parent, Trim(ce.CEParent));
     record.SetText(ChargeElementRecord::CEType, std::to_string(ce.CEType).substr(0, 1));
 }
+
+namespace {
+// The plan's charge-element cache as last read or written, and its code index.
+const bool stateReset = AddProcessStateReset([] {
+    Index() = {};
+    ChargeElements() = {};
+});
+} // namespace
 
 } // namespace Grantry

@@ -11,6 +11,7 @@
 #include "integration/core/IntegrationFunctions.h"
 #include "integration/core/Language.h"
 #include "integration/core/TaskRows.h"
+#include "integration/core/ProcessState.h"
 #include "platform/automation/Error.h"
 #include "platform/automation/Variant.h"
 #include "platform/msproject/MSProject.h"
@@ -296,5 +297,12 @@ PlacementResult PlaceChargeElementTasks(const PlacementOptions& options) {
     Err().Clear();
     return result;
 }
+
+namespace {
+// The count of the last walk of an outline.
+const bool stateReset = AddProcessStateReset([] {
+    OutlineDescendantCount = 0;
+});
+} // namespace
 
 } // namespace Grantry

@@ -18,6 +18,7 @@
 #include "integration/core/IntegrationFunctions.h"
 #include "integration/core/Language.h"
 #include "integration/core/TaskRows.h"
+#include "integration/core/ProcessState.h"
 #include "platform/automation/Error.h"
 #include "platform/automation/Variant.h"
 #include "platform/msproject/MSProject.h"
@@ -350,5 +351,14 @@ void ApplyKovaChargeStructureToProject() {
     if (result.relationshipFailure) RelationshipFailure = true;
     Err().Clear();
 }
+
+namespace {
+// The options and failures of the synchronisation in progress, and where it shows its progress.
+const bool stateReset = AddProcessStateReset([] {
+    NetChangeOption = false;
+    RelationshipFailure = false;
+    SyncProgressLabel() = nullptr;
+});
+} // namespace
 
 } // namespace Grantry

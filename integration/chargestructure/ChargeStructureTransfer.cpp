@@ -14,6 +14,7 @@
 #include "integration/core/IntegrationFunctions.h"
 #include "integration/core/Language.h"
 #include "integration/core/TaskRows.h"
+#include "integration/core/ProcessState.h"
 #include "platform/automation/Error.h"
 #include "platform/automation/Variant.h"
 #include "platform/msproject/MSProject.h"
@@ -365,5 +366,12 @@ void TransferChargeStructureToProject() {
     if (GetSortTasksOnCECode() && SortTasksOnChargeElementCodeStep()) SortTasksOnChargeElementCodeStep()();
     Err().Clear();
 }
+
+namespace {
+// Wired in by the host that installs the integration; a fresh process has none.
+const bool stateReset = AddProcessStateReset([] {
+    SortTasksOnChargeElementCodeStep() = nullptr;
+});
+} // namespace
 
 } // namespace Grantry

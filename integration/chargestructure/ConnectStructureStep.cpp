@@ -4,6 +4,7 @@
 #include "integration/chargestructure/ChargeStructureTransfer.h"
 #include "integration/core/GlobalDeclarations.h"
 #include "integration/core/frmIntegrationStatus.h"
+#include "integration/core/ProcessState.h"
 #include "platform/automation/Error.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/msproject/MSProject.h"
@@ -103,5 +104,12 @@ void BuildChargeStructureOnConnect(const ConnectStructureChoices& choices) {
     Progress("Transferring Budget Line Tasks...");
     PrintLog("Transferring Budget Line Tasks from Kova ...");
 }
+
+namespace {
+// Wired in by the host that installs the integration; a fresh process has none.
+const bool stateReset = AddProcessStateReset([] {
+    ConnectStructureHooks() = {};
+});
+} // namespace
 
 } // namespace Grantry

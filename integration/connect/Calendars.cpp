@@ -12,6 +12,7 @@
 #include "dataobjects/KovaCalendarData.h"
 #include "dataobjects/KovaCalendarDetail.h"
 #include "integration/core/GlobalDeclarations.h"
+#include "integration/core/ProcessState.h"
 #include "platform/automation/Error.h"
 #include "platform/msproject/MSProject.h"
 #include "platform/os/Locale.h"
@@ -307,5 +308,14 @@ void AssignResourceCalendar(msp::Resource& resource, const std::string& calendar
     calendarData.reset();
     Err().Clear();
 }
+
+namespace {
+// What a calendar transfer holds while it runs.
+const bool stateReset = AddProcessStateReset([] {
+    runMemory.reset();
+    calendarData.reset();
+    runDesignators.reset();
+});
+} // namespace
 
 } // namespace Grantry

@@ -23,6 +23,7 @@
 #include "integration/core/StandardCECommand.h"
 #include "integration/core/SynchronizeMasterData.h"
 #include "integration/core/frmIntegrationStatus.h"
+#include "integration/core/ProcessState.h"
 #include "platform/automation/Error.h"
 #include "platform/automation/Variant.h"
 #include "platform/forms/MsgBox.h"
@@ -223,5 +224,12 @@ void InstallConnectDialog() {
         Err() = before;
     };
 }
+
+namespace {
+// Wired in by the host that installs the integration; a fresh process has none.
+const bool stateReset = AddProcessStateReset([] {
+    ConnectRunHooks() = {};
+});
+} // namespace
 
 } // namespace Grantry

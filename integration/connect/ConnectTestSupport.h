@@ -12,6 +12,7 @@
 #include "dataobjects/KovaConnection.h"
 #include "dataobjects/KovaProjectData.h"
 #include "integration/core/GlobalDeclarations.h"
+#include "integration/core/ProcessState.h"
 #include "platform/automation/Error.h"
 #include "platform/middleware/TestBackend.h"
 #include "platform/msproject/MSProject.h"
@@ -25,6 +26,7 @@ class ConnectFixture : public ::testing::Test {
 protected:
     explicit ConnectFixture(const std::string& seed) : erp(seed) {}
     void SetUp() override {
+        ResetProcessState(); // nothing an earlier test left behind
         app = msp::StartApplication({});
         ASSERT_TRUE(app);
         app->FileNew(false);

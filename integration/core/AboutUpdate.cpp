@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "integration/core/ProcessState.h"
 #include "platform/os/Registry.h"
 
 namespace Grantry {
@@ -12,6 +13,15 @@ std::string LoginUserName;
 std::string LoginPassword;
 std::string LoginDomain;
 bool LoginConfirmed = false;
+
+namespace {
+const bool loginReset = AddProcessStateReset([] {
+    LoginUserName.clear();
+    LoginPassword.clear();
+    LoginDomain.clear();
+    LoginConfirmed = false;
+});
+} // namespace
 
 void ForgetLoginPassword() {
     // Through a volatile pointer, so that the overwrite is not optimised away.

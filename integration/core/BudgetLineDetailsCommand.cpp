@@ -10,6 +10,7 @@
 #include "integration/core/GlobalDeclarations.h"
 #include "integration/core/IntegrationFunctions.h"
 #include "integration/core/KovaMSP.h"
+#include "integration/core/ProcessState.h"
 #include "platform/automation/Error.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/msproject/MSProject.h"
@@ -24,6 +25,14 @@ using namespace platform::forms;
 
 std::function<void(const std::string& tag)> ShowBudgetLineDialog;
 std::function<void()> ShowBudgetLineBrowser;
+
+namespace {
+// Wired in by the host that installs the integration; a fresh process has none.
+const bool hooksReset = AddProcessStateReset([] {
+    ShowBudgetLineDialog = nullptr;
+    ShowBudgetLineBrowser = nullptr;
+});
+} // namespace
 
 namespace {
 

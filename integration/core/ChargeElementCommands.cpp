@@ -7,6 +7,7 @@
 #include "integration/core/GlobalDeclarations.h"
 #include "integration/core/IntegrationFunctions.h"
 #include "integration/core/KovaMSP.h"
+#include "integration/core/ProcessState.h"
 #include "integration/core/TaskRows.h"
 #include "integration/core/Language.h"
 #include "platform/automation/Error.h"
@@ -125,6 +126,10 @@ ChargeElementEditingHooks& ChargeElementEditing() {
     static ChargeElementEditingHooks hooks;
     return hooks;
 }
+
+namespace {
+const bool hooksReset = AddProcessStateReset([] { ChargeElementEditing() = {}; });
+} // namespace
 
 void SelectTaskRow(const msp::Task& task) {
     msp::Application* app = MSProjectApplication.get();

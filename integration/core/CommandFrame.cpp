@@ -13,6 +13,7 @@
 #include "integration/core/GlobalDeclarations.h"
 #include "integration/core/IntegrationFunctions.h"
 #include "integration/core/KovaMSP.h"
+#include "integration/core/ProcessState.h"
 #include "platform/automation/Error.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/msproject/MSProject.h"
@@ -218,6 +219,14 @@ void CloseCommandLog(const std::string& lead) {
 
 namespace {
 bool stepFailed = false;
+
+const bool commandStateResets = AddProcessStateReset([] {
+    unwrittenLog.clear();
+    failedCommands = 0;
+    lastCommandFailure.clear();
+    stepFailed = false;
+    ShowConnectDialog = nullptr;
+});
 } // namespace
 
 void LogStepFailure(const std::string& text) {

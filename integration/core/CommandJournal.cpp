@@ -9,6 +9,7 @@
 #include "integration/core/CommandFrame.h"
 #include "integration/core/GlobalDeclarations.h"
 #include "integration/core/IntegrationFunctions.h"
+#include "integration/core/ProcessState.h"
 #include "platform/automation/Error.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/msproject/MSProject.h"
@@ -161,6 +162,13 @@ std::vector<JournalRecord>& FinishedThisCommand() {
 }
 
 namespace {
+const bool journalStateResets = AddProcessStateReset([] {
+    journalInUse = false;
+    unsyncedAnswers = 0;
+    JournalRecovery() = nullptr;
+    FinishedThisCommand().clear();
+});
+
 constexpr char kRecoveredBaselineProperty[] = "KovaBaselineRecovered";
 } // namespace
 

@@ -9,11 +9,19 @@
 #include "integration/core/GlobalDeclarations.h"
 #include "integration/core/IntegrationFunctions.h"
 #include "integration/core/KovaMSP.h"
+#include "integration/core/ProcessState.h"
 #include "platform/automation/Error.h"
 
 namespace Grantry {
 
 std::function<void()> ShowConnectionDetailsDialog;
+
+namespace {
+// Wired in by the host that installs the integration; a fresh process has none.
+const bool hooksReset = AddProcessStateReset([] {
+    ShowConnectionDetailsDialog = nullptr;
+});
+} // namespace
 
 void KovaMSP::ConnectionDetails() {
     AttachMSProject();

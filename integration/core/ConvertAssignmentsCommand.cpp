@@ -8,6 +8,7 @@
 #include "integration/core/GlobalDeclarations.h"
 #include "integration/core/IntegrationFunctions.h"
 #include "integration/core/KovaMSP.h"
+#include "integration/core/ProcessState.h"
 #include "integration/core/TaskRows.h"
 #include "platform/automation/Error.h"
 #include "platform/forms/MsgBox.h"
@@ -20,6 +21,13 @@ using namespace platform::forms;
 using platform::automation::Err;
 
 std::function<void()> ShowConvertAssignmentsDialog;
+
+namespace {
+// Wired in by the host that installs the integration; a fresh process has none.
+const bool hooksReset = AddProcessStateReset([] {
+    ShowConvertAssignmentsDialog = nullptr;
+});
+} // namespace
 
 void KovaMSP::ConvertAssignmentsToTask() {
     AttachMSProject();

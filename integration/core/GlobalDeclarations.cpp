@@ -2,6 +2,7 @@
 
 #include "dataobjects/KovaConnection.h"
 #include "dataobjects/KovaProjectData.h"
+#include "integration/core/ProcessState.h"
 #include "platform/msproject/Application.h"
 
 namespace Grantry {
@@ -13,5 +14,16 @@ std::string BOIConnector;
 std::string LogFilePath;
 
 std::string ApplicationPathCache;
+
+namespace {
+const bool globalsReset = AddProcessStateReset([] {
+    MSProjectApplication.reset();
+    CurrentProjectData.reset();
+    CurrentConnection.reset();
+    BOIConnector.clear();
+    LogFilePath.clear();
+    ApplicationPathCache.clear();
+});
+} // namespace
 
 } // namespace Grantry

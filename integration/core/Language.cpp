@@ -4,6 +4,7 @@
 #include <string>
 
 #include "integration/core/GlobalDeclarations.h"
+#include "integration/core/ProcessState.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/automation/Error.h"
 #include "platform/forms/MsgBox.h"
@@ -168,5 +169,9 @@ std::string SaveWinprojPath() {
 void ResetLanguageState() {
     State() = LanguageState{};
 }
+
+namespace {
+const bool languageReset = AddProcessStateReset(ResetLanguageState);
+} // namespace
 
 } // namespace Grantry

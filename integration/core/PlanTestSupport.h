@@ -14,6 +14,7 @@
 #include "integration/core/IntegrationFunctions.h"
 #include "integration/core/KovaMSP.h"
 #include "integration/core/Language.h"
+#include "integration/core/ProcessState.h"
 #include "platform/automation/Error.h"
 #include "platform/automation/Object.h"
 #include "platform/forms/Form.h"
@@ -36,8 +37,7 @@ inline void RunAsMacro(const char* command) {
 class PlanFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        ApplicationPathCache.clear();
-        ResetLanguageState();
+        ResetProcessState(); // nothing an earlier test left behind
         app = msp::StartApplication(Options());
         ASSERT_TRUE(app);
         app->FileNew(false);
@@ -50,8 +50,7 @@ protected:
         ReleaseCommandObjects();
         msp::QuitApplication();
         platform::forms::DiscardAllForms();
-        ApplicationPathCache.clear();
-        ResetLanguageState();
+        ResetProcessState();
         platform::automation::Err().Clear();
     }
     virtual msp::ApplicationOptions Options() { return {}; }

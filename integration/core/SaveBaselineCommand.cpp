@@ -10,6 +10,7 @@
 #include "integration/core/GlobalDeclarations.h"
 #include "integration/core/IntegrationFunctions.h"
 #include "integration/core/KovaMSP.h"
+#include "integration/core/ProcessState.h"
 #include "platform/automation/Error.h"
 
 namespace Grantry {
@@ -18,6 +19,13 @@ namespace automation = platform::automation;
 using automation::Err;
 
 std::function<void()> ShowSaveBaselineDialog;
+
+namespace {
+// Wired in by the host that installs the integration; a fresh process has none.
+const bool hooksReset = AddProcessStateReset([] {
+    ShowSaveBaselineDialog = nullptr;
+});
+} // namespace
 
 void KovaMSP::SaveBaseline() {
     AttachMSProject();

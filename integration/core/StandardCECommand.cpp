@@ -6,6 +6,7 @@
 #include "integration/core/GlobalDeclarations.h"
 #include "integration/core/IntegrationFunctions.h"
 #include "integration/core/KovaMSP.h"
+#include "integration/core/ProcessState.h"
 #include "integration/core/frmIntegrationStatus.h"
 #include "platform/automation/Error.h"
 #include "platform/forms/MsgBox.h"
@@ -20,6 +21,13 @@ using automation::Err;
 using namespace platform::forms;
 
 std::function<void(const std::string& company)> TransferStandardCEFile;
+
+namespace {
+// Wired in by the host that installs the integration; a fresh process has none.
+const bool hooksReset = AddProcessStateReset([] {
+    TransferStandardCEFile = nullptr;
+});
+} // namespace
 
 std::string GetStandardCELogPath(int32_t company) {
     return GetApplicationPath() + "/Data/" + std::to_string(company) + ".log";

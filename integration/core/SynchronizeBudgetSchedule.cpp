@@ -7,6 +7,7 @@
 #include "integration/core/GlobalDeclarations.h"
 #include "integration/core/IntegrationFunctions.h"
 #include "integration/core/KovaMSP.h"
+#include "integration/core/ProcessState.h"
 #include "platform/automation/Error.h"
 #include "platform/automation/Variant.h"
 #include "platform/forms/MsgBox.h"
@@ -22,6 +23,13 @@ using automation::Err;
 using namespace platform::forms;
 
 std::function<void()> ShowSyncOptionsDialog;
+
+namespace {
+// Wired in by the host that installs the integration; a fresh process has none.
+const bool hooksReset = AddProcessStateReset([] {
+    ShowSyncOptionsDialog = nullptr;
+});
+} // namespace
 
 namespace {
 

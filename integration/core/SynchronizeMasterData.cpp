@@ -9,6 +9,7 @@
 #include "integration/core/GlobalDeclarations.h"
 #include "integration/core/IntegrationFunctions.h"
 #include "integration/core/KovaMSP.h"
+#include "integration/core/ProcessState.h"
 #include "integration/core/StandardCECommand.h"
 #include "integration/core/frmIntegrationStatus.h"
 #include "platform/automation/Error.h"
@@ -25,6 +26,15 @@ std::function<void(const std::string&, bool)> TransferBaseCalendarsStep;
 std::function<void(const std::string&, bool, bool, bool, bool, bool, bool, bool, bool, bool, bool)>
     TransferResourcesAndCostObjectsStep;
 std::function<void(bool, bool)> WriteLaborCostObjectsFileStep;
+
+namespace {
+// Wired in by the host that installs the integration; a fresh process has none.
+const bool hooksReset = AddProcessStateReset([] {
+    TransferBaseCalendarsStep = nullptr;
+    TransferResourcesAndCostObjectsStep = nullptr;
+    WriteLaborCostObjectsFileStep = nullptr;
+});
+} // namespace
 
 namespace {
 
