@@ -540,6 +540,37 @@ TEST_F(BudgetScheduleRunTest, WhenTheErpOwnsQuantitiesOnlyCodesNumbersAndDatesGo
     }
 }
 
+// With "early dates" as the schedule base a linked line goes with the early dates of its task (for an
+// assignment line, of the charge element's task); with the scheduled dates, with its own.
+class LineDatesTest : public BudgetScheduleRunTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(LineDatesTest, TheScheduleBaseChoosesTheDatesALinkedLineGoesWith) {
+    const bool asSubtasks = GetParam();
+    PlaceLines(asSubtasks);
+    msp::Task task = asSubtasks ? Holder("A100_1_1") : a100;
+    ASSERT_TRUE(task);
+    const Date earlyStart = Date::FromParts(2024, 2, 26, 8), earlyFinish = Date::FromParts(2024, 2, 27, 17);
+    for (int scheduleBase : {2, 1}) {
+        SCOPED_TRACE(testing::Message() << "base " << scheduleBase);
+        SetProperty("KovaScheduleBase", Variant(int32_t(scheduleBase)));
+        task.OverrideEarlyDates(earlyStart, earlyFinish);
+        Date start = task.Start(), finish = task.Finish();
+        if (!asSubtasks) {
+            for (const msp::Assignment& a : a100.Assignments().Snapshot())
+                if (a && a.Text(20) == "A100_1_1") start = a.Start(), finish = a.Finish();
+        }
+        ASSERT_NE(Stamp(start), Stamp(earlyStart));
+        ASSERT_NE(Stamp(finish), Stamp(earlyFinish));
+        Prepare();
+        CreateUpdateBudgetLinesInKova();
+        EXPECT_EQ(Err().Number, 0) << Err().Description;
+        EXPECT_EQ(ErpLine("A100", 1, "start_ts"), Stamp(scheduleBase == 2 ? earlyStart : start));
+        EXPECT_EQ(ErpLine("A100", 1, "finish_ts"), Stamp(scheduleBase == 2 ? earlyFinish : finish));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SubtasksOrAssignments, LineDatesTest, testing::Bool());
+
 TEST_F(BudgetScheduleRunTest, WithoutLinkedLinesTheUpdateStillGoes) {
     Prepare();
     erp.Control().StartCallLog();
