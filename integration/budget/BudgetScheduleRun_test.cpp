@@ -681,6 +681,38 @@ TEST_F(BudgetScheduleRunTest, ALineMadeInThePlanIsCreatedAndItsNumberWrittenBack
     EXPECT_THAT(LogText(), HasSubstr("GRAVEL"));
 }
 
+// A labour line made in the plan as a subtask is created in the ERP for the employee or the trade group
+// its resource names.
+TEST_F(BudgetScheduleRunTest, ANewLabourSubtaskIsCreatedForThePersonItsResourceNames) {
+    PlaceLines();
+    const struct {
+        const char* resource;
+        const char* employee;
+        const char* tradeGroup;
+    } cases[] = {{"EMP.E100 Anna Berg", "E100", ""}, {"TRG.CARP Carpenters", "", "CARP"}};
+    std::vector<msp::Task> lines;
+    for (const auto& c : cases) {
+        msp::Task line = NewLine(std::string("Site work ") + c.resource, a200, "2", "LAB.W01", "h");
+        int32_t resource = 0;
+        for (const msp::Resource& r : Plan().Resources())
+            if (r && r.Name() == c.resource) resource = r.Id();
+        ASSERT_NE(resource, 0) << c.resource;
+        line.Assignments().Add(resource, Variant(1.0));
+        line.SetWork(Variant(16.0 * 60));
+        lines.push_back(line);
+    }
+    Prepare();
+    CreateUpdateBudgetLinesInKova();
+    EXPECT_EQ(Err().Number, 0) << Err().Description;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(cases[i].resource);
+        ASSERT_EQ(lines[i].Text(8), "3");
+        const int number = std::stoi(lines[i].Text(4));
+        EXPECT_EQ(ErpLine("A200", number, "employee"), cases[i].employee);
+        EXPECT_EQ(ErpLine("A200", number, "trade_group"), cases[i].tradeGroup);
+    }
+}
+
 TEST_F(BudgetScheduleRunTest, NewAssignmentLinesSendWorkOrUnitsByTheirCostType) {
     PlaceLines();
     SetProperty("OwnershipChBSAndBudgQty", Variant(int32_t(2)));
