@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -288,22 +289,25 @@ void KeepLineOutOfRange(ko::Collection<ko::KovaBudgetLine>& updates, const Budge
     LogStepFailure("   Budget line of task " + name + ": " + field + " holds " + Trim(text) +
                    ", a number out of range. The line is left as it is.");
     const std::string key = Trim(isTask ? item.task.Text(20) : item.assignment.Text(20));
+    // "<charge element>_<cost type>_<line number>"; a key changed by hand may name no line at all.
     const size_t numberAt = key.rfind('_');
-    if (numberAt == std::string::npos || numberAt == 0) return;
-    const size_t costTypeAt = key.rfind('_', numberAt - 1);
-    if (costTypeAt == std::string::npos || costTypeAt == 0) return;
-    const std::string costType = key.substr(costTypeAt + 1, numberAt - costTypeAt - 1);
-    const std::string number = key.substr(numberAt + 1);
-    const auto digits = [](const std::string& s) {
-        return !s.empty() && s.size() < 10 && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-    };
-    if (!digits(costType) || !digits(number)) return;
+    const size_t costTypeAt = numberAt == std::string::npos || numberAt == 0 ? std::string::npos
+                                                                             : key.rfind('_', numberAt - 1);
+    std::optional<int32_t> costType, number;
+    if (costTypeAt != std::string::npos && costTypeAt != 0) {
+        costType = WholeNumberOf(std::string_view(key).substr(costTypeAt + 1, numberAt - costTypeAt - 1));
+        number = WholeNumberOf(std::string_view(key).substr(numberAt + 1));
+    }
+    if (!costType || !number || *costType < 1 || *costType > 5 || *number < 1) {
+        PrintLog("   Budget line of task " + name + ": " + (key.empty() ? "Text20 is empty" : "Text20 holds " + key) +
+                 ", which names no Kova budget line, so Kova's line of this task is not kept linked.");
+        return;
+    }
     auto line = std::make_shared<ko::KovaBudgetLine>();
     line->KeyOnly = true;
     line->ChargeElement = key.substr(0, costTypeAt);
-    line->CostType = std::stoi(costType);
-    line->BudgetLine = std::stoi(number);
-    if (line->CostType < 1 || line->CostType > 5 || line->BudgetLine == 0) return;
+    line->CostType = *costType;
+    line->BudgetLine = *number;
     updates.push_back(line);
 }
 

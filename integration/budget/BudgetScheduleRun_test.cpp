@@ -540,6 +540,37 @@ TEST_F(BudgetScheduleRunTest, WhenTheErpOwnsQuantitiesOnlyCodesNumbersAndDatesGo
     }
 }
 
+// With "early dates" as the schedule base a linked line goes with the early dates of its task (for an
+// assignment line, of the charge element's task); with the scheduled dates, with its own.
+class LineDatesTest : public BudgetScheduleRunTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(LineDatesTest, TheScheduleBaseChoosesTheDatesALinkedLineGoesWith) {
+    const bool asSubtasks = GetParam();
+    PlaceLines(asSubtasks);
+    msp::Task task = asSubtasks ? Holder("A100_1_1") : a100;
+    ASSERT_TRUE(task);
+    const Date earlyStart = Date::FromParts(2024, 2, 26, 8), earlyFinish = Date::FromParts(2024, 2, 27, 17);
+    for (int scheduleBase : {2, 1}) {
+        SCOPED_TRACE(testing::Message() << "base " << scheduleBase);
+        SetProperty("KovaScheduleBase", Variant(int32_t(scheduleBase)));
+        task.OverrideEarlyDates(earlyStart, earlyFinish);
+        Date start = task.Start(), finish = task.Finish();
+        if (!asSubtasks) {
+            for (const msp::Assignment& a : a100.Assignments().Snapshot())
+                if (a && a.Text(20) == "A100_1_1") start = a.Start(), finish = a.Finish();
+        }
+        ASSERT_NE(Stamp(start), Stamp(earlyStart));
+        ASSERT_NE(Stamp(finish), Stamp(earlyFinish));
+        Prepare();
+        CreateUpdateBudgetLinesInKova();
+        EXPECT_EQ(Err().Number, 0) << Err().Description;
+        EXPECT_EQ(ErpLine("A100", 1, "start_ts"), Stamp(scheduleBase == 2 ? earlyStart : start));
+        EXPECT_EQ(ErpLine("A100", 1, "finish_ts"), Stamp(scheduleBase == 2 ? earlyFinish : finish));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SubtasksOrAssignments, LineDatesTest, testing::Bool());
+
 TEST_F(BudgetScheduleRunTest, WithoutLinkedLinesTheUpdateStillGoes) {
     Prepare();
     erp.Control().StartCallLog();
@@ -648,6 +679,38 @@ TEST_F(BudgetScheduleRunTest, ALineMadeInThePlanIsCreatedAndItsNumberWrittenBack
     EXPECT_EQ(refused.Text(8), "2");
     EXPECT_EQ(refused.Text(4), "");
     EXPECT_THAT(LogText(), HasSubstr("GRAVEL"));
+}
+
+// A labour line made in the plan as a subtask is created in the ERP for the employee or the trade group
+// its resource names.
+TEST_F(BudgetScheduleRunTest, ANewLabourSubtaskIsCreatedForThePersonItsResourceNames) {
+    PlaceLines();
+    const struct {
+        const char* resource;
+        const char* employee;
+        const char* tradeGroup;
+    } cases[] = {{"EMP.E100 Anna Berg", "E100", ""}, {"TRG.CARP Carpenters", "", "CARP"}};
+    std::vector<msp::Task> lines;
+    for (const auto& c : cases) {
+        msp::Task line = NewLine(std::string("Site work ") + c.resource, a200, "2", "LAB.W01", "h");
+        int32_t resource = 0;
+        for (const msp::Resource& r : Plan().Resources())
+            if (r && r.Name() == c.resource) resource = r.Id();
+        ASSERT_NE(resource, 0) << c.resource;
+        line.Assignments().Add(resource, Variant(1.0));
+        line.SetWork(Variant(16.0 * 60));
+        lines.push_back(line);
+    }
+    Prepare();
+    CreateUpdateBudgetLinesInKova();
+    EXPECT_EQ(Err().Number, 0) << Err().Description;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(cases[i].resource);
+        ASSERT_EQ(lines[i].Text(8), "3");
+        const int number = std::stoi(lines[i].Text(4));
+        EXPECT_EQ(ErpLine("A200", number, "employee"), cases[i].employee);
+        EXPECT_EQ(ErpLine("A200", number, "trade_group"), cases[i].tradeGroup);
+    }
 }
 
 TEST_F(BudgetScheduleRunTest, NewAssignmentLinesSendWorkOrUnitsByTheirCostType) {
@@ -818,6 +881,62 @@ TEST_P(NumberOutOfRangeTest, TheLineIsLeftAsItIsAndTheErpLineKeepsItsLink) {
 
 INSTANTIATE_TEST_SUITE_P(DeleteHolderOwnership, NumberOutOfRangeTest,
                          testing::Combine(testing::Bool(), testing::Bool(), testing::Values(1, 2), testing::Values(2, 4)));
+
+// A line out of range whose key was changed by hand names no ERP line: it is left as it is and logged
+// as any line out of range, the key is named in the log, and the run goes on with the other lines and
+// the steps after them.
+class DamagedKeyTest : public BudgetScheduleRunTest,
+                       public testing::WithParamInterface<std::tuple<bool, const char*>> {};
+
+TEST_P(DamagedKeyTest, TheLineIsLeftAsItIsAndTheRunGoesOn) {
+    const auto [asSubtasks, key] = GetParam();
+    SetProperty("OwnershipChBSAndBudgQty", Variant(int32_t(4)));
+    PlaceLines(asSubtasks);
+    std::string name;
+    const auto damage = [&](auto line) {
+        line.SetText(4, "99999999999");
+        line.SetText(20, key);
+    };
+    for (const msp::Task& t : Plan().Tasks().Snapshot()) {
+        if (!t) continue;
+        if (asSubtasks && t.Text(20) == "A100_4_7") damage(t), name = t.Name();
+        for (const msp::Assignment& a : t.Assignments().Snapshot())
+            if (!asSubtasks && a && a.Text(20) == "A100_4_7") damage(a), name = t.Name() + " (" + a.ResourceName() + ")";
+    }
+    ASSERT_FALSE(name.empty());
+    // Another line's change, which must still reach the ERP.
+    if (asSubtasks)
+        Holder("A100_1_1").SetText(6, "430.5");
+    else
+        FindBudgetLineAssignment(a100, "A100_1_1").SetUnits(430.5);
+    ResetStepFailures();
+    RunWithNewLog();
+    const std::string log = LogText();
+    EXPECT_THAT(log, HasSubstr("   Budget line of task " + name +
+                               ": Text4 holds 99999999999, a number out of range. The line is left as it is."));
+    EXPECT_EQ(ErpLine("A100", 1, "required_quantity"), "430.5");
+    EXPECT_THAT(log, HasSubstr("Updating the Kova Project definition in MsProject...\r\n"));
+    EXPECT_TRUE(StepFailed());
+    std::string held;
+    for (const msp::Task& t : Plan().Tasks().Snapshot()) {
+        if (!t) continue;
+        if (t.Text(4) == "99999999999") held += t.Text(20) + ";";
+        for (const msp::Assignment& a : t.Assignments().Snapshot())
+            if (a && a.Text(4) == "99999999999") held += a.Text(20) + ";";
+    }
+    EXPECT_EQ(held, std::string(key) + ";") << "the line is left as it is";
+    EXPECT_THAT(log, HasSubstr("   Budget line of task " + name + ": " +
+                               (*key ? "Text20 holds " + std::string(key) : std::string("Text20 is empty")) +
+                               ", which names no Kova budget line, so Kova's line of this task is not kept linked.\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, DamagedKeyTest,
+    testing::Combine(testing::Bool(),
+                     testing::Values("A100_X_7", "A100_4_X", "A100_4_", "A100__7", "A100_4_7x", "A100_4x_7",
+                                     "A100_4_99999999999", "A100_99999999999_7", "A100_4_-7", "A100_-4_7",
+                                     "A100_+4_7", "A100_4_0x7", "A100_4_7.5", "A100_4_1e3", "A100_4_ 7",
+                                     "A100_6_7", "A100_0_7", "A100_4_0", "_4_7", "A100_4", "A100", "4_7", "")));
 
 // The update's result names one line; of a charge element's assignments only that one is detached,
 // not another of the same cost type before it.

@@ -123,7 +123,7 @@ void FinishOwnershipRecords(const std::vector<JournalRecord>& records) {
     for (const JournalRecord& r : records)
         if (r.kind == kJournalOwnership) intent = &r;
     if (!intent) return;
-    const int32_t to = static_cast<int32_t>(std::strtol(intent->Get("to").c_str(), nullptr, 10));
+    const int32_t to = WholeNumberOf(intent->Get("to")).value_or(0);
     if (to != kOwnedByKova && to != kOwnedByProject) return;
     const int32_t plan = PlanOwnership();
     if (plan == to) return; // the plan was saved with it

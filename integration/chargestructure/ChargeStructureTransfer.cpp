@@ -60,16 +60,7 @@ bool ElementDatesFit(const KovaCE& ce) {
 constexpr int kMaxOutlineSteps = 100;
 
 std::optional<int32_t> ReadLevel(const std::string& text) {
-    const std::string t = Trim(text);
-    if (t.empty()) return std::nullopt;
-    size_t used = 0;
-    try {
-        long value = std::stol(t, &used);
-        if (used != t.size()) return std::nullopt;
-        return static_cast<int32_t>(value);
-    } catch (...) {
-        return std::nullopt;
-    }
+    return WholeNumberOf(Trim(text));
 }
 
 // The plan's tasks by code, read once for the milestone pass. The pass moves tasks but changes no

@@ -148,7 +148,7 @@ void UpdateChargeStructureInKova(const std::string& node, Collection<KovaCE>& se
             if (!task) continue;
             uniqueIds[ce->SeqNumber] = task.UniqueID();
             std::string parent;
-            if (!ce->CEParent.empty()) parent = Trim(tasks.Item(std::atoi(ce->CEParent.c_str())).Text(kCode));
+            if (!ce->CEParent.empty()) parent = Trim(tasks.Item(WholeNumberOf(ce->CEParent).value_or(0)).Text(kCode));
             intent.push_back(JournalRecord(kJournalNewElement)
                                  .Set("task", task.UniqueID())
                                  .Set("description", Trim(ce->CEDescription))
@@ -240,8 +240,10 @@ void FinishChargeStructureRecords(const std::vector<JournalRecord>& records) {
     bool structureRead = false;
     for (const JournalRecord& r : records) {
         if (r.kind != kJournalNewElement) continue;
-        auto it = byUniqueId.find(std::atoi(r.Get("task").c_str()));
-        // A task the plan no longer has, or one that has its code: nothing is left to finish.
+        // A task the plan no longer has (or a record naming none), or one that has its code: nothing
+        // is left to finish.
+        const std::optional<int32_t> uniqueId = WholeNumberOf(r.Get("task"));
+        auto it = uniqueId ? byUniqueId.find(*uniqueId) : byUniqueId.end();
         if (it == byUniqueId.end() || !Trim(it->second.Text(kCode)).empty()) continue;
         std::string code;
         if (answers.count(r.Get("task"))) {

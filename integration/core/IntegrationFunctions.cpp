@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -690,6 +691,15 @@ std::string DateToTimeStamp(Date& value) {
         return text.size() < 2 ? "0" + text : text;
     };
     return std::to_string(p.year) + two(p.month) + two(p.day) + two(p.hour) + two(p.minute) + two(p.second);
+}
+
+std::optional<int32_t> WholeNumberOf(std::string_view text) {
+    int32_t value = 0;
+    const char* const end = text.data() + text.size();
+    // from_chars takes a minus sign but no plus sign and no blanks.
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end) return std::nullopt;
+    return value;
 }
 
 Date TimeStampToDate(std::string stamp) {

@@ -7,7 +7,9 @@
 // where it must and never reports to its caller through anything but its result.
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/automation/Date.h"
@@ -153,6 +155,11 @@ void UpdateCommandBarState();
 std::string DateToTimeStamp(Date& value);
 // The stamp's fields with carry-over; the zero date when they make no date.
 Date TimeStampToDate(std::string stamp);
+// The number a text holds when the whole text is a whole number that fits 32 bits: digits, with a minus
+// sign before them for a negative one. Nothing for any other text (blanks, a plus sign, a point, letters,
+// an empty text, a number too large); it never throws. For numbers read from fields, keys and side files
+// that a person or a damaged file may have changed.
+std::optional<int32_t> WholeNumberOf(std::string_view text);
 // Sets `code` to the code of the first resource whose name contains `resourceText`; unchanged when
 // there is none. The Gantt view is active again afterwards.
 void LocateResource(std::string& resourceText, std::string& code);

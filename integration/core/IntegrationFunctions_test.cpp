@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
+#include <string_view>
+#include <utility>
+
 #include "integration/core/CoreTestSupport.h"
 #include "integration/core/GlobalDeclarations.h"
 #include "integration/core/KovaMSP.h"
@@ -13,6 +18,21 @@ namespace {
 namespace os = platform::os;
 namespace fs = std::filesystem;
 using test::ApplicationFolder;
+
+// A number read from a field, a key or a side file is the whole text or nothing, and never throws.
+TEST(WholeNumbers, OnlyAWholeTextOfDigitsThatFits32BitsIsANumber) {
+    const std::pair<const char*, std::optional<int32_t>> cases[] = {
+        {"7", 7}, {"0", 0}, {"007", 7}, {"-12", -12}, {"2147483647", 2147483647},
+        {"-2147483648", std::numeric_limits<int32_t>::min()}, {"2147483648", std::nullopt},
+        {"-2147483649", std::nullopt}, {"99999999999", std::nullopt}, {"", std::nullopt}, {"-", std::nullopt},
+        {"+7", std::nullopt}, {" 7", std::nullopt}, {"7 ", std::nullopt}, {"7x", std::nullopt}, {"X", std::nullopt},
+        {"7.5", std::nullopt}, {"1e3", std::nullopt}, {"0x7", std::nullopt}, {"--7", std::nullopt},
+    };
+    for (const auto& [text, number] : cases)
+        EXPECT_EQ(WholeNumberOf(text), number) << '"' << text << '"';
+    // Part of a longer text, as a key's parts are read.
+    EXPECT_EQ(WholeNumberOf(std::string_view("A100_4_7").substr(5, 1)), 4);
+}
 
 // Control bytes and the bytes Windows-1252 leaves undefined are damage; every other byte is text.
 TEST(SideFileRecords, OnlyTextAsTheWritersLeaveItIsText) {

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -97,12 +98,19 @@ protected:
         return RunProgram(args, home.path(), input);
     }
 
-    // The integration installed by its installer and the demo ERP as the machine's default backend.
-    void InstallWithDemoErp() {
+    // The integration installed by its installer and the demo ERP as the machine's default backend;
+    // `change`, when given, changes the demo's seed first.
+    void InstallWithDemoErp(const std::function<void(nlohmann::json&)>& change = {}) {
         Result installed = RunProgram({"/usr/bin/env", "KOVA_HOME=" + home.path().string(), KOVA_TOLVANE_COMMAND},
                                       home.path(), "click cmdContinue\nOK\n");
         ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
-        const fs::path seed = fs::path(WINPROJ_TESTDATA) / ".." / ".." / ".." / "testdata" / "demo-erp.json";
+        fs::path seed = fs::path(WINPROJ_TESTDATA) / ".." / ".." / ".." / "testdata" / "demo-erp.json";
+        if (change) {
+            nlohmann::json changed = nlohmann::json::parse(ReadFile(seed));
+            change(changed);
+            seed = home.path() / "seed.json";
+            std::ofstream(seed) << changed.dump(1);
+        }
         Result erp = RunProgram({"/usr/bin/env", "KOVA_HOME=" + home.path().string(), KOVA_ERP_COMMAND, "create",
                                  "DEMO", "--seed", seed.string(), "--default"},
                                 home.path());
@@ -826,6 +834,49 @@ TEST_F(EndToEnd, AConnectStoppedBeforeTheSaveLeavesANewPlanUntouchedAndAnUnshown
                                                   "started\n"),
               std::string::npos)
         << missing.out;
+}
+
+// The ERP's night shift starts at midnight on Saturdays and on one exception day: the connect brings the
+// shift into the plan's calendars, the plan is saved, and it opens again with the shift as it was.
+TEST_F(EndToEnd, AShiftFromMidnightIsSavedAndOpenedAgain) {
+    InstallWithDemoErp([](nlohmann::json& seed) {
+        for (auto& week : seed.at("standardWeeks"))
+            if (week.at("availabilityType") == "SHIFT")
+                week.at("lines").insert(week.at("lines").begin(),
+                                         nlohmann::json::object({{"day", "7"}, {"start", 0}, {"end", 600}}));
+        for (auto& calendar : seed.at("calendars"))
+            if (calendar.at("code") == "NIGHT")
+                calendar.at("exceptions").push_back(nlohmann::json::object(
+                    {{"date", "2024-12-30"}, {"working", 1}, {"start", 0}, {"end", 400}}));
+    });
+    if (HasFatalFailure()) return;
+    const std::string script =
+        (fs::path(WINPROJ_TESTDATA) / ".." / ".." / ".." / "testdata" / "demo-connect.script").string();
+    Result connect = Winproj({"--script", script, "--transcript", TranscriptFile().string(), "--run",
+                              "ConnectProject", "--dump"});
+    ASSERT_EQ(connect.exitCode, 0) << connect.out << connect.err << ReadFile(TranscriptFile());
+    // The calendars as the dump shows them.
+    const auto calendars = [](const std::string& dump) {
+        const size_t at = dump.find("\ncalendars ");
+        return at == std::string::npos ? std::string() : dump.substr(at);
+    };
+    const std::string connected = calendars(connect.out);
+    const size_t night = connected.find("  \"CSHIFT.NIGHT\"\n");
+    ASSERT_NE(night, std::string::npos) << connected;
+    EXPECT_NE(connected.find("\n    Sat 00:00-06:00\n", night), std::string::npos) << connected;
+    EXPECT_NE(connected.find("\n    2024-12-30 00:00-04:00\n"), std::string::npos) << connected;
+
+    Result reopened = Winproj({"Bridge.mpp", "--dump"});
+    EXPECT_EQ(reopened.exitCode, 0) << reopened.err;
+    EXPECT_EQ(reopened.err, "");
+    EXPECT_EQ(calendars(reopened.out), connected);
+    // Saved again at the prompt and opened once more.
+    Result saved = Winproj({"Bridge.mpp"}, "set 1 Name Touched\nsave\nquit\n");
+    EXPECT_EQ(saved.exitCode, 0) << saved.out << saved.err;
+    Result again = Winproj({"Bridge.mpp", "--dump"});
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_NE(again.out.find("  1 uid 1 level 1 \"Touched\"\n"), std::string::npos) << saved.out;
+    EXPECT_EQ(calendars(again.out), connected);
 }
 
 // The prompt's own plan commands on a stored plan: open makes it the active one; unassign takes a
