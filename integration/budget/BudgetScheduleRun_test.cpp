@@ -1,5 +1,6 @@
 // The budget and schedule run through the real ERP stand-in and planning program: the schedule to the
 // ERP, the refresh of linked lines, the lines to the ERP, the project definition, and the run's order.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -850,7 +851,7 @@ protected:
     void SetUp() override {
         BudgetScheduleRunTest::SetUp();
         InstallBudgetJournal();
-        PlaceLines();
+        PlaceLines(SeedLinesAsSubtasks());
         SetProperty("OwnershipChBSAndBudgQty", Variant(int32_t(2)));
         concrete = AddTask("Ready-mix concrete", 3);
         concrete.SetText(2, "1");
@@ -863,6 +864,8 @@ protected:
         crane.SetText(8, "2");
         crane.SetWork(Variant(16.0 * 60));
     }
+    // How the connect brought the ERP's lines in: as subtasks, or all as resource assignments.
+    virtual bool SeedLinesAsSubtasks() const { return true; }
     void TearDown() override {
         JournalRecovery() = nullptr;
         KovaDataObjects::KovaBudget::BeforeLinking() = nullptr;
@@ -1703,6 +1706,149 @@ TEST_P(RandomEditsTest, EveryLineIsHeldOnceAndASecondRunChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(OwnershipAndSeed, RandomEditsTest,
                          testing::Combine(testing::Values(1, 2), testing::Values(11, 12, 13)));
+
+// ---- a run whose plan was not saved, the plan's lines held by resource assignments ------------------
+
+// The cases of a run whose plan was not saved with the ERP's lines brought in as resource assignments
+// of their charge-element tasks: a line an assignment holds is the plan's as much as one a subtask
+// holds. The connect's reads of them are not put back to waiting, an answer lost is not looked up among
+// them, and no record takes one of them for another line of the plan.
+class AssignmentLinesRecoveryTable : public UnsavedRunTest, public ::testing::WithParamInterface<size_t> {
+public:
+    static constexpr size_t kCases = 6;
+
+protected:
+    bool SeedLinesAsSubtasks() const override { return false; }
+    struct Case {
+        std::string name;
+        bool answers;                                   // the run's answers are in the journal
+        std::function<void()> before;                   // before the run whose plan is not saved
+        std::function<std::vector<std::string>()> lose; // what the plan loses; the numbers it lost
+    };
+    std::vector<Case> Cases() {
+        auto nothing = [] {};
+        // The run was cut off right after the plan was saved: the journal is left, the plan holds all.
+        auto saveKept = [] { return std::vector<std::string>{}; };
+        auto saveLost = [&] {
+            std::vector<std::string> lost{concrete.Text(4), crane.Text(4)};
+            LoseTheSave();
+            return lost;
+        };
+        // A concrete line of Hall's own, an assignment an earlier run made (its plan saved), with the
+        // quantity and dates the subtask's new line is then sent with.
+        auto likeAssignment = [&] {
+            concrete.SetText(2, "");
+            concrete.SetText(8, "");
+            crane.SetText(2, "");
+            crane.SetText(8, "");
+            concreteAssignment = a200.Assignments().Add(Plan().Resources().Item(1).Id(), Variant(7.0));
+            concreteAssignment.SetText(2, "1");
+            concreteAssignment.SetText(3, "MAT.CONCRETE");
+            concreteAssignment.SetText(8, "2");
+            UpdateBudgetSchedule();
+            ASSERT_EQ(concreteAssignment.Text(8), "3") << LogText();
+            RemoveJournal(GetJournalFilePath());
+            concrete.SetText(2, "1");
+            concrete.SetText(8, "2");
+            crane.SetText(2, "3");
+            crane.SetText(8, "2");
+            concrete.SetStart(concreteAssignment.Start());
+            concrete.SetFinish(concreteAssignment.Finish());
+        };
+        return {
+            {"the save kept, the journal left", true, nothing, saveKept},
+            {"the save kept, no answers", false, nothing, saveKept},
+            {"the save lost", true, nothing, saveLost},
+            {"the save lost, no answers", false, nothing, saveLost},
+            {"a like line an assignment holds", true, likeAssignment, saveLost},
+            {"a like line an assignment holds, no answers", false, likeAssignment, saveLost},
+        };
+    }
+    // "N of Charge Element CE" of every line the plan holds.
+    std::set<std::string> HeldLines() {
+        std::set<std::string> held;
+        for (const msp::Task& t : Plan().Tasks().Snapshot()) {
+            if (!t) continue;
+            std::vector<std::string> keys{t.Text(20)};
+            for (const msp::Assignment& a : t.Assignments().Snapshot())
+                if (a) keys.push_back(a.Text(20));
+            for (const std::string& key : keys)
+                if (!key.empty())
+                    held.insert(key.substr(key.rfind('_') + 1) + " of Charge Element " + key.substr(0, key.find('_')));
+        }
+        return held;
+    }
+    // Every line of the plan holds a line of Kova linked to the plan with its own cost type and cost
+    // object, and every line Kova links to the plan is held once.
+    void CheckEveryLineHeldOnce() {
+        std::map<std::string, int> held;
+        auto check = [&](const std::string& where, const std::string& key, const std::string& costType,
+                         const std::string& object, const std::string& link) {
+            EXPECT_EQ(link, "3") << where << " does not hold a line of Kova";
+            if (link != "3") return;
+            ++held[key];
+            const std::string ce = key.substr(0, key.find('_'));
+            EXPECT_EQ(Erp("SELECT cost_type || ' ' || cost_object || ' ' || schedule_link || ' ' || "
+                          "external_schedule FROM budget_line WHERE ce_id = '" + ce +
+                          "' AND seq_no = " + key.substr(key.rfind('_') + 1)),
+                      costType + " " + object.substr(object.rfind('.') + 1) + " 3 Plan.mpp")
+                << where << " " << key;
+        };
+        for (const msp::Task& t : Plan().Tasks().Snapshot()) {
+            if (!t) continue;
+            if (!t.Text(2).empty()) check("task " + t.Name(), t.Text(20), t.Text(2), t.Text(3), t.Text(8));
+            for (const msp::Assignment& a : t.Assignments().Snapshot())
+                if (a && !a.Text(2).empty())
+                    check("assignment " + a.ResourceName(), a.Text(20), a.Text(2), a.Text(3), a.Text(8));
+        }
+        std::istringstream linked(Erp("SELECT group_concat(ce_id || '_' || cost_type || '_' || seq_no, ' ') FROM "
+                                      "budget_line WHERE schedule_link = 3 AND external_schedule = 'Plan.mpp'"));
+        for (std::string key; linked >> key;) EXPECT_EQ(held[key], 1) << key << " " << ErpLinks();
+    }
+    msp::Assignment concreteAssignment;
+};
+
+TEST_P(AssignmentLinesRecoveryTable, TheLinesAssignmentsHoldAreThePlans) {
+    const std::vector<Case> cases = Cases();
+    ASSERT_EQ(cases.size(), kCases);
+    const Case& c = cases[GetParam()];
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(Holder("A100_1_1")) << "the seed's lines are assignments";
+    ASSERT_TRUE(FindBudgetLineAssignment(a100, "A100_1_1"));
+    ASSERT_TRUE(FindBudgetLineAssignment(a200, "A200_1_1"));
+    c.before();
+    UpdateBudgetSchedule();
+    ASSERT_EQ(concrete.Text(8), "3") << LogText();
+    ASSERT_EQ(crane.Text(8), "3");
+    const std::string made = Erp("SELECT count(*) FROM budget_line");
+    const std::string links = ErpLinks();
+    const std::set<std::string> held = HeldLines();
+    ASSERT_GT(held.size(), 8u);
+    const std::vector<std::string> lost = c.lose();
+    if (!c.answers) DropAnswers();
+    LogText();
+    OpenLog();
+    NextRun();
+    EXPECT_EQ(Err().Number, 0) << Err().Description;
+    EXPECT_EQ(Erp("SELECT count(*) FROM budget_line"), made) << "nothing made twice";
+    EXPECT_EQ(ErpLinks(), links) << "every line of Kova as the run left it";
+    EXPECT_EQ(HeldLines(), held);
+    CheckEveryLineHeldOnce();
+    // The log says the lines the plan lost were recovered, and nothing of the lines it kept.
+    const std::string log = LogText();
+    for (const std::string& line : held) {
+        const bool wasLost = line.ends_with(" A200") &&
+                             std::find(lost.begin(), lost.end(), line.substr(0, line.find(' '))) != lost.end();
+        if (wasLost)
+            EXPECT_THAT(log, HasSubstr("   Budget line " + line + " " + kRecoveredPhrase +
+                                       ": Kova created it for task \""));
+        else
+            EXPECT_THAT(log, Not(HasSubstr("   Budget line " + line + " "))) << "the plan kept it";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Meanwhile, AssignmentLinesRecoveryTable,
+                         ::testing::Range<size_t>(0, AssignmentLinesRecoveryTable::kCases));
 
 } // namespace
 } // namespace Grantry
