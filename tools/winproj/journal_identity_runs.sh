@@ -190,6 +190,15 @@ log | holds -x "   Kova baseline $made \"Demo baseline\" is the one asked for: i
 # A third Save Baseline of that description is the planner's own wish: it is made.
 "$winproj" --script baseline.script Bridge.mpp --run SaveBaseline >/dev/null || fail "the third Save Baseline failed"
 [ "$(count_baselines "Demo baseline")" = 2 ] || fail "a Save Baseline asked for again after the recovered one was not made"
+# The same Save Baseline asked again finishes the cut-off run itself: it makes none and names the one made.
+fresh
+connect
+cut journal:saved-baseline "$winproj" --script baseline.script Bridge.mpp --run SaveBaseline
+made=$(sqlite3 erp/DEMO.db "select baseline_id from baseline where description = 'Demo baseline'")
+"$winproj" --script baseline.script Bridge.mpp --run SaveBaseline >/dev/null || fail "the Save Baseline after the cut-off failed"
+[ "$(count_baselines "Demo baseline")" = 1 ] || fail "the Save Baseline that finished the cut-off one made the baseline twice"
+log | holds -x "   Kova baseline $made \"Demo baseline\" is the one asked for: it was made by a run of this plan that was not saved and is not made twice." ||
+    fail "the Save Baseline that finished the cut-off one does not name the baseline made: $(log)"
 # Two Save Baselines of that description in one process, the first finishing the cut-off run: the first
 # makes none, the second is the planner's own wish and is made.
 fresh
