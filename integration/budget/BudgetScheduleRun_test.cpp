@@ -1850,5 +1850,49 @@ TEST_P(AssignmentLinesRecoveryTable, TheLinesAssignmentsHoldAreThePlans) {
 INSTANTIATE_TEST_SUITE_P(Meanwhile, AssignmentLinesRecoveryTable,
                          ::testing::Range<size_t>(0, AssignmentLinesRecoveryTable::kCases));
 
+// A Save Baseline whose plan was not saved: the plan takes the baseline Kova made for it, by the answer
+// the journal holds or, without one, by what it asked; a baseline Kova refused is none, though one of
+// the same description was made since by others, or the plan names another.
+TEST_F(UnsavedRunTest, ABaselineIsTakenOnlyWhereKovaMadeIt) {
+    erp.Open()->Run("INSERT INTO baseline(project_id, baseline_id, description) VALUES ('P1', 4, 'Demo')");
+    auto create = [] {
+        return JournalRecord(kJournalSaveBaseline).Set("process", 1).Set("description", "Demo").Set("above", 1);
+    };
+    auto update = [] { return JournalRecord(kJournalSaveBaseline).Set("process", 2).Set("update", 3); };
+    const JournalRecord refused(kJournalBaselineRefused);
+    struct Case {
+        std::string name;
+        std::vector<JournalRecord> records;
+        std::string recorded; // the plan's Kova baseline after the recovery
+        std::string logged;   // the log's line, "" for none
+    } cases[] = {
+        {"an update Kova refused", {update(), refused}, "1", ""},
+        {"a new baseline Kova refused", {create(), refused}, "1", ""},
+        {"an update Kova made", {update(), JournalRecord(kJournalSavedBaseline).Set("number", 3)}, "3",
+         "   Kova baseline 3 \"\" recovered"},
+        {"a new baseline Kova made, its answer lost", {create()}, "4",
+         "   Kova baseline 4 \"Demo\" recovered from a run of this plan that was not saved: the plan records it as "
+         "its Kova baseline. It is not saved twice: Save Baseline need not be repeated."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetProperty("KovaBaseline", Variant(int32_t(1)));
+        RemoveJournal(GetJournalFilePath());
+        ASSERT_TRUE(JournalSteps(c.records));
+        LogText();
+        OpenLog();
+        ASSERT_TRUE(FinishEarlierRun());
+        const std::string log = LogText();
+        Variant held;
+        ASSERT_TRUE(ReadDocumentProperty("KovaBaseline", held));
+        EXPECT_EQ(CStr(held), c.recorded);
+        if (c.logged.empty())
+            EXPECT_THAT(log, Not(HasSubstr("Kova baseline"))) << log;
+        else
+            EXPECT_THAT(log, HasSubstr(c.logged));
+    }
+    EXPECT_EQ(Erp("SELECT count(*) FROM baseline"), "1") << "the recovery makes no baseline";
+}
+
 } // namespace
 } // namespace Grantry
