@@ -1850,6 +1850,34 @@ TEST_P(AssignmentLinesRecoveryTable, TheLinesAssignmentsHoldAreThePlans) {
 INSTANTIATE_TEST_SUITE_P(Meanwhile, AssignmentLinesRecoveryTable,
                          ::testing::Range<size_t>(0, AssignmentLinesRecoveryTable::kCases));
 
+// A journal names its plan file as the plan was named when it was written; with or without ".mpp" it
+// is this plan's, and a journal of another plan file is refused whole.
+TEST_F(UnsavedRunTest, TheJournalOfThePlanFileWithOrWithoutItsExtensionIsThisPlans) {
+    const struct {
+        std::string header;
+        std::string file; // the plan file a connect record names, "" for no record
+        bool ours;
+    } cases[] = {
+        {"Plan.mpp", "", true},      {"Plan", "", true},         {"Plan.mpp", "Plan", true},
+        {"Plan", "Plan.mpp", true},  {"Other.mpp", "", false},   {"Plan.mpp", "Other", false},
+        {"Pla", "", false},          {"Plan.mpp", "Plan.mp", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header + " " + c.file);
+        std::string text = "Kova plan journal 1\tplan=" + c.header + "\n";
+        if (!c.file.empty()) text += "connect-refused\tfile=" + c.file + "\n";
+        std::ofstream(GetJournalFilePath(), std::ios::binary | std::ios::trunc) << text;
+        LogText();
+        OpenLog();
+        EXPECT_EQ(FinishEarlierRun(), c.ours);
+        const std::string log = LogText();
+        if (c.ours)
+            EXPECT_THAT(log, Not(HasSubstr("The journal "))) << log;
+        else
+            EXPECT_THAT(log, HasSubstr("The journal " + GetJournalFilePath() + " of this plan is damaged (line "));
+    }
+}
+
 // A Save Baseline whose plan was not saved: the plan takes the baseline Kova made for it, by the answer
 // the journal holds or, without one, by what it asked; a baseline Kova refused is none, though one of
 // the same description was made since by others, or the plan names another.
