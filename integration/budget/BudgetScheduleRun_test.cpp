@@ -1850,6 +1850,24 @@ TEST_P(AssignmentLinesRecoveryTable, TheLinesAssignmentsHoldAreThePlans) {
 INSTANTIATE_TEST_SUITE_P(Meanwhile, AssignmentLinesRecoveryTable,
                          ::testing::Range<size_t>(0, AssignmentLinesRecoveryTable::kCases));
 
+// A journal whose answers cannot reach the disk fails the step, and the log says why in a line of its own.
+TEST_F(UnsavedRunTest, AnswersThatCannotReachTheDiskFailTheStepNamingTheJournal) {
+    const std::string path = GetJournalFilePath();
+    RemoveJournal(path);
+    ASSERT_TRUE(JournalSteps({JournalRecord(kJournalCreateLine).Set("task", 1)}));
+    JournalAnswer(JournalRecord(kJournalCreatedLine).Set("task", 1).Set("line", 5));
+    RemoveJournal(path);
+    std::filesystem::create_directories(path);
+    ResetStepFailures();
+    LogText();
+    OpenLog();
+    JournalSync();
+    EXPECT_TRUE(StepFailed());
+    EXPECT_EQ(LogText(), "   The journal " + path + " could not be written: Is a directory\r\n");
+    ResetStepFailures();
+    std::filesystem::remove(path);
+}
+
 // A journal names its plan file as the plan was named when it was written; with or without ".mpp" it
 // is this plan's, and a journal of another plan file is refused whole.
 TEST_F(UnsavedRunTest, TheJournalOfThePlanFileWithOrWithoutItsExtensionIsThisPlans) {
