@@ -1,5 +1,6 @@
 // The budget and schedule run through the real ERP stand-in and planning program: the schedule to the
 // ERP, the refresh of linked lines, the lines to the ERP, the project definition, and the run's order.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -969,7 +970,7 @@ protected:
     void SetUp() override {
         BudgetScheduleRunTest::SetUp();
         InstallBudgetJournal();
-        PlaceLines();
+        PlaceLines(SeedLinesAsSubtasks());
         SetProperty("OwnershipChBSAndBudgQty", Variant(int32_t(2)));
         concrete = AddTask("Ready-mix concrete", 3);
         concrete.SetText(2, "1");
@@ -982,6 +983,8 @@ protected:
         crane.SetText(8, "2");
         crane.SetWork(Variant(16.0 * 60));
     }
+    // How the connect brought the ERP's lines in: as subtasks, or all as resource assignments.
+    virtual bool SeedLinesAsSubtasks() const { return true; }
     void TearDown() override {
         JournalRecovery() = nullptr;
         KovaDataObjects::KovaBudget::BeforeLinking() = nullptr;
@@ -1926,6 +1929,239 @@ TEST_P(RandomEditsTest, EveryLineIsHeldOnceAndASecondRunChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(OwnershipAndSeed, RandomEditsTest,
                          testing::Combine(testing::Values(1, 2), testing::Values(11, 12, 13)));
+
+// ---- a run whose plan was not saved, the plan's lines held by resource assignments ------------------
+
+// The cases of a run whose plan was not saved with the ERP's lines brought in as resource assignments
+// of their charge-element tasks: a line an assignment holds is the plan's as much as one a subtask
+// holds. The connect's reads of them are not put back to waiting, an answer lost is not looked up among
+// them, and no record takes one of them for another line of the plan.
+class AssignmentLinesRecoveryTable : public UnsavedRunTest, public ::testing::WithParamInterface<size_t> {
+public:
+    static constexpr size_t kCases = 6;
+
+protected:
+    bool SeedLinesAsSubtasks() const override { return false; }
+    struct Case {
+        std::string name;
+        bool answers;                                   // the run's answers are in the journal
+        std::function<void()> before;                   // before the run whose plan is not saved
+        std::function<std::vector<std::string>()> lose; // what the plan loses; the numbers it lost
+    };
+    std::vector<Case> Cases() {
+        auto nothing = [] {};
+        // The run was cut off right after the plan was saved: the journal is left, the plan holds all.
+        auto saveKept = [] { return std::vector<std::string>{}; };
+        auto saveLost = [&] {
+            std::vector<std::string> lost{concrete.Text(4), crane.Text(4)};
+            LoseTheSave();
+            return lost;
+        };
+        // A concrete line of Hall's own, an assignment an earlier run made (its plan saved), with the
+        // quantity and dates the subtask's new line is then sent with.
+        auto likeAssignment = [&] {
+            concrete.SetText(2, "");
+            concrete.SetText(8, "");
+            crane.SetText(2, "");
+            crane.SetText(8, "");
+            concreteAssignment = a200.Assignments().Add(Plan().Resources().Item(1).Id(), Variant(7.0));
+            concreteAssignment.SetText(2, "1");
+            concreteAssignment.SetText(3, "MAT.CONCRETE");
+            concreteAssignment.SetText(8, "2");
+            UpdateBudgetSchedule();
+            ASSERT_EQ(concreteAssignment.Text(8), "3") << LogText();
+            RemoveJournal(GetJournalFilePath());
+            concrete.SetText(2, "1");
+            concrete.SetText(8, "2");
+            crane.SetText(2, "3");
+            crane.SetText(8, "2");
+            concrete.SetStart(concreteAssignment.Start());
+            concrete.SetFinish(concreteAssignment.Finish());
+        };
+        return {
+            {"the save kept, the journal left", true, nothing, saveKept},
+            {"the save kept, no answers", false, nothing, saveKept},
+            {"the save lost", true, nothing, saveLost},
+            {"the save lost, no answers", false, nothing, saveLost},
+            {"a like line an assignment holds", true, likeAssignment, saveLost},
+            {"a like line an assignment holds, no answers", false, likeAssignment, saveLost},
+        };
+    }
+    // "N of Charge Element CE" of every line the plan holds.
+    std::set<std::string> HeldLines() {
+        std::set<std::string> held;
+        for (const msp::Task& t : Plan().Tasks().Snapshot()) {
+            if (!t) continue;
+            std::vector<std::string> keys{t.Text(20)};
+            for (const msp::Assignment& a : t.Assignments().Snapshot())
+                if (a) keys.push_back(a.Text(20));
+            for (const std::string& key : keys)
+                if (!key.empty())
+                    held.insert(key.substr(key.rfind('_') + 1) + " of Charge Element " + key.substr(0, key.find('_')));
+        }
+        return held;
+    }
+    // Every line of the plan holds a line of Kova linked to the plan with its own cost type and cost
+    // object, and every line Kova links to the plan is held once.
+    void CheckEveryLineHeldOnce() {
+        std::map<std::string, int> held;
+        auto check = [&](const std::string& where, const std::string& key, const std::string& costType,
+                         const std::string& object, const std::string& link) {
+            EXPECT_EQ(link, "3") << where << " does not hold a line of Kova";
+            if (link != "3") return;
+            ++held[key];
+            const std::string ce = key.substr(0, key.find('_'));
+            EXPECT_EQ(Erp("SELECT cost_type || ' ' || cost_object || ' ' || schedule_link || ' ' || "
+                          "external_schedule FROM budget_line WHERE ce_id = '" + ce +
+                          "' AND seq_no = " + key.substr(key.rfind('_') + 1)),
+                      costType + " " + object.substr(object.rfind('.') + 1) + " 3 Plan.mpp")
+                << where << " " << key;
+        };
+        for (const msp::Task& t : Plan().Tasks().Snapshot()) {
+            if (!t) continue;
+            if (!t.Text(2).empty()) check("task " + t.Name(), t.Text(20), t.Text(2), t.Text(3), t.Text(8));
+            for (const msp::Assignment& a : t.Assignments().Snapshot())
+                if (a && !a.Text(2).empty())
+                    check("assignment " + a.ResourceName(), a.Text(20), a.Text(2), a.Text(3), a.Text(8));
+        }
+        std::istringstream linked(Erp("SELECT group_concat(ce_id || '_' || cost_type || '_' || seq_no, ' ') FROM "
+                                      "budget_line WHERE schedule_link = 3 AND external_schedule = 'Plan.mpp'"));
+        for (std::string key; linked >> key;) EXPECT_EQ(held[key], 1) << key << " " << ErpLinks();
+    }
+    msp::Assignment concreteAssignment;
+};
+
+TEST_P(AssignmentLinesRecoveryTable, TheLinesAssignmentsHoldAreThePlans) {
+    const std::vector<Case> cases = Cases();
+    ASSERT_EQ(cases.size(), kCases);
+    const Case& c = cases[GetParam()];
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(Holder("A100_1_1")) << "the seed's lines are assignments";
+    ASSERT_TRUE(FindBudgetLineAssignment(a100, "A100_1_1"));
+    ASSERT_TRUE(FindBudgetLineAssignment(a200, "A200_1_1"));
+    c.before();
+    UpdateBudgetSchedule();
+    ASSERT_EQ(concrete.Text(8), "3") << LogText();
+    ASSERT_EQ(crane.Text(8), "3");
+    const std::string made = Erp("SELECT count(*) FROM budget_line");
+    const std::string links = ErpLinks();
+    const std::set<std::string> held = HeldLines();
+    ASSERT_GT(held.size(), 8u);
+    const std::vector<std::string> lost = c.lose();
+    if (!c.answers) DropAnswers();
+    LogText();
+    OpenLog();
+    NextRun();
+    EXPECT_EQ(Err().Number, 0) << Err().Description;
+    EXPECT_EQ(Erp("SELECT count(*) FROM budget_line"), made) << "nothing made twice";
+    EXPECT_EQ(ErpLinks(), links) << "every line of Kova as the run left it";
+    EXPECT_EQ(HeldLines(), held);
+    CheckEveryLineHeldOnce();
+    // The log says the lines the plan lost were recovered, and nothing of the lines it kept.
+    const std::string log = LogText();
+    for (const std::string& line : held) {
+        const bool wasLost = line.ends_with(" A200") &&
+                             std::find(lost.begin(), lost.end(), line.substr(0, line.find(' '))) != lost.end();
+        if (wasLost)
+            EXPECT_THAT(log, HasSubstr("   Budget line " + line + " " + kRecoveredPhrase +
+                                       ": Kova created it for task \""));
+        else
+            EXPECT_THAT(log, Not(HasSubstr("   Budget line " + line + " "))) << "the plan kept it";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Meanwhile, AssignmentLinesRecoveryTable,
+                         ::testing::Range<size_t>(0, AssignmentLinesRecoveryTable::kCases));
+
+// A journal whose answers cannot reach the disk fails the step, and the log says why in a line of its own.
+TEST_F(UnsavedRunTest, AnswersThatCannotReachTheDiskFailTheStepNamingTheJournal) {
+    const std::string path = GetJournalFilePath();
+    RemoveJournal(path);
+    ASSERT_TRUE(JournalSteps({JournalRecord(kJournalCreateLine).Set("task", 1)}));
+    JournalAnswer(JournalRecord(kJournalCreatedLine).Set("task", 1).Set("line", 5));
+    RemoveJournal(path);
+    std::filesystem::create_directories(path);
+    ResetStepFailures();
+    LogText();
+    OpenLog();
+    JournalSync();
+    EXPECT_TRUE(StepFailed());
+    EXPECT_EQ(LogText(), "   The journal " + path + " could not be written: Is a directory\r\n");
+    ResetStepFailures();
+    std::filesystem::remove(path);
+}
+
+// A journal names its plan file as the plan was named when it was written; with or without ".mpp" it
+// is this plan's, and a journal of another plan file is refused whole.
+TEST_F(UnsavedRunTest, TheJournalOfThePlanFileWithOrWithoutItsExtensionIsThisPlans) {
+    const struct {
+        std::string header;
+        std::string file; // the plan file a connect record names, "" for no record
+        bool ours;
+    } cases[] = {
+        {"Plan.mpp", "", true},      {"Plan", "", true},         {"Plan.mpp", "Plan", true},
+        {"Plan", "Plan.mpp", true},  {"Other.mpp", "", false},   {"Plan.mpp", "Other", false},
+        {"Pla", "", false},          {"Plan.mpp", "Plan.mp", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header + " " + c.file);
+        std::string text = "Kova plan journal 1\tplan=" + c.header + "\n";
+        if (!c.file.empty()) text += "connect-refused\tfile=" + c.file + "\n";
+        std::ofstream(GetJournalFilePath(), std::ios::binary | std::ios::trunc) << text;
+        LogText();
+        OpenLog();
+        EXPECT_EQ(FinishEarlierRun(), c.ours);
+        const std::string log = LogText();
+        if (c.ours)
+            EXPECT_THAT(log, Not(HasSubstr("The journal "))) << log;
+        else
+            EXPECT_THAT(log, HasSubstr("The journal " + GetJournalFilePath() + " of this plan is damaged (line "));
+    }
+}
+
+// A Save Baseline whose plan was not saved: the plan takes the baseline Kova made for it, by the answer
+// the journal holds or, without one, by what it asked; a baseline Kova refused is none, though one of
+// the same description was made since by others, or the plan names another.
+TEST_F(UnsavedRunTest, ABaselineIsTakenOnlyWhereKovaMadeIt) {
+    erp.Open()->Run("INSERT INTO baseline(project_id, baseline_id, description) VALUES ('P1', 4, 'Demo')");
+    auto create = [] {
+        return JournalRecord(kJournalSaveBaseline).Set("process", 1).Set("description", "Demo").Set("above", 1);
+    };
+    auto update = [] { return JournalRecord(kJournalSaveBaseline).Set("process", 2).Set("update", 3); };
+    const JournalRecord refused(kJournalBaselineRefused);
+    struct Case {
+        std::string name;
+        std::vector<JournalRecord> records;
+        std::string recorded; // the plan's Kova baseline after the recovery
+        std::string logged;   // the log's line, "" for none
+    } cases[] = {
+        {"an update Kova refused", {update(), refused}, "1", ""},
+        {"a new baseline Kova refused", {create(), refused}, "1", ""},
+        {"an update Kova made", {update(), JournalRecord(kJournalSavedBaseline).Set("number", 3)}, "3",
+         "   Kova baseline 3 \"\" recovered"},
+        {"a new baseline Kova made, its answer lost", {create()}, "4",
+         "   Kova baseline 4 \"Demo\" recovered from a run of this plan that was not saved: the plan records it as "
+         "its Kova baseline. It is not saved twice: Save Baseline need not be repeated."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetProperty("KovaBaseline", Variant(int32_t(1)));
+        RemoveJournal(GetJournalFilePath());
+        ASSERT_TRUE(JournalSteps(c.records));
+        LogText();
+        OpenLog();
+        ASSERT_TRUE(FinishEarlierRun());
+        const std::string log = LogText();
+        Variant held;
+        ASSERT_TRUE(ReadDocumentProperty("KovaBaseline", held));
+        EXPECT_EQ(CStr(held), c.recorded);
+        if (c.logged.empty())
+            EXPECT_THAT(log, Not(HasSubstr("Kova baseline"))) << log;
+        else
+            EXPECT_THAT(log, HasSubstr(c.logged));
+    }
+    EXPECT_EQ(Erp("SELECT count(*) FROM baseline"), "1") << "the recovery makes no baseline";
+}
 
 } // namespace
 } // namespace Grantry

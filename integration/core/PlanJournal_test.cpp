@@ -221,6 +221,22 @@ TEST_F(PlanJournalTest, ThePlannersJournalIsReadableByTheOwnerWhenNotRoot) {
     EXPECT_EQ(info.st_mode & 0022, 0u) << "others may change the journal";
 }
 
+// A new journal is the owner's to read and write, and others' to read at most: as the umask leaves it.
+TEST_F(PlanJournalTest, ANewJournalHasTheModeTheUmaskLeaves) {
+    for (const mode_t mask : {mode_t(022), mode_t(077), mode_t(002), mode_t(0)}) {
+        SCOPED_TRACE(mask);
+        RemoveJournal(Path());
+        const mode_t before = ::umask(mask);
+        std::string error;
+        const bool made = AppendJournalRecords(Path(), "Bridge.mpp", {JournalRecord("connected")}, error);
+        ::umask(before);
+        ASSERT_TRUE(made) << error;
+        struct stat info {};
+        ASSERT_EQ(::stat(Path().c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0644 & ~mask);
+    }
+}
+
 TEST_F(PlanJournalTest, AJournalThatCannotBeWrittenIsNamed) {
     fs::create_directories(Path()); // a folder where the file should be
     std::string error;

@@ -9,7 +9,8 @@
 # synchronisation cut off after the ERP took it: the next plain synchronisation finishes the transfer
 # and ends as one whole run does. 5: Save Baseline cut off after the ERP made the baseline, finished by a
 # synchronisation: the plan records it, and the same Save Baseline asked again makes no second
-# baseline; a description outside the side files' code page is found again after a cut-off too.
+# baseline, while a second Save Baseline in the process that finished the cut-off run makes one; a
+# description outside the side files' code page is found again after a cut-off too.
 # Usage: journal_identity_runs.sh KOVA_SETUP KOVA_ERP TOLVANE WINPROJ SOURCE_DIR
 . "$(dirname "$0")/demo_machine.sh" "$@"
 data="$source/testdata"
@@ -189,6 +190,27 @@ log | holds -x "   Kova baseline $made \"Demo baseline\" is the one asked for: i
 # A third Save Baseline of that description is the planner's own wish: it is made.
 "$winproj" --script baseline.script Bridge.mpp --run SaveBaseline >/dev/null || fail "the third Save Baseline failed"
 [ "$(count_baselines "Demo baseline")" = 2 ] || fail "a Save Baseline asked for again after the recovered one was not made"
+# The same Save Baseline asked again finishes the cut-off run itself: it makes none and names the one made.
+fresh
+connect
+cut journal:saved-baseline "$winproj" --script baseline.script Bridge.mpp --run SaveBaseline
+made=$(sqlite3 erp/DEMO.db "select baseline_id from baseline where description = 'Demo baseline'")
+"$winproj" --script baseline.script Bridge.mpp --run SaveBaseline >/dev/null || fail "the Save Baseline after the cut-off failed"
+[ "$(count_baselines "Demo baseline")" = 1 ] || fail "the Save Baseline that finished the cut-off one made the baseline twice"
+log | holds -x "   Kova baseline $made \"Demo baseline\" is the one asked for: it was made by a run of this plan that was not saved and is not made twice." ||
+    fail "the Save Baseline that finished the cut-off one does not name the baseline made: $(log)"
+# Two Save Baselines of that description in one process, the first finishing the cut-off run: the first
+# makes none, the second is the planner's own wish and is made.
+fresh
+connect
+cut journal:saved-baseline "$winproj" --script baseline.script Bridge.mpp --run SaveBaseline
+cat baseline.script baseline.script >twice.script
+"$winproj" --script twice.script --transcript twice.transcript Bridge.mpp --run SaveBaseline --run SaveBaseline \
+    --dump >twice.txt || fail "two Save Baselines in one process failed: $(tail -n 5 twice.transcript)"
+[ "$(count_baselines "Demo baseline")" = 2 ] ||
+    fail "the second Save Baseline in the process that finished the cut-off run made no baseline: $(log)"
+made=$(sqlite3 erp/DEMO.db "select max(baseline_id) from baseline where description = 'Demo baseline'")
+grep -q "^  \"KovaBaseline\" .* $made\$" twice.txt || fail "the plan does not record the second baseline $made"
 # A description the side files' code page lacks, cut off before the ERP's answer was recorded.
 fresh
 connect
