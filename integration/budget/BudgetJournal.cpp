@@ -179,11 +179,13 @@ public:
                 Know(std::get<0>(key), std::get<2>(key));
             }
             if (r.kind == kJournalReadLine) Know(r.Get("ce"), FieldNumber(r, "line"));
+            if (r.kind == kJournalReturnedLine)
+                lastReturned_[{r.Get("ce"), FieldNumber(r, "type"), FieldNumber(r, "line")}] = &r - records_.data();
         }
         for (size_t i = 0; i < records_.size(); ++i) {
             const JournalRecord& r = records_[i];
             if (r.kind == kJournalReadLine) {
-                ReturnUnrecordedRead(r);
+                ReturnUnrecordedRead(r, i);
             } else if (r.kind == kJournalCreateLine) {
                 auto answer = lineAnswers.find(IdentityOf(r));
                 if (answer == lineAnswers.end())
@@ -218,9 +220,11 @@ private:
 
     // A line Kova linked in the plan's name while a run read it, and the plan never recorded: back to
     // waiting, so that the next synchronization brings it in as it does every new line of Kova.
-    void ReturnUnrecordedRead(const JournalRecord& r) {
+    void ReturnUnrecordedRead(const JournalRecord& r, size_t at) {
         const LineKey key{r.Get("ce"), FieldNumber(r, "type"), FieldNumber(r, "line")};
         if (plan_.held.count(key)) return;
+        // The run put the line back to waiting after this read: Kova has it as the run left it.
+        if (auto returned = lastReturned_.find(key); returned != lastReturned_.end() && returned->second > at) return;
         KovaLine kova;
         if (!ReadKovaLine(r, key, kova)) return;
         if (kova.linkedHere) return ReturnToWaiting(r, key, "Kova had linked it to the plan, which did not record it.");
@@ -524,6 +528,7 @@ private:
     PlanLines plan_;
     std::map<std::string, int32_t> known_; // the highest number the plan or the journal knows, by element
     std::set<LineKey> claimed_;
+    std::map<LineKey, size_t> lastReturned_; // where a run last put a line it read back to waiting
     std::map<LineKey, const JournalRecord*> unsure_;
     std::map<std::string, std::vector<int32_t>> inUseAbove_;
 };

@@ -1554,6 +1554,62 @@ TEST_F(UnsavedRunTest, LinesReadForThePlanThatItNeverRecordedComeInOnce) {
                                      "not saved: Kova had linked it to the plan, which did not record it."));
 }
 
+// A line the cut-off run read and could not place, it put back to waiting itself: nothing is left to
+// finish, and the log says nothing of it. One the run placed, which another copy of the plan let go of
+// since, waits again and says why, also when an earlier unsaved run had put it back to waiting first.
+enum class ReadLine { NotPlaced, PlacedThenLetGo, ReturnedThenPlacedThenLetGo };
+class LetGoOfSinceTable : public UnsavedRunTest, public ::testing::WithParamInterface<ReadLine> {};
+
+TEST_P(LetGoOfSinceTable, OnlyALineLetGoOfSinceTheRunIsPutBackAndLogged) {
+    const bool letGoOfSince = GetParam() != ReadLine::NotPlaced;
+    const std::string type = Erp("SELECT cost_type FROM budget_line WHERE ce_id = 'A100' AND seq_no = 7");
+    const std::string start = Erp("SELECT start_ts FROM budget_line WHERE ce_id = 'A100' AND seq_no = 7");
+    const std::string key = "A100_" + type + "_7";
+    auto waiting = [&](const std::string& from) {
+        erp.Open()->Run("UPDATE budget_line SET schedule_link = 2, external_schedule = '', start_ts = '" + from +
+                        "' WHERE ce_id = 'A100' AND seq_no = 7");
+    };
+    // A start the planning program does not schedule: the run cannot place the line.
+    if (GetParam() != ReadLine::PlacedThenLetGo) {
+        waiting("19700101080000");
+        UpdateBudgetSchedule();
+        ASSERT_EQ(PlanHolders(key), 0) << ErpLinks();
+    }
+    if (letGoOfSince) {
+        waiting(start);
+        UpdateBudgetSchedule();
+        ASSERT_EQ(PlanHolders(key), 1) << ErpLinks();
+        for (msp::Task t : Plan().Tasks().Snapshot()) {
+            if (!t) continue;
+            if (t.Text(20) == key) t.Delete();
+            else
+                for (msp::Assignment a : t.Assignments().Snapshot())
+                    if (a && a.Text(20) == key) a.Delete();
+        }
+        ASSERT_EQ(PlanHolders(key), 0);
+        erp.Open()->Run("UPDATE budget_line SET schedule_link = 1, external_schedule = '' WHERE ce_id = 'A100' AND seq_no = 7");
+    }
+    platform::os::CloseFile(platform::os::LogFileNumber);
+    OpenLog();
+    NextRun();
+    if (letGoOfSince) {
+        EXPECT_THAT(LogText(), HasSubstr("   Budget line 7 of Charge Element A100 recovered from a run of this plan "
+                                         "that was not saved: Kova had linked it to the plan while a run read it, and "
+                                         "it was let go of since. It waits in Kova again and comes into the plan with "
+                                         "the next synchronization."));
+        EXPECT_EQ(PlanHolders(key), 1) << ErpLinks();
+        EXPECT_EQ(ErpLine("A100", 7, "schedule_link"), "3");
+    } else {
+        EXPECT_THAT(LogText(), Not(HasSubstr("recovered from a run")));
+        EXPECT_EQ(PlanHolders(key), 0);
+        EXPECT_EQ(ErpLine("A100", 7, "schedule_link"), "2");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LetGoOfSince, LetGoOfSinceTable,
+                         ::testing::Values(ReadLine::NotPlaced, ReadLine::PlacedThenLetGo,
+                                           ReadLine::ReturnedThenPlacedThenLetGo));
+
 TEST_F(UnsavedRunTest, ADamagedJournalStopsTheCommandNamingTheFile) {
     UpdateBudgetSchedule();
     std::ofstream(GetJournalFilePath(), std::ios::app) << "created-line\tline=\\q\n";

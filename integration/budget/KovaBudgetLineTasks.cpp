@@ -16,6 +16,7 @@
 #include "integration/chargestructure/ConnectStructureStep.h"
 #include "integration/connect/LaborCostObjectsFile.h"
 #include "integration/core/CommandFrame.h"
+#include "integration/core/CommandJournal.h"
 #include "integration/core/ConvertAssignmentsCommand.h"
 #include "integration/core/GlobalDeclarations.h"
 #include "integration/core/IntegrationFunctions.h"
@@ -470,12 +471,16 @@ std::string RefusedLineDates(const Date& start, const Date& finish) {
 void ReturnToWaiting(KovaBudget& budget, const std::string& costType, const std::string& chargeElement,
                      const std::string& lineNumber) {
     Err().Clear();
-    budget.correctScheduleLinks(BOIConnector, static_cast<int32_t>(platform::automation::Val(costType)),
-                                chargeElement, static_cast<int32_t>(platform::automation::Val(lineNumber)));
+    const int32_t type = static_cast<int32_t>(platform::automation::Val(costType));
+    const int32_t number = static_cast<int32_t>(platform::automation::Val(lineNumber));
+    budget.correctScheduleLinks(BOIConnector, type, chargeElement, number);
     if (Err().Number != 0) {
         PrintLog(FormatErrorForLog(Err().Description));
         Err().Clear();
+        return;
     }
+    // The journal's read of the line is settled: a cut-off run leaves the line as Kova has it.
+    JournalAnswer(JournalRecord(kJournalReturnedLine).Set("ce", Trim(chargeElement)).Set("type", type).Set("line", number));
 }
 
 // A number written as text by the creation, read back for a numeric field.

@@ -16,6 +16,8 @@ inline constexpr char kJournalCreateLine[] = "create-line";
 inline constexpr char kJournalCreatedLine[] = "created-line";
 inline constexpr char kJournalCreateRefused[] = "create-refused";
 inline constexpr char kJournalReadLine[] = "read-line";
+// The run itself put a line it read back to waiting (it could not place it): nothing to finish.
+inline constexpr char kJournalReturnedLine[] = "returned-line";
 inline constexpr char kJournalConnect[] = "connect";
 inline constexpr char kJournalConnected[] = "connected";
 inline constexpr char kJournalConnectRefused[] = "connect-refused";
