@@ -15,6 +15,7 @@
 #include "integration/chargestructure/ChargeStructureTestSupport.h"
 #include "integration/core/PlanLayoutTestSupport.h"
 #include "integration/chargestructure/ChargeStructureTransfer.h"
+#include "integration/core/CommandJournal.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/forms/ScriptedUser.h"
 #include "platform/middleware/Database.h"
@@ -235,6 +236,73 @@ TEST_F(SendStructureTest, GeneratedCodesLandInTheirTasksAndTheTopOneBecomesTheCo
     EXPECT_EQ(permits.Text(1), "BR99");
     EXPECT_EQ(Plan().Tasks().Item(top).Text(1), "BRX");
     EXPECT_EQ(CStr(Plan().CustomDocumentProperties().Item("KovaConnectionNode").Value()), "BRX");
+}
+
+// A send the ERP carried out but whose plan was never saved: the next command finds the plan's new
+// tasks without their codes and finishes them from the journal's records. A recorded answer gives the
+// code; without one, the ERP's structure is looked through for the one element no task holds with the
+// recorded description and parent. Two such elements, or only one that a task already holds, are no
+// answer.
+TEST_F(SendStructureTest, ASendCutOffBeforeTheSaveIsFinishedFromItsRecords) {
+    const std::string standard = "WP.SCAF . Scaffolding works";
+    msp::Task answered = AddNew("", "Lighting", kWorkPackage, "BR20", standard);
+    msp::Task unanswered = AddNew("", "Scaffolding", kWorkPackage, "BR20", standard);
+    msp::Task twin1 = AddNew("", "Railing", kWorkPackage, "BR20", standard);
+    msp::Task twin2 = AddNew("", "Railing", kWorkPackage, "BR20", standard);
+    // Named as an element the plan already holds (BR21, below BR20), and not made by the ERP.
+    msp::Task heldName = AddNew("", "Foundations", kWorkPackage, "BR20", standard);
+    heldName.SetFlag(3, false);
+    Send();
+    ASSERT_EQ(Err().Number, 0) << Err().Description;
+    std::map<std::string, std::string> made; // name -> code the ERP made
+    for (msp::Task t : {answered, unanswered, twin1, twin2}) {
+        ASSERT_FALSE(t.Text(1).empty()) << t.Name();
+        made[t.Name() + (t == twin2 ? "2" : "")] = t.Text(1);
+    }
+    ASSERT_EQ(ErpStructure().size(), 12u);
+
+    // The plan as it was before the send; the journal as the send left it.
+    for (msp::Task t : {answered, unanswered, twin1, twin2, heldName}) {
+        t.SetText(1, "");
+        t.SetFlag(2, false);
+    }
+    auto element = [](const msp::Task& t) {
+        return JournalRecord(kJournalNewElement)
+            .Set("task", t.UniqueID())
+            .Set("description", t.Name())
+            .Set("parent", "BR20")
+            .Set("sce", "SCAF");
+    };
+    std::vector<JournalRecord> records{JournalRecord(kJournalSendStructure).Set("node", "BR"),
+                                       element(answered),
+                                       element(unanswered),
+                                       element(twin1),
+                                       element(twin2),
+                                       element(heldName),
+                                       JournalRecord(kJournalElementCode)
+                                           .Set("task", answered.UniqueID())
+                                           .Set("code", made["Lighting"])};
+    FinishChargeStructureRecords(records);
+    EXPECT_EQ(Err().Number, 0) << Err().Description;
+
+    struct Expected {
+        msp::Task task;
+        std::string code;
+    } expected[] = {{answered, made["Lighting"]}, {unanswered, made["Scaffolding"]}, {twin1, ""}, {twin2, ""},
+                    {heldName, ""}};
+    const std::string log = LogText();
+    for (const Expected& e : expected) {
+        SCOPED_TRACE(e.task.Name());
+        EXPECT_EQ(e.task.Text(1), e.code);
+        EXPECT_EQ(e.task.Flag(2), !e.code.empty());
+        if (!e.code.empty())
+            EXPECT_THAT(log, HasSubstr("   Charge Element " + e.code + " (\"" + e.task.Name() +
+                                       "\") recovered from a run of this plan that was not saved: Kova created it "
+                                       "for the task, which now holds its code. It is not created twice."));
+    }
+    EXPECT_THAT(log, Not(HasSubstr("Charge Element BR21 ")));
+    EXPECT_THAT(log, Not(HasSubstr("\"Railing\"")));
+    EXPECT_EQ(ErpStructure().size(), 12u);
 }
 
 TEST_F(SendStructureTest, APlanWithoutChargeElementsSendsNothing) {
