@@ -237,11 +237,20 @@ TEST_F(PlanJournalTest, ANewJournalHasTheModeTheUmaskLeaves) {
     }
 }
 
+// The line a planner reads names the journal and the system's reason, whether the file cannot be opened
+// or the disk takes no more of it.
 TEST_F(PlanJournalTest, AJournalThatCannotBeWrittenIsNamed) {
     fs::create_directories(Path()); // a folder where the file should be
-    std::string error;
-    EXPECT_FALSE(AppendJournalRecords(Path(), "Bridge.mpp", {JournalRecord("connected")}, error));
-    EXPECT_NE(error.find("The journal " + Path() + " could not be written"), std::string::npos) << error;
+    struct Case {
+        std::string path;
+        const char* reason;
+    } cases[] = {{Path(), "Is a directory"}, {"/dev/full", "No space left on device"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string error;
+        EXPECT_FALSE(AppendJournalRecords(c.path, "Bridge.mpp", {JournalRecord("connected")}, error));
+        EXPECT_EQ(error, "The journal " + c.path + " could not be written: " + c.reason);
+    }
 }
 
 } // namespace
