@@ -159,6 +159,15 @@ TEST_P(DetachTest, ARemovedElementsTaskIsDetachedWhenThePlanKeepsItsTasks) {
     SetOption("DeleteMSPCETask", false);
     SetOption("DeleteKovaMSPTask", deleteBudgetLineTasks);
     AddBudgetLineTask("BR12", "Surveyor");
+    // Every field the element and its line held is filled, so that each one left behind shows.
+    msp::Task element = ByName("BR12");
+    element.SetText12("OBS-7");
+    element.SetPercentComplete(40);
+    element.SetNumber20(40);
+    msp::Task line = ByName("Surveyor");
+    line.SetText6("EMP-12");
+    line.SetText7("SURV");
+    line.SetText20("BR12_LAB_1");
     Change(R"([{"op": "remove", "id": "BR12"}])");
     EXPECT_TRUE(Sync());
     // The detached task is last, at level 1, without its fields.
@@ -168,14 +177,20 @@ TEST_P(DetachTest, ARemovedElementsTaskIsDetachedWhenThePlanKeepsItsTasks) {
     EXPECT_EQ(permits.OutlineLevel(), 1);
     EXPECT_EQ(permits.Text1(), "");
     EXPECT_EQ(permits.Text10(), "");
+    EXPECT_EQ(permits.Text12(), "");
     EXPECT_FALSE(permits.Flag1() || permits.Flag2() || permits.Flag3());
     EXPECT_EQ(platform::automation::CStr(permits.Date9()), "NA");
+    EXPECT_EQ(platform::automation::CStr(permits.Date10()), "NA");
+    EXPECT_EQ(permits.Number20(), 0.0);
     msp::Task surveyor = ByName("Surveyor");
     EXPECT_EQ(bool(surveyor), !deleteBudgetLineTasks);
     if (surveyor) {
         EXPECT_EQ(surveyor.OutlineParent().Name(), "Permits");
         EXPECT_EQ(surveyor.Text3(), "");
         EXPECT_EQ(surveyor.Text4(), "");
+        EXPECT_EQ(surveyor.Text6(), "");
+        EXPECT_EQ(surveyor.Text7(), "");
+        EXPECT_EQ(surveyor.Text20(), "");
         EXPECT_EQ(surveyor.Text8(), "1");
     }
     EXPECT_EQ(std::count(codes.begin(), codes.end(), "BR11"), 1);
