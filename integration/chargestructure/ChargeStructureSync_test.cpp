@@ -258,6 +258,23 @@ TEST_F(StructureSyncTest, NetChangeLeavesARedatedOnlyElementWhereItIs) {
     EXPECT_EQ(Codes().size(), 8u);
 }
 
+// Net change compares the first 50 characters of a task's name with its element's description: a name
+// the planner lengthened past a description of that length is the same element and keeps its name.
+TEST_F(StructureSyncTest, NetChangeKeepsANameLengthenedPastAFiftyCharacterDescription) {
+    const std::string description = "Permits, consents and notices for the river crossi"; // 50 characters
+    ASSERT_EQ(description.size(), 50u);
+    Change(R"([{"op": "change", "id": "BR12", "description": ")" + description + R"("}])");
+    ASSERT_TRUE(Sync());
+    ASSERT_EQ(ByName("BR12").Name(), description);
+    const std::string lengthened = description + "ng-B";
+    ByName("BR12").SetName(lengthened);
+    NetChangeOption = true;
+    Change(R"([{"op": "change", "id": "BR11", "description": "Site survey, second issue"}])");
+    EXPECT_TRUE(Sync());
+    EXPECT_EQ(ByName("BR12").Name(), lengthened);
+    EXPECT_EQ(ByName("BR11").Name(), "Site survey, second issue");
+}
+
 TEST_F(StructureSyncTest, TheStepDoesNothingWhenThePlanDoesNotTransferTheStructure) {
     SetOption("KovaTransferChargeStructure", false);
     Change(R"([{"op": "remove", "id": "BR20"}])");
