@@ -159,6 +159,15 @@ TEST_P(DetachTest, ARemovedElementsTaskIsDetachedWhenThePlanKeepsItsTasks) {
     SetOption("DeleteMSPCETask", false);
     SetOption("DeleteKovaMSPTask", deleteBudgetLineTasks);
     AddBudgetLineTask("BR12", "Surveyor");
+    // Every field the element and its line held is filled, so that each one left behind shows.
+    msp::Task element = ByName("BR12");
+    element.SetText12("OBS-7");
+    element.SetPercentComplete(40);
+    element.SetNumber20(40);
+    msp::Task line = ByName("Surveyor");
+    line.SetText6("EMP-12");
+    line.SetText7("SURV");
+    line.SetText20("BR12_LAB_1");
     Change(R"([{"op": "remove", "id": "BR12"}])");
     EXPECT_TRUE(Sync());
     // The detached task is last, at level 1, without its fields.
@@ -168,14 +177,20 @@ TEST_P(DetachTest, ARemovedElementsTaskIsDetachedWhenThePlanKeepsItsTasks) {
     EXPECT_EQ(permits.OutlineLevel(), 1);
     EXPECT_EQ(permits.Text1(), "");
     EXPECT_EQ(permits.Text10(), "");
+    EXPECT_EQ(permits.Text12(), "");
     EXPECT_FALSE(permits.Flag1() || permits.Flag2() || permits.Flag3());
     EXPECT_EQ(platform::automation::CStr(permits.Date9()), "NA");
+    EXPECT_EQ(platform::automation::CStr(permits.Date10()), "NA");
+    EXPECT_EQ(permits.Number20(), 0.0);
     msp::Task surveyor = ByName("Surveyor");
     EXPECT_EQ(bool(surveyor), !deleteBudgetLineTasks);
     if (surveyor) {
         EXPECT_EQ(surveyor.OutlineParent().Name(), "Permits");
         EXPECT_EQ(surveyor.Text3(), "");
         EXPECT_EQ(surveyor.Text4(), "");
+        EXPECT_EQ(surveyor.Text6(), "");
+        EXPECT_EQ(surveyor.Text7(), "");
+        EXPECT_EQ(surveyor.Text20(), "");
         EXPECT_EQ(surveyor.Text8(), "1");
     }
     EXPECT_EQ(std::count(codes.begin(), codes.end(), "BR11"), 1);
@@ -241,6 +256,23 @@ TEST_F(StructureSyncTest, NetChangeLeavesARedatedOnlyElementWhereItIs) {
     EXPECT_EQ(ByName("BR21").Start(), foundations);
     EXPECT_EQ(ByName("BR12").Name(), "Permits and consents");
     EXPECT_EQ(Codes().size(), 8u);
+}
+
+// Net change compares the first 50 characters of a task's name with its element's description: a name
+// the planner lengthened past a description of that length is the same element and keeps its name.
+TEST_F(StructureSyncTest, NetChangeKeepsANameLengthenedPastAFiftyCharacterDescription) {
+    const std::string description = "Permits, consents and notices for the river crossi"; // 50 characters
+    ASSERT_EQ(description.size(), 50u);
+    Change(R"([{"op": "change", "id": "BR12", "description": ")" + description + R"("}])");
+    ASSERT_TRUE(Sync());
+    ASSERT_EQ(ByName("BR12").Name(), description);
+    const std::string lengthened = description + "ng-B";
+    ByName("BR12").SetName(lengthened);
+    NetChangeOption = true;
+    Change(R"([{"op": "change", "id": "BR11", "description": "Site survey, second issue"}])");
+    EXPECT_TRUE(Sync());
+    EXPECT_EQ(ByName("BR12").Name(), lengthened);
+    EXPECT_EQ(ByName("BR11").Name(), "Site survey, second issue");
 }
 
 TEST_F(StructureSyncTest, TheStepDoesNothingWhenThePlanDoesNotTransferTheStructure) {

@@ -138,14 +138,14 @@ TEST_F(PlanJournalTest, TheDamagedJournalTextIsWholeAndAdvisesNoRemoval) {
 // Kova takes text the side files' code page lacks: the journal keeps it whole, so that a description is
 // compared as Kova received it, and the header gives back the plan file it names.
 TEST_F(PlanJournalTest, TextOutsideTheCodePageAndThePlanNameComeBackWhole) {
-    const std::string greek = "\xCE\x93\xCE\xAD\xCF\x86\xCF\x85\xCF\x81\xCE\xB1 \xE2\x82\xAC \xF0\x9F\x8C\x89 ?"; // Γέφυρα € 🌉 ?
+    const std::string greek = "\xCE\x93\xCE\xAD\xCF\x86\xCF\x85\xCF\x81\xCE\xB1 \xE2\x82\xAC \xE2\x89\xA5 \xE0\xB8\x81 \xEF\xBC\xA1 \xF0\x9F\x8C\x89 ?"; // Γέφυρα € ≥ ก Ａ 🌉 ?
     std::string error;
     ASSERT_TRUE(AppendJournalRecords(Path(), "Br\xC3\xBC" "cke \xCE\xA9.mpp",
                                      {JournalRecord("save-baseline").Set("description", greek)}, error))
         << error;
     const std::string bytes = ReadBytes(Path());
     EXPECT_EQ(bytes.substr(0, bytes.find('\n')), "Kova plan journal 1\tplan=Br\xFC" "cke \\u{3A9}.mpp");
-    EXPECT_NE(bytes.find("description=\\u{393}\\u{3AD}\\u{3C6}\\u{3C5}\\u{3C1}\\u{3B1} \x80 \\u{1F309} ?\n"),
+    EXPECT_NE(bytes.find("description=\\u{393}\\u{3AD}\\u{3C6}\\u{3C5}\\u{3C1}\\u{3B1} \x80 \\u{2265} \\u{E01} \\u{FF21} \\u{1F309} ?\n"),
               std::string::npos)
         << bytes;
     std::vector<JournalRecord> records;
@@ -155,7 +155,8 @@ TEST_F(PlanJournalTest, TextOutsideTheCodePageAndThePlanNameComeBackWhole) {
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].Get("description"), greek);
     // An escape that names no character is damage, not text.
-    for (const char* bad : {"\\u{}", "\\u{D800}", "\\u{110000}", "\\u{41}", "\\u{3a9}", "\\u3A9", "\\u{3A9"}) {
+    for (const char* bad : {"\\u{}", "\\u{D800}", "\\u{110000}", "\\u{41}", "\\u{3a9}", "\\u3A9", "\\u{3A9",
+                            "\\u(3A9}", "\\u{00003A9}"}) {
         SCOPED_TRACE(bad);
         WriteBytes(Path(), std::string("Kova plan journal 1\tplan=Bridge.mpp\nsave-baseline\tdescription=") + bad + "\n");
         EXPECT_FALSE(ReadJournal(Path(), records, plan, error));
@@ -237,11 +238,36 @@ TEST_F(PlanJournalTest, ANewJournalHasTheModeTheUmaskLeaves) {
     }
 }
 
+// Answers are appended unsynced and synced later: the sync of a journal that is there reaches the disk
+// and is no failure, nor is one of a journal already gone; one that cannot be opened is named.
+TEST_F(PlanJournalTest, ASyncOfAnswersReachesTheDiskAndFailsOnlyWhenTheJournalCannotBeOpened) {
+    std::string error;
+    EXPECT_TRUE(SyncJournal(Path(), error)) << error;
+    ASSERT_TRUE(AppendJournalRecords(Path(), "Bridge.mpp", {JournalRecord("created-line").Set("line", 4)}, error, false));
+    const int64_t before = JournalDiskSyncs();
+    EXPECT_TRUE(SyncJournal(Path(), error)) << error;
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(JournalDiskSyncs(), before + 1);
+    RemoveJournal(Path());
+    fs::create_directories(Path());
+    EXPECT_FALSE(SyncJournal(Path(), error));
+    EXPECT_EQ(error, "The journal " + Path() + " could not be written: Is a directory");
+}
+
+// The line a planner reads names the journal and the system's reason, whether the file cannot be opened
+// or the disk takes no more of it.
 TEST_F(PlanJournalTest, AJournalThatCannotBeWrittenIsNamed) {
     fs::create_directories(Path()); // a folder where the file should be
-    std::string error;
-    EXPECT_FALSE(AppendJournalRecords(Path(), "Bridge.mpp", {JournalRecord("connected")}, error));
-    EXPECT_NE(error.find("The journal " + Path() + " could not be written"), std::string::npos) << error;
+    struct Case {
+        std::string path;
+        const char* reason;
+    } cases[] = {{Path(), "Is a directory"}, {"/dev/full", "No space left on device"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string error;
+        EXPECT_FALSE(AppendJournalRecords(c.path, "Bridge.mpp", {JournalRecord("connected")}, error));
+        EXPECT_EQ(error, "The journal " + c.path + " could not be written: " + c.reason);
+    }
 }
 
 } // namespace

@@ -9,7 +9,8 @@
 # synchronisation cut off after the ERP took it: the next plain synchronisation finishes the transfer
 # and ends as one whole run does. 5: Save Baseline cut off after the ERP made the baseline, finished by a
 # synchronisation: the plan records it, and the same Save Baseline asked again makes no second
-# baseline, while a second Save Baseline in the process that finished the cut-off run makes one; a
+# baseline, while a second Save Baseline in the process that finished the cut-off run makes one; two
+# cut-off Save Baselines finished one after the other leave the mark of the later one; a
 # description outside the side files' code page is found again after a cut-off too.
 # Usage: journal_identity_runs.sh KOVA_SETUP KOVA_ERP TOLVANE WINPROJ SOURCE_DIR
 . "$(dirname "$0")/demo_machine.sh" "$@"
@@ -211,6 +212,27 @@ cat baseline.script baseline.script >twice.script
     fail "the second Save Baseline in the process that finished the cut-off run made no baseline: $(log)"
 made=$(sqlite3 erp/DEMO.db "select max(baseline_id) from baseline where description = 'Demo baseline'")
 grep -q "^  \"KovaBaseline\" .* $made\$" twice.txt || fail "the plan does not record the second baseline $made"
+# Two cut-off Save Baselines, each finished by a synchronisation: the plan keeps the mark of the second,
+# so the second asked again makes none. The second cut-off run took the first mark from the plan in
+# memory only: the plan on disk still held it when the synchronisation finished that run.
+fresh
+connect
+baseline_with "Demo baseline"
+cut journal:saved-baseline "$winproj" --script baseline.script Bridge.mpp --run SaveBaseline
+"$winproj" --script "$data/demo-budget-sync-netchange.script" Bridge.mpp --run SynchronizeBudgetSchedule >/dev/null ||
+    fail "the synchronisation after the first cut-off Save Baseline failed"
+baseline_with "Second baseline"
+cut journal:saved-baseline "$winproj" --script baseline.script Bridge.mpp --run SaveBaseline
+made=$(sqlite3 erp/DEMO.db "select baseline_id from baseline where description = 'Second baseline'")
+"$winproj" --script "$data/demo-budget-sync-netchange.script" Bridge.mpp --run SynchronizeBudgetSchedule >/dev/null ||
+    fail "the synchronisation after the second cut-off Save Baseline failed"
+log | holds -x "   Kova baseline $made \"Second baseline\" recovered from a run of this plan that was not saved: the plan records it as its Kova baseline and its own baseline is saved as that run saved it. It is not saved twice: Save Baseline need not be repeated." ||
+    fail "the synchronisation does not finish the second cut-off Save Baseline: $(log)"
+"$winproj" --script baseline.script Bridge.mpp --run SaveBaseline >/dev/null || fail "the second Save Baseline asked again failed"
+[ "$(count_baselines "Second baseline")" = 1 ] || fail "the second recovered baseline was made twice: $(log)"
+[ "$(count_baselines "Demo baseline")" = 1 ] || fail "the first recovered baseline was made again"
+log | holds -x "   Kova baseline $made \"Second baseline\" is the one asked for: it was made by a run of this plan that was not saved and is not made twice." ||
+    fail "the second Save Baseline asked again does not name the baseline made: $(log)"
 # A description the side files' code page lacks, cut off before the ERP's answer was recorded.
 fresh
 connect
