@@ -168,6 +168,46 @@ TEST_F(ManagerTest, ManagersFailWhenTheBackendCannotBeUsed) {
     EXPECT_EQ(Err().Number, 0);
 }
 
+// A record answers its getters and setters by name, whatever the case, the first field that names a
+// call winning; a kind whose fields were added to after a record answered (a copy given one more field)
+// answers the new one too.
+TEST(EntityNames, ARecordAnswersByNameAndAKindGrownSinceItsFirstUse) {
+    EntityKind kind{"Test.Named", "", {
+        {"A", "", FieldType::Text, {"getA", "getShared"}, {"setA"}},
+        {"B", "", FieldType::Text, {"getB", "getShared"}, {"setB"}},
+    }};
+    kind.fields.reserve(8); // room to grow in place below
+    auto a = std::make_shared<Entity>(kind, "test");
+    Object first(a);
+    Let(first, "SETA", Variant(std::string("one")));
+    Call(first, "setb", {ByVal(Variant(std::string("two")))});
+    EXPECT_EQ(CStr(Get(first, "geta")), "one");
+    EXPECT_EQ(CStr(Get(first, "getShared")), "one");
+    EXPECT_EQ(kind.FieldIndex("b"), 1);
+    EXPECT_EQ(kind.FieldIndex("C"), -1);
+    EntityKind copy = kind;
+    copy.fields.push_back({"C", "", FieldType::Text, {"getC"}, {"setC"}});
+    auto c = std::make_shared<Entity>(copy, "test");
+    Object second(c);
+    Let(second, "setC", Variant(std::string("three")));
+    EXPECT_EQ(CStr(Get(second, "getC")), "three");
+    EXPECT_EQ(copy.FieldIndex("C"), 2);
+    Err().Clear();
+    Get(first, "getC");
+    EXPECT_NE(Err().Number, 0) << "the first kind has no field C";
+    Err().Clear();
+    // Grown in place, its list not moved.
+    const Field* before = kind.fields.data();
+    kind.fields.push_back({"D", "", FieldType::Text, {"getD"}, {"setD"}});
+    ASSERT_EQ(kind.fields.data(), before);
+    EXPECT_EQ(kind.FieldIndex("D"), 2);
+    auto d = std::make_shared<Entity>(kind, "test");
+    Object third(d);
+    Let(third, "setD", Variant(std::string("four")));
+    EXPECT_EQ(CStr(Get(third, "getD")), "four");
+    EXPECT_EQ(Err().Number, 0);
+}
+
 TEST_F(ManagerTest, GeneratedCodesAreDeterministicShortAndFree) {
     auto db = erp.Open();
     std::vector<std::string> codes;
