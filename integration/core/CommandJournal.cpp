@@ -87,6 +87,9 @@ void CrashPoint(const std::string& point) {
     const char* at = ::getenv("KOVA_CRASH_AT");
     if (!at) return;
     if (point == at) ::kill(::getpid(), SIGKILL);
+    // "stop:POINT": the process stops there until it is continued, so that a test can send it a signal
+    // at that very point.
+    if ("stop:" + point == at) ::raise(SIGSTOP);
     // "readonly:POINT": the plan's file is made read-only there, as another program may make it, so
     // that the save after it fails.
     if ("readonly:" + point == at && MSProjectApplication) {

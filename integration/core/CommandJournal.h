@@ -70,7 +70,8 @@ std::string TakeRecoveredBaselineMark();
 
 // A test switch: with KOVA_CRASH_AT naming `point`, the process ends at once, as a killed run does; with
 // it naming "readonly:" and `point`, the plan's file is made read-only there, so that a save after it
-// fails as a read-only plan's does.
+// fails as a read-only plan's does; with "stop:" and `point`, the process stops there (SIGSTOP) until it
+// is continued, so that a signal sent from outside reaches it at that point.
 void CrashPoint(const std::string& point);
 
 } // namespace Grantry

@@ -270,6 +270,54 @@ for name in "${rows[@]}"; do
 done
 [ "$cut_points" -gt 20 ] || fail "only $cut_points crash points were reached"
 
+# 2b. SIGINT, SIGTERM and SIGHUP sent from outside while a command writes to the ERP: the command is cut
+# off where it stands, as a kill cuts it. winproj exits with 128 + the signal, says so, removes the plan's
+# lock mark, leaves the plan's file as it was saved and the command's journal; the next run then leaves
+# what one whole run leaves. The run stops itself at the point (KOVA_CRASH_AT=stop:POINT) and the signal
+# comes from here while it is stopped.
+stopped_in() { # PID: that process, or its child, once stopped
+    local p
+    for _ in $(seq 3000); do
+        for p in "$1" $(cat /proc/"$1"/task/*/children 2>/dev/null); do
+            [ "$(awk '{print $3}' "/proc/$p/stat" 2>/dev/null)" = T ] && { echo "$p"; return 0; }
+        done
+        kill -0 "$1" 2>/dev/null || return 1
+        sleep 0.01
+    done
+    return 1
+}
+signalled=0
+for sig in INT TERM HUP; do
+    for case in "sync journal:created-line" "baseline journal:saved-baseline" "connect journal:connected" \
+        "planowns journal:new-element" "dialog journal:create-line"; do
+        name=${case%% *} point=${case#* }
+        restore "$name"
+        cp -a Bridge.mpp saved.mpp 2>/dev/null || rm -f saved.mpp
+        KOVA_CRASH_AT=stop:$point "${name}_cmd" >"$name-$sig.out" 2>&1 &
+        run=$!
+        stopped=$(stopped_in "$run") || fail "$name did not stop at $point: $(tail -n 5 "$name-$sig.out")"
+        kill "-$sig" "$stopped"
+        kill -CONT "$stopped"
+        rc=0
+        wait "$run" || rc=$?
+        [ "$rc" = $((128 + $(kill -l "$sig"))) ] || fail "$name, SIG$sig at $point: winproj exited $rc: $(tail -n 5 "$name-$sig.out")"
+        holds "ended by SIG$sig while a macro ran: the command was cut off" "$name-$sig.out" ||
+            fail "$name, SIG$sig at $point: winproj did not say the command was cut off: $(tail -n 5 "$name-$sig.out")"
+        [ ! -e .Bridge.mpp.lock ] || fail "$name, SIG$sig at $point: the plan's lock mark stayed"
+        [ -s Bridge.jnl ] || fail "$name, SIG$sig at $point: the command's journal is gone"
+        if [ -e saved.mpp ]; then
+            cmp -s saved.mpp Bridge.mpp || fail "$name, SIG$sig at $point: the plan's file is not as it was saved"
+        fi
+        "${name}_cmd" >"$name-again.out" 2>&1 || fail "$name after SIG$sig at $point: the next run failed: $(tail -n 5 "$name-again.out")"
+        state >"$name-got.txt"
+        diff -u "$name-expected.txt" "$name-got.txt" >"$name-$sig.diff" ||
+            fail "$name cut off by SIG$sig at $point, then run again, differs from a whole run: $(cat "$name-$sig.diff")"
+        [ ! -e Bridge.jnl ] || fail "$name after SIG$sig at $point: the journal is still there after the plan was saved"
+        signalled=$((signalled + 1))
+    done
+done
+echo "signals: $signalled commands cut off by a signal, each finished by the next run"
+
 # 3. A connect cut off after its link, and no plan to finish it: kova-erp unlinks the plan file.
 rm -rf erp Bridge.*
 "$erp" create DEMO --seed "$data/demo-erp.json" --default >/dev/null
