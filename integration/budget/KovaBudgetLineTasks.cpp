@@ -92,14 +92,15 @@ std::string LinkStateName(const std::string& state) {
     return "";
 }
 
-int32_t IntegerOfField(const std::string& text) {
-    return static_cast<int32_t>(std::trunc(platform::automation::Val(text)));
-}
-
 bool IntegerFieldInRange(const std::string& text) {
     const double value = std::trunc(platform::automation::Val(text));
     return value >= static_cast<double>(std::numeric_limits<int32_t>::min()) &&
            value <= static_cast<double>(std::numeric_limits<int32_t>::max());
+}
+
+int32_t IntegerOfField(const std::string& text) {
+    if (!IntegerFieldInRange(text)) return 0;
+    return static_cast<int32_t>(std::trunc(platform::automation::Val(text)));
 }
 
 std::string BudgetLineFieldOutOfRange(const std::string& costType, const std::string& lineNumber) {

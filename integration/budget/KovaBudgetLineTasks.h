@@ -69,7 +69,7 @@ inline constexpr char kLinkStateLinkExists[] = "3"; // linked to an existing ERP
 // "No Link", "Create", "Link Exists" for "1", "2", "3" (blanks around ignored); "" for any other text.
 std::string LinkStateName(const std::string& state);
 // The integer part of a budget-line field's number (a link state, cost type or line number); an empty
-// field reads as 0.
+// field, and a number beyond what such a field can hold (see IntegerFieldInRange), read as 0.
 int32_t IntegerOfField(const std::string& text);
 // Whether a budget-line field's number fits a link state, cost type or line number (an empty field
 // does); a number beyond that range must not be read as one.

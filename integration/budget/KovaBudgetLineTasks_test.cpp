@@ -53,6 +53,26 @@ TEST(BudgetCostTypes, NameAndPrefixOfEachCodeAndNothingForOthers) {
     EXPECT_EQ(LinkStateName("4"), "");
 }
 
+// A link state, cost type or line number as the plan or a journal holds it: a number past what such a
+// field holds (typed, or damaged by hand) is no number, never a wrapped one.
+TEST(BudgetLineNumberFields, ANumberPastThirtyTwoBitsReadsAsNone) {
+    const std::string pastDouble = "-" + std::string(400, '9'); // beyond a double too
+    const struct {
+        const char* text;
+        int32_t value;
+        bool inRange;
+    } cases[] = {
+        {"", 0, true},           {"12", 12, true},           {" 7.9", 7, true},
+        {"-3", -3, true},        {"2147483647", 2147483647, true}, {"-2147483648", -2147483647 - 1, true},
+        {"2147483648", 0, false}, {"-2147483649", 0, false}, {"99999999999", 0, false},
+        {"100000000000000000000", 0, false}, {pastDouble.c_str(), 0, false}, {"junk", 0, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IntegerOfField(c.text), c.value) << c.text;
+        EXPECT_EQ(IntegerFieldInRange(c.text), c.inRange) << c.text;
+    }
+}
+
 TEST_F(BudgetLineFieldsTest, NumbersAsTextTakeTheUsersDecimalSeparator) {
     EXPECT_EQ(BudgetNumberText(1234.5), "1234.5");
     EXPECT_EQ(BudgetNumberText(320), "320");
