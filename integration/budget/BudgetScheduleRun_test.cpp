@@ -10,6 +10,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include <gmock/gmock.h>
 
@@ -1331,7 +1332,8 @@ TEST_F(UnsavedRunTest, NewLinesAreJournaledInGroupsNotASyncEach) {
 }
 
 // Kova's answers are in the journal at once (a killed run loses none) and reach the disk together:
-// at JournalSync, or when a group fills up; a sync with nothing new does not touch the disk.
+// at JournalSync, or with the first answer a second after the last sync, however many came between; a
+// sync with nothing new does not touch the disk.
 TEST_F(UnsavedRunTest, AnswersReachTheDiskTogetherAndOnlyOnce) {
     const std::string path = GetJournalFilePath();
     std::filesystem::remove(path);
@@ -1351,8 +1353,13 @@ TEST_F(UnsavedRunTest, AnswersReachTheDiskTogetherAndOnlyOnce) {
     JournalSync();
     EXPECT_EQ(JournalDiskSyncs() - at, 1) << "nothing left to sync";
     at = JournalDiskSyncs();
-    for (int i = 0; i < 300; ++i) JournalAnswer(JournalRecord(kJournalCreatedLine).Set("task", 3).Set("line", i));
-    EXPECT_EQ(JournalDiskSyncs() - at, 1) << "a full group is synced without waiting for the end";
+    for (int i = 0; i < 3000; ++i) JournalAnswer(JournalRecord(kJournalCreatedLine).Set("task", 3).Set("line", i));
+    EXPECT_EQ(JournalDiskSyncs() - at, 0) << "answers that come quickly wait for each other";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    JournalAnswer(JournalRecord(kJournalCreatedLine).Set("task", 4).Set("line", 1));
+    EXPECT_EQ(JournalDiskSyncs() - at, 1) << "a second after the last sync, the answers go to the disk";
+    JournalAnswer(JournalRecord(kJournalCreatedLine).Set("task", 4).Set("line", 2));
+    EXPECT_EQ(JournalDiskSyncs() - at, 1);
     JournalSync();
     EXPECT_EQ(JournalDiskSyncs() - at, 2);
 }

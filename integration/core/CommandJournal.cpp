@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "integration/core/CommandFrame.h"
@@ -106,9 +107,10 @@ void CrashPoint(const std::string& point) {
 
 namespace {
 
-// Answers appended since the journal was last synced to the disk.
+// Answers appended since the journal was last synced to the disk, and when it was.
 int unsyncedAnswers = 0;
-constexpr int kAnswersPerSync = 256;
+std::chrono::steady_clock::time_point lastSync;
+constexpr std::chrono::seconds kAnswerSyncInterval{1};
 
 bool AppendSteps(const std::vector<JournalRecord>& records, bool sync) {
     std::string path, planName;
@@ -120,6 +122,7 @@ bool AppendSteps(const std::vector<JournalRecord>& records, bool sync) {
     }
     journalInUse = true;
     unsyncedAnswers = sync ? 0 : unsyncedAnswers + static_cast<int>(records.size());
+    if (sync) lastSync = std::chrono::steady_clock::now();
     CrashPoint("journal:" + records.back().kind);
     return true;
 }
@@ -132,7 +135,7 @@ bool JournalSteps(const std::vector<JournalRecord>& records) {
 
 void JournalAnswer(const JournalRecord& record) {
     AppendSteps({record}, false);
-    if (unsyncedAnswers >= kAnswersPerSync) JournalSync();
+    if (unsyncedAnswers > 0 && std::chrono::steady_clock::now() - lastSync >= kAnswerSyncInterval) JournalSync();
 }
 
 void JournalSync() {
@@ -141,6 +144,7 @@ void JournalSync() {
     std::string error;
     if (!SyncJournal(path, error)) LogStepFailure("   " + error);
     unsyncedAnswers = 0;
+    lastSync = std::chrono::steady_clock::now();
 }
 
 bool JournalStep(const JournalRecord& record) {
