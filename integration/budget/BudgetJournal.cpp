@@ -539,6 +539,7 @@ void FinishBudgetJournal(const std::vector<JournalRecord>& records) {
     // The structure first: budget lines hang below the elements whose codes it brings back.
     FinishChargeStructureRecords(records);
     FinishOwnershipRecords(records);
+    FinishDisconnectRecords(records);
     Recovery(records).Run();
 }
 

@@ -30,6 +30,8 @@ inline constexpr char kJournalRecoveredBaseline[] = "recovered-baseline";
 inline constexpr char kJournalSendStructure[] = "send-structure";
 inline constexpr char kJournalNewElement[] = "new-element";
 inline constexpr char kJournalElementCode[] = "element-code";
+inline constexpr char kJournalDisconnect[] = "disconnect";
+inline constexpr char kJournalDisconnected[] = "disconnected";
 
 inline constexpr char kRecoveredPhrase[] = "recovered from a run of this plan that was not saved";
 
@@ -67,6 +69,11 @@ std::vector<JournalRecord>& FinishedThisCommand();
 // not make it again. Set by the recovery; taken (read and removed) by Save Baseline.
 void MarkRecoveredBaseline(int32_t number, const std::string& description);
 std::string TakeRecoveredBaselineMark();
+
+// A disconnect Kova took whose plan was not saved without its connection: the plan is still connected
+// here, and the log says so and that Disconnect finishes it. Nothing is changed on either side: the plan
+// cannot be saved disconnected by another command, and Kova's side needs nothing more.
+void FinishDisconnectRecords(const std::vector<JournalRecord>& records);
 
 // A test switch: with KOVA_CRASH_AT naming `point`, the process ends at once, as a killed run does; with
 // it naming "readonly:" and `point`, the plan's file is made read-only there, so that a save after it

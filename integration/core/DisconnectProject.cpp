@@ -103,9 +103,25 @@ void KovaMSP::disconnectProject() {
             Err().Clear();
             return ReleaseCommandObjects();
         }
+        // Recorded first: a disconnect Kova takes whose plan is then not saved leaves the plan connected
+        // and Kova without its link, which the next command names.
+        const std::string erpPlan = PlanProperty("KovaProjectPlan");
+        if (!JournalStep(JournalRecord(kJournalDisconnect)
+                             .Set("project", KovaDataObjects::Trim(project))
+                             .Set("plan", KovaDataObjects::Trim(erpPlan))
+                             .Set("file", PlanFileName()))) {
+            NoteCommandFailed("Disconnect from KovaProject : " + project + " Aborted... ");
+            CloseCommandLog();
+            UnloadForm<frmIntegrationStatus>();
+            Err().Clear();
+            return ReleaseCommandObjects();
+        }
         CurrentProjectData->disconnectKovaProject(BOIConnector, PlanFileName());
         // The ERP call's own failure, kept before the message and the log touch the error state.
         const automation::ErrObject failure = Err();
+        if (CurrentProjectData->Valid_Project && failure.Number == 0)
+            JournalStep(JournalRecord(kJournalDisconnected).Set("project", KovaDataObjects::Trim(project)));
+        Err() = failure;
         if (!CurrentProjectData->Valid_Project) {
             MsgBox("The Current Project is not linked to Kova. The connection is made with " +
                        CurrentProjectData->eprj,
@@ -133,6 +149,19 @@ void KovaMSP::disconnectProject() {
     if (IsServerProject()) DeleteProjectSideFiles();
     Err().Clear();
     ReleaseCommandObjects();
+}
+
+void FinishDisconnectRecords(const std::vector<JournalRecord>& records) {
+    const JournalRecord* taken = nullptr;
+    for (const JournalRecord& r : records)
+        if (r.kind == kJournalDisconnected) taken = &r;
+    if (!taken || !MSProjectApplication) return;
+    const std::string project = KovaDataObjects::Trim(PlanProperty("KovaProject"));
+    if (project.empty()) return; // the plan was saved disconnected
+    PrintLog("   The disconnect from Kova Project " + project + " of a run of this plan that was not saved was "
+             "taken by Kova: Kova no longer holds the plan's link, and the plan is still connected here. "
+             "Choose Disconnect again to finish it; the plan is then saved without its connection.");
+    Err().Clear();
 }
 
 } // namespace Grantry

@@ -145,4 +145,24 @@ printf 'set 12 Text8 9\nsave\nquit\n' | "$winproj" Bridge.mpp >/dev/null || fail
 sync hand-edited
 grep -q '^Budget line of task ".*": Text8 holds "9", which is no link state (1, 2 or 3). The line is left as it is.$' \
     hand-edited.log || fail "the line with an unknown link state was not logged: $(cat hand-edited.log)"
+# 9. A disconnect Kova took, whose plan could not be saved without its connection: the next command says
+# so and changes nothing on either side; Disconnect again finishes it and removes the journal.
+printf 'box Yes "Disconnect the active MsP Project from Kova ?"\nbox No contains "Would you like to view it now?"\n' \
+    >disconnect.script
+links() { sqlite3 erp/DEMO.db "select count(*) from external_schedule_link where external_schedule = 'Bridge.mpp'"; }
+[ "$(links)" = 1 ] || fail "the plan is not linked before the disconnect"
+if KOVA_CRASH_AT=readonly:before-save "$winproj" --script disconnect.script Bridge.mpp --run DisconnectProject \
+    >/dev/null 2>disconnect.err; then fail "a disconnect whose plan could not be saved ended as done"; fi
+chmod u+w Bridge.mpp
+[ "$(links)" = 0 ] || fail "Kova did not take the disconnect"
+holds '^disconnected	project=BRIDGE$' Bridge.jnl || fail "the journal does not hold Kova's answer: $(cat Bridge.jnl)"
+sync half-disconnected
+grep -q '^   The disconnect from Kova Project BRIDGE of a run of this plan that was not saved was taken by Kova: .* Choose Disconnect again to finish it' \
+    half-disconnected.log || fail "the next command does not say the disconnect is half done: $(cat half-disconnected.log)"
+grep -q '^  "KovaProject" .*BRIDGE' half-disconnected.txt || fail "the next command disconnected the plan itself"
+[ "$(links)" = 0 ] || fail "the next command linked the plan again"
+[ ! -e Bridge.jnl ] || fail "the journal is still there after the plan was saved"
+"$winproj" --script disconnect.script Bridge.mpp --run DisconnectProject --dump >disconnected.txt ||
+    fail "Disconnect again failed"
+if grep -q '^  "KovaProject" ' disconnected.txt; then fail "Disconnect again left the plan connected"; fi
 echo "cut-off runs passed"

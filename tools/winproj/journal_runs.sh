@@ -23,7 +23,7 @@ state() {
     sqlite3 erp/DEMO.db "select 'element', ce_id, description from charge_element order by ce_id"
     "$winproj" Bridge.mpp --dump >state-dump.txt || fail "the plan does not open: $(tail -n 3 state-dump.txt)"
     awk -f "$awk_lines" state-dump.txt | sort
-    grep -E '^  "Kova(Project|ProjectPlan|ConnectionNode|Baseline)" ' state-dump.txt
+    grep -E '^  "Kova(Project|ProjectPlan|ConnectionNode|Baseline)" ' state-dump.txt || true # none once disconnected
     # The charge-element tasks with the codes the ERP gave them.
     awk '/^  [0-9]+ uid [0-9]+ level/ {task = $0} /^    Text1 / {print task, $0}' state-dump.txt
 }
@@ -197,8 +197,15 @@ check_browserdemo() {
         seq_no, cost_object, required_quantity from budget_line where ce_id = 'BR22' and seq_no in (1, 3, 5) order by seq_no)")" = \
         "1=STEELBM 90.0, 3=EXCAV 0.0, 5=LOADTEST 2.0" ] || fail "browserdemo: the ERP does not hold what was saved in the browser"
 }
+printf 'box Yes "Disconnect the active MsP Project from Kova ?"\nbox No contains "Would you like to view it now?"\n' \
+    >disconnect.script
+prepare_disconnect() {
+    "$winproj" --script "$data/demo-connect.script" --run ConnectProject >/dev/null || fail "connect for disconnect"
+}
+disconnect_cmd() { "$winproj" --script disconnect.script Bridge.mpp --run DisconnectProject; }
 row connect
 row sync
+row disconnect
 row planowns
 row planqty
 row dialog
@@ -219,7 +226,8 @@ for name in "${rows[@]}"; do
     [ ! -e Bridge.jnl ] || fail "$name: a whole run left its journal"
     if declare -F "check_$name" >/dev/null; then "check_$name"; fi
     points=(before-save journal:create-line journal:created-line journal:read-line journal:connect journal:connected
-            journal:save-baseline journal:saved-baseline journal:send-structure journal:new-element journal:element-code)
+            journal:save-baseline journal:saved-baseline journal:send-structure journal:new-element journal:element-code
+            journal:disconnect journal:disconnected)
     for k in $(seq 1 200); do points+=("write:$k"); done
     row_points=$cut_points
     for point in "${points[@]}"; do
