@@ -10,7 +10,9 @@
 # it finishes. 6: a plan whose assignment names a resource the plan lacks is refused on opening, naming
 # the task and the resource, and is left as it was. 7: a damaged labour cost-object file is named in the
 # budget-line dialog, which lists none of its junk. 8: a link state edited by hand into one the run
-# does not know is logged, naming the task and the field, and the line is left as it is.
+# does not know is logged, naming the task and the field, and the line is left as it is. 9: a disconnect
+# whose journal cannot be written sends nothing; one the ERP took whose plan could not be saved is named
+# by the next command, which changes nothing, and finished by Disconnect again.
 # Usage: cut_off_runs.sh KOVA_SETUP KOVA_ERP TOLVANE WINPROJ SOURCE_DIR
 . "$(dirname "$0")/demo_machine.sh" "$@"
 data="$source/testdata"
@@ -151,13 +153,39 @@ printf 'box Yes "Disconnect the active MsP Project from Kova ?"\nbox No contains
     >disconnect.script
 links() { sqlite3 erp/DEMO.db "select count(*) from external_schedule_link where external_schedule = 'Bridge.mpp'"; }
 [ "$(links)" = 1 ] || fail "the plan is not linked before the disconnect"
+# A journal that cannot be written (a folder in its place): nothing is asked of Kova, and the run says why.
+mkdir Bridge.jnl
+if "$winproj" --script disconnect.script Bridge.mpp --run DisconnectProject >/dev/null 2>disconnect.err; then
+    fail "a disconnect whose journal could not be written ended as done"
+fi
+rmdir Bridge.jnl
+holds -xF "winproj: DisconnectProject failed: Disconnect from KovaProject : BRIDGE Aborted... " disconnect.err ||
+    fail "the run does not say the disconnect was aborted: $(cat disconnect.err)"
+tr -d '\r' <Bridge.log | holds -xF "   The journal $KOVA_HOME/Bridge.jnl could not be written: Is a directory" ||
+    fail "the log does not name the journal: $(cat Bridge.log)"
+[ "$(links)" = 1 ] || fail "a disconnect that could not be journaled was sent to Kova"
 if KOVA_CRASH_AT=readonly:before-save "$winproj" --script disconnect.script Bridge.mpp --run DisconnectProject \
     >/dev/null 2>disconnect.err; then fail "a disconnect whose plan could not be saved ended as done"; fi
 chmod u+w Bridge.mpp
 [ "$(links)" = 0 ] || fail "Kova did not take the disconnect"
 holds '^disconnected	project=BRIDGE$' Bridge.jnl || fail "the journal does not hold Kova's answer: $(cat Bridge.jnl)"
+# A disconnect of another project or plan file in the journal is refused as damaged, and nothing is sent.
+cp Bridge.jnl disconnect-journal
+while IFS='|' read -r edit why; do
+    sed "$edit" disconnect-journal >Bridge.jnl
+    erp_state >erp-before.txt
+    if "$winproj" --script "$data/demo-budget-sync-netchange.script" Bridge.mpp --run SynchronizeBudgetSchedule \
+        >/dev/null 2>&1; then fail "a journal whose disconnect $why was taken"; fi
+    tr -d '\r' <Bridge.log | holds -F "(line 2: the record disconnect $why)" ||
+        fail "a journal whose disconnect $why is not refused as damaged: $(cat Bridge.log)"
+    erp_state | diff -u erp-before.txt - || fail "a refused journal sent something"
+done <<'EOF'
+s/^\(disconnect\t.*\)=BRIDGE\t/\1=OFFICE\t/|names Kova Project OFFICE, and this plan is connected to BRIDGE
+s/^\(disconnect\t.*\)=Bridge.mpp$/\1=Office.mpp/|names the plan file Office.mpp, not Bridge.mpp
+EOF
+cp disconnect-journal Bridge.jnl
 sync half-disconnected
-grep -q '^   The disconnect from Kova Project BRIDGE of a run of this plan that was not saved was taken by Kova: .* Choose Disconnect again to finish it' \
+holds -xF '   The disconnect from Kova Project BRIDGE of a run of this plan that was not saved was taken by Kova: Kova no longer holds the plan'"'"'s link, and the plan is still connected here. Choose Disconnect again to finish it; the plan is then saved without its connection.' \
     half-disconnected.log || fail "the next command does not say the disconnect is half done: $(cat half-disconnected.log)"
 grep -q '^  "KovaProject" .*BRIDGE' half-disconnected.txt || fail "the next command disconnected the plan itself"
 [ "$(links)" = 0 ] || fail "the next command linked the plan again"
