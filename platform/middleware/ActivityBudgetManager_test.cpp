@@ -117,34 +117,48 @@ TEST_F(ActivityBudgetManagerTest, APlanIsOfferedTheWaitingLinesOfItsSubtreeAndFi
     EXPECT_FALSE(Linked("Sundry", "A", 3).IsNothing());
 }
 
-// A backend made before its charge elements were indexed by their keys without padding still opens, and
-// gains the index then: every created line looks its element up by those keys.
-TEST_F(ActivityBudgetManagerTest, ABackendMadeBeforeTheChargeElementIndexGainsItWhenOpened) {
-    const std::string hasIndex =
-        "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'charge_element_by_trimmed_keys'";
-    const std::string lookUp = "EXPLAIN QUERY PLAN SELECT project_id FROM charge_element WHERE "
-                               "trim(project_id, ' ') = 'P1' AND trim(plan_id, ' ') = 'PL' AND trim(ce_id, ' ') = 'A1'";
+// A backend made before its keys were indexed without their padding still opens, and gains each index
+// then: every budget line read or created looks its charge element, cost object, employee or trade group
+// up by those keys, and without the index each look-up reads the whole table.
+TEST_F(ActivityBudgetManagerTest, ABackendMadeBeforeTheTrimmedKeyIndexesGainsThemWhenOpened) {
+    const struct {
+        const char* index;
+        const char* lookUp;
+    } cases[] = {
+        {"charge_element_by_trimmed_keys",
+         "SELECT project_id FROM charge_element WHERE trim(project_id, ' ') = 'P1' AND trim(plan_id, ' ') = 'PL' "
+         "AND trim(ce_id, ' ') = 'A1'"},
+        {"cost_object_by_trimmed_keys",
+         "SELECT unit FROM cost_object WHERE kind = 'MAT' AND trim(project_id, ' ') = '' AND trim(code, ' ') = 'M1'"},
+        {"employee_by_trimmed_code", "SELECT 1 FROM employee WHERE trim(code, ' ') = 'E1'"},
+        {"trade_group_by_trimmed_code", "SELECT 1 FROM trade_group WHERE trim(code, ' ') = 'T1'"},
+    };
     auto plan = [](Database& db, const std::string& sql) {
         std::string text;
-        Statement st = db.Prepare(sql);
+        Statement st = db.Prepare("EXPLAIN QUERY PLAN " + sql);
         while (st.Step())
             text += st.Text(3) + "\n";
         return text;
     };
-    {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        const std::string hasIndex =
+            std::string("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = '") + c.index + "'";
+        {
+            auto db = erp.Open();
+            EXPECT_EQ(CLng(db->Scalar(hasIndex)), 1);
+            EXPECT_NE(plan(*db, c.lookUp).find(c.index), std::string::npos) << plan(*db, c.lookUp);
+            db->Exec(std::string("DROP INDEX ") + c.index);
+        }
+        {
+            // As a backend made before the index: the look-up reads the whole table.
+            auto old = Database::Open(DatabasePath(erp.Config()), false);
+            EXPECT_EQ(CLng(old->Scalar(hasIndex)), 0);
+            EXPECT_EQ(plan(*old, c.lookUp).find(c.index), std::string::npos);
+        }
         auto db = erp.Open();
         EXPECT_EQ(CLng(db->Scalar(hasIndex)), 1);
-        EXPECT_NE(plan(*db, lookUp).find("charge_element_by_trimmed_keys"), std::string::npos) << plan(*db, lookUp);
-        db->Exec("DROP INDEX charge_element_by_trimmed_keys");
+        EXPECT_NE(plan(*db, c.lookUp).find(c.index), std::string::npos) << plan(*db, c.lookUp);
     }
-    {
-        // As a backend made before the index: the look-up reads every element.
-        auto old = Database::Open(DatabasePath(erp.Config()), false);
-        EXPECT_EQ(CLng(old->Scalar(hasIndex)), 0);
-        EXPECT_EQ(plan(*old, lookUp).find("charge_element_by_trimmed_keys"), std::string::npos);
-    }
-    auto db = erp.Open();
-    EXPECT_EQ(CLng(db->Scalar(hasIndex)), 1);
-    EXPECT_NE(plan(*db, lookUp).find("charge_element_by_trimmed_keys"), std::string::npos) << plan(*db, lookUp);
-    EXPECT_EQ(CLng(db->Scalar("SELECT count(*) FROM charge_element")), 4);
+    EXPECT_EQ(CLng(erp.Open()->Scalar("SELECT count(*) FROM charge_element")), 4);
 }

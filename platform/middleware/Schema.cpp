@@ -205,11 +205,24 @@ CREATE TABLE actual_calendar_line(
   PRIMARY KEY(calendar_code, availability_type, line_no));
 )sql";
 
-// The managers find a charge element by its keys without the padding the keys may carry. The element's
+// Indexes on keys without the padding they may carry: the managers look charge elements, cost objects,
+// employees and trade groups up that way, once for every budget line they read or create. The element's
 // own code leads, so that the reading of a plan's whole structure keeps to the table's order.
-constexpr const char* kChargeElementIndex =
-    "CREATE INDEX IF NOT EXISTS charge_element_by_trimmed_keys ON charge_element("
-    "trim(ce_id, ' '), trim(project_id, ' '), trim(plan_id, ' '))";
+struct TrimmedKeyIndex {
+    const char* name;
+    const char* sql;
+};
+constexpr TrimmedKeyIndex kTrimmedKeyIndexes[] = {
+    {"charge_element_by_trimmed_keys",
+     "CREATE INDEX IF NOT EXISTS charge_element_by_trimmed_keys ON charge_element("
+     "trim(ce_id, ' '), trim(project_id, ' '), trim(plan_id, ' '))"},
+    {"cost_object_by_trimmed_keys",
+     "CREATE INDEX IF NOT EXISTS cost_object_by_trimmed_keys ON cost_object("
+     "kind, trim(project_id, ' '), trim(code, ' '))"},
+    {"employee_by_trimmed_code", "CREATE INDEX IF NOT EXISTS employee_by_trimmed_code ON employee(trim(code, ' '))"},
+    {"trade_group_by_trimmed_code",
+     "CREATE INDEX IF NOT EXISTS trade_group_by_trimmed_code ON trade_group(trim(code, ' '))"},
+};
 
 bool HasIndex(Database& db, const char* name) {
     return !db.Scalar("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?", {std::string(name)})
@@ -225,7 +238,8 @@ int SchemaVersion(Database& db) {
 void CreateSchema(Database& db) {
     Database::Transaction tx(db);
     db.Exec(kSchemaV1);
-    db.Exec(kChargeElementIndex);
+    for (const TrimmedKeyIndex& index : kTrimmedKeyIndexes)
+        db.Exec(index.sql);
     db.Run("INSERT INTO erp_release(release_id) VALUES (?)", {kDefaultReleaseId});
     db.Exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
     tx.Commit();
@@ -240,9 +254,10 @@ void EnsureSchema(Database& db) {
     // Upgrades from older versions go here, one step per version.
     // Indexes added within a version: a backend made before one was added gets it at its first opening
     // (a database that cannot be written then goes on without it, only slower).
-    if (!HasIndex(db, "charge_element_by_trimmed_keys")) {
+    for (const TrimmedKeyIndex& index : kTrimmedKeyIndexes) {
+        if (HasIndex(db, index.name)) continue;
         try {
-            db.Exec(kChargeElementIndex);
+            db.Exec(index.sql);
         } catch (const DatabaseError&) {
         }
     }
