@@ -80,19 +80,21 @@ int main(int argc, char** argv) {
     const int lines = words.size() > 1 ? std::atoi(words[1].c_str()) : 20000;
     const char* tmp = std::getenv("TMPDIR");
     const std::string under = words.size() > 2 ? words[2] : tmp && *tmp ? tmp : "/tmp";
+    const int extraCostObjects = words.size() > 3 ? std::atoi(words[3].c_str()) : 0;
 
     std::string pattern = under + "/kova-budget-bench-XXXXXX";
     char* folder = pattern.data();
     if (!mkdtemp(folder)) return 1;
     setenv("KOVA_HOME", folder, 1);
-    std::printf("%d charge elements, %d budget lines, machine folder %s\n", elements, lines, folder);
+    std::printf("%d charge elements, %d budget lines, %d more cost objects of each kind, machine folder %s\n",
+                elements, lines, extraCostObjects, folder);
 
     Clock::time_point start = Clock::now();
     platform::middleware::RegisterMiddleware();
     KovaDataObjects::RegisterKovaDataObjects();
     platform::middleware::BackendConfig config =
         platform::middleware::CreateBackend(platform::middleware::BackendConfig("DEMO"), true);
-    config = platform::middleware::SeedBackend(config, MakeSeed(elements, lines));
+    config = platform::middleware::SeedBackend(config, MakeSeed(elements, lines, extraCostObjects));
     Report("ERP backend seeded (not part of the run)", start);
 
     auto app = msp::StartApplication();

@@ -19,7 +19,9 @@ inline std::string Code(const char* prefix, int i) {
 
 // Project BIG, plan MAIN: a top element, accounts of 40 work packages each, and the lines spread
 // over the work packages, every cost type and labour line kind (employee, trade group, neither).
-inline nlohmann::json MakeSeed(int elements, int lines) {
+// extraCostObjects: so many more cost objects of each kind, and employees, that no line names (as an ERP
+// of many resources holds them); they come into the plan as resources like the others.
+inline nlohmann::json MakeSeed(int elements, int lines, int extraCostObjects = 0) {
     nlohmann::json seed = {{"release", "tt7.1_a"}, {"company", {{"number", 7}}}};
     seed["costObjects"] = nlohmann::json::array({
         {{"kind", "MAT"}, {"code", "CONCRETE"}, {"description", "Concrete"}, {"unit", "m3"}, {"costPrice", 145}},
@@ -31,6 +33,11 @@ inline nlohmann::json MakeSeed(int elements, int lines) {
         {{"kind", "SUN"}, {"code", "PERMIT"}, {"description", "Permit"}, {"unit", "LS"}, {"costPrice", 2500}},
     });
     seed["employees"] = nlohmann::json::array({{{"code", "E100"}, {"name", "Anna Berg"}}, {{"code", "E200"}, {"name", "Jonas Keller"}}});
+    for (int i = 1; i <= extraCostObjects; ++i) {
+        for (const char* kind : {"MAT", "LAB", "EQP", "SUB", "SUN"})
+            seed["costObjects"].push_back({{"kind", kind}, {"code", Code("X", i)}, {"description", "Extra"}, {"unit", "h"}});
+        seed["employees"].push_back({{"code", Code("X", i)}, {"name", "Extra " + Code("X", i)}});
+    }
     seed["tradeGroups"] = nlohmann::json::array({{{"code", "CARP"}, {"description", "Carpenters"}, {"costRate", 52}}});
     nlohmann::json ces = nlohmann::json::array();
     ces.push_back({{"id", "T"}, {"description", "Top"}, {"type", 1}, {"start", "2025-01-06 08:00"},

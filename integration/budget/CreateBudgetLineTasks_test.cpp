@@ -117,6 +117,50 @@ TEST_F(BudgetLinesTest, AsSubtasksEveryLineGoesBelowItsChargeElement) {
                           "A300_1_1=2:Plan.mpp");
 }
 
+// The run looks the plan's resources up once, not once per line: an ERP of many resources would
+// otherwise make the run grow with lines times resources. It finds what a walk finds: the first resource
+// of a code, by the code without padding, and none for a code no resource carries; equipment as
+// subtasks and as assignments.
+class RunResourcesTest : public BudgetLinesTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RunResourcesTest, TheRunReadsThePlansResourcesOnceAndTakesTheFirstOfEachCode) {
+    const bool equipmentAsSubtask = GetParam();
+    for (int i = 1; i <= 300; ++i)
+        AddResource("EXT.X" + std::to_string(i) + " Extra", "EXT.X" + std::to_string(i));
+    AddResource("EQP.CRANE Second crane", " EQP.CRANE");
+    AddResource("EQP.EXCAV Excavator", " EQP.EXCAV ");
+    const int64_t resources = Plan().Resources().Count();
+    const int64_t before = app->ResourceRowsRead();
+    CreateBudgetLineTasksFromKova(true, true, equipmentAsSubtask, true, true);
+    EXPECT_EQ(Err().Number, 0) << Err().Description;
+    const int64_t read = app->ResourceRowsRead() - before;
+    EXPECT_LE(read, 2 * resources) << read << " resource rows read for " << resources << " resources";
+    // Who holds each line: the subtask's resource, or the assignment's.
+    auto holder = [&](const std::string& key) {
+        std::string found = "none";
+        for (const msp::Task& t : Plan().Tasks().Snapshot()) {
+            if (!t) continue;
+            if (t.Text(20) == key) found = Resources(t);
+            for (const msp::Assignment& a : t.Assignments().Snapshot())
+                if (a.Text(20) == key) found = a.ResourceName();
+        }
+        return found;
+    };
+    EXPECT_EQ(holder("A100_3_6"), "EQP.CRANE Mobile crane");
+    EXPECT_EQ(holder("A100_3_9"), "EQP.CRANE Mobile crane");
+    // The excavator's code is padded in the plan: it is found all the same.
+    EXPECT_EQ(holder("A200_3_2"), "EQP.EXCAV Excavator");
+    EXPECT_EQ(holder("A100_2_2"), "EMP.E100 Anna Berg");
+    EXPECT_THAT(LogText(), HasSubstr("Cost Object: LAB.W02 not present in MsProject. Cannot create  Budget "
+                                     "line3 linked to the ChargeElement &A200 in MS Project.\r\n"));
+    // Outside a run the walk answers as before.
+    std::string name;
+    EXPECT_TRUE(FindResourceByCode("EQP.CRANE", name));
+    EXPECT_EQ(name, "EQP.CRANE Mobile crane");
+}
+
+INSTANTIATE_TEST_SUITE_P(EquipmentAsSubtasksOrAssignments, RunResourcesTest, ::testing::Bool());
+
 TEST_F(BudgetLinesTest, AsAssignmentsLinesGoOnTheirChargeElementTask) {
     CreateBudgetLineTasksFromKova(false, false, false, false, false);
     EXPECT_EQ(Err().Number, 0) << Err().Description;

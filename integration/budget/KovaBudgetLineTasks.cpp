@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 #include "dataobjects/KovaBudget.h"
@@ -356,6 +357,11 @@ namespace {
 // walked again.
 std::map<std::string, msp::Task> RunChargeElementTasks;
 bool RunRemembersChargeElements = false;
+// The plan's resources do not change while the run places its lines (the connect brings them in before,
+// the run adds none): the run takes the name of the first resource of each code once, instead of walking
+// every resource for every line.
+std::unordered_map<std::string, std::string> RunResourceNames;
+std::unordered_map<std::string, int32_t> RunResourceIds;
 
 // A failure pending from the reading stays pending: the first line is judged by it.
 void RememberChargeElementTasks(msp::Application& app) {
@@ -363,12 +369,21 @@ void RememberChargeElementTasks(msp::Application& app) {
     RunChargeElementTasks.clear();
     for (const msp::Task& t : app.ActiveProject().Tasks().Snapshot())
         if (t && !t.Text(1).empty()) RunChargeElementTasks.emplace(t.Text(1), t);
+    RunResourceNames.clear();
+    RunResourceIds.clear();
+    for (const msp::Resource& r : app.ActiveProject().Resources().Snapshot()) {
+        if (!r) continue;
+        RunResourceNames.emplace(Trim(r.Text(2)), r.Name());
+        RunResourceIds.emplace(r.Name(), r.Id());
+    }
     Err() = pending;
     RunRemembersChargeElements = true;
 }
 
 void ForgetChargeElementTasks() {
     RunChargeElementTasks.clear();
+    RunResourceNames.clear();
+    RunResourceIds.clear();
     RunRemembersChargeElements = false;
 }
 
@@ -394,6 +409,12 @@ bool FindResourceByCode(const std::string& code, std::string& resourceName) {
     msp::Application* app = App();
     if (!app) return false;
     const std::string wanted = Trim(code);
+    if (RunRemembersChargeElements) {
+        const auto hit = RunResourceNames.find(wanted);
+        if (hit == RunResourceNames.end()) return false;
+        resourceName = hit->second;
+        return true;
+    }
     for (const msp::Resource& r : app->ActiveProject().Resources().Snapshot()) {
         if (r && Trim(r.Text(2)) == wanted) {
             resourceName = r.Name();
@@ -500,6 +521,10 @@ bool IsQuantityCostType(const std::string& costType) {
 
 // The resource's Id in the active plan, 0 when the plan has no resource of that name.
 int32_t ResourceIdByName(msp::Application& app, const std::string& name) {
+    if (RunRemembersChargeElements) {
+        const auto hit = RunResourceIds.find(name);
+        return hit == RunResourceIds.end() ? 0 : hit->second;
+    }
     for (const msp::Resource& r : app.ActiveProject().Resources().Snapshot())
         if (r && r.Name() == name) return r.Id();
     return 0;
@@ -836,6 +861,8 @@ const bool stateReset = AddProcessStateReset([] {
     DeleteKovaMSPTask = false;
     RunDecimalSeparator.clear();
     RunChargeElementTasks.clear();
+    RunResourceNames.clear();
+    RunResourceIds.clear();
     RunRemembersChargeElements = false;
     RunBudget.reset();
 });

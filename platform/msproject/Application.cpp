@@ -431,6 +431,9 @@ int32_t Application::AlertsShown() const {
 int64_t Application::TaskRowsRead() const {
     return state_->taskRowsRead;
 }
+int64_t Application::ResourceRowsRead() const {
+    return state_->resourceRowsRead;
+}
 
 // ---------------------------------------------------------------- late binding
 

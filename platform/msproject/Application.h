@@ -203,6 +203,8 @@ public:
     // each row a Find compared with what it searched for (a search answered from a field's index
     // compares only the rows the index names).
     int64_t TaskRowsRead() const;
+    // Resource rows read since the start: each resource handed out by Resources.Item or a list of them.
+    int64_t ResourceRowsRead() const;
     bool Running() const;
     // What the program had to tell when it started (a damaged global template set aside), in order.
     std::vector<std::string> StartNotices() const;

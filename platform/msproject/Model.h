@@ -509,6 +509,8 @@ struct AppState {
     int32_t alertsShown = 0;
     // Task rows read: each task handed out by Tasks.Item or Tasks' list, and each row a Find compared.
     int64_t taskRowsRead = 0;
+    // Resource rows read: each resource handed out by Resources.Item or Resources' list.
+    int64_t resourceRowsRead = 0;
 
     bool running = true;
     bool alerts = true, visible = true, macroVirusProtection = true, mainWindowVisible = true;

@@ -205,6 +205,7 @@ Resource Resources::Item(int32_t index) const {
         auto& p = LivePlan(*this);
         if (index < 1 || index > static_cast<int32_t>(p.resources.size()))
             Fail(kAppError, "The argument value is not valid.");
+        if (p.app) ++p.app->resourceRowsRead;
         return Wrap(p.resources[index - 1]);
     });
 }
@@ -241,8 +242,10 @@ Resource Resources::Add(const std::string& Name, std::optional<int32_t> Before) 
 std::vector<Resource> Resources::Snapshot() const {
     return Guard([&] {
         std::vector<Resource> out;
-        for (const auto& r : LivePlan(*this).resources)
+        auto& p = LivePlan(*this);
+        for (const auto& r : p.resources)
             out.push_back(Wrap(r));
+        if (p.app) p.app->resourceRowsRead += static_cast<int64_t>(out.size());
         return out;
     });
 }
