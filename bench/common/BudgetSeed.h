@@ -35,8 +35,8 @@ inline nlohmann::json MakeSeed(int elements, int lines, int extraCostObjects = 0
     seed["employees"] = nlohmann::json::array({{{"code", "E100"}, {"name", "Anna Berg"}}, {{"code", "E200"}, {"name", "Jonas Keller"}}});
     for (int i = 1; i <= extraCostObjects; ++i) {
         for (const char* kind : {"MAT", "LAB", "EQP", "SUB", "SUN"})
-            seed["costObjects"].push_back({{"kind", kind}, {"code", Code("X", i)}, {"description", "Extra"}, {"unit", "h"}});
-        seed["employees"].push_back({{"code", Code("X", i)}, {"name", "Extra " + Code("X", i)}});
+            seed["costObjects"].push_back({{"kind", kind}, {"code", Code("AX", i)}, {"description", "Extra"}, {"unit", "h"}});
+        seed["employees"].push_back({{"code", Code("AX", i)}, {"name", "Extra " + Code("AX", i)}});
     }
     seed["tradeGroups"] = nlohmann::json::array({{{"code", "CARP"}, {"description", "Carpenters"}, {"costRate", 52}}});
     nlohmann::json ces = nlohmann::json::array();
