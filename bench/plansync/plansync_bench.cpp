@@ -13,6 +13,8 @@
 // rows after the connect and after each run; with --expect FILE fails when one differs from FILE's.
 //   plansync-bench [ELEMENTS] [LINES] [NEW ... | -] [--expect FILE]     (default 2000 20000 1000 10000;
 //                                                                    "-": no run with new lines)
+//   --cost-objects N: N more cost objects of each kind and N more employees that no line names, as in
+//   budget-bench's fourth word.
 // The machine folder goes under TMPDIR (else /tmp) and is removed at the end.
 #include <cstdio>
 #include <cstdlib>
@@ -123,9 +125,12 @@ int main(int argc, char** argv) {
     std::filesystem::path expect;
     std::vector<int> numbers;
     bool noNew = false;
+    int extraCostObjects = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--expect") == 0 && i + 1 < argc)
             expect = argv[++i];
+        else if (std::strcmp(argv[i], "--cost-objects") == 0 && i + 1 < argc)
+            extraCostObjects = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "-") == 0)
             noNew = true;
         else
@@ -142,7 +147,7 @@ int main(int argc, char** argv) {
     InstallSyncOptionsDialog();
     InstallBudgetScheduleRun();
     mw::BackendConfig config = mw::CreateBackend(mw::BackendConfig("DEMO"), true);
-    config = mw::SeedBackend(config, bench::MakeSeed(elements, lines));
+    config = mw::SeedBackend(config, bench::MakeSeed(elements, lines, extraCostObjects));
     std::unique_ptr<mw::Database> db = mw::OpenBackendDatabase(config);
     db->Run("INSERT OR IGNORE INTO planning_parameters(company_number, currency, default_availability_type) "
             "VALUES (7, 'EUR', 'STANDARD')");
