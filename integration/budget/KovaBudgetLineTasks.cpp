@@ -93,15 +93,20 @@ std::string LinkStateName(const std::string& state) {
     return "";
 }
 
-bool IntegerFieldInRange(const std::string& text) {
-    const double value = std::trunc(platform::automation::Val(text));
+namespace {
+bool FitsAField(double value) {
     return value >= static_cast<double>(std::numeric_limits<int32_t>::min()) &&
            value <= static_cast<double>(std::numeric_limits<int32_t>::max());
 }
+} // namespace
+
+bool IntegerFieldInRange(const std::string& text) {
+    return FitsAField(std::trunc(platform::automation::Val(text)));
+}
 
 int32_t IntegerOfField(const std::string& text) {
-    if (!IntegerFieldInRange(text)) return 0;
-    return static_cast<int32_t>(std::trunc(platform::automation::Val(text)));
+    const double value = std::trunc(platform::automation::Val(text));
+    return FitsAField(value) ? static_cast<int32_t>(value) : 0;
 }
 
 std::string BudgetLineFieldOutOfRange(const std::string& costType, const std::string& lineNumber) {
@@ -356,7 +361,7 @@ namespace {
 // code once. A remembered task still has to carry its code when it is asked for, else the plan is
 // walked again.
 std::map<std::string, msp::Task> RunChargeElementTasks;
-bool RunRemembersChargeElements = false;
+bool RunRemembersLookups = false;
 // The plan's resources do not change while the run places its lines (the connect brings them in before,
 // the run adds none): the run takes the name of the first resource of each code once, instead of walking
 // every resource for every line.
@@ -364,7 +369,7 @@ std::unordered_map<std::string, std::string> RunResourceNames;
 std::unordered_map<std::string, int32_t> RunResourceIds;
 
 // A failure pending from the reading stays pending: the first line is judged by it.
-void RememberChargeElementTasks(msp::Application& app) {
+void RememberRunLookups(msp::Application& app) {
     const platform::automation::ErrObject pending = Err();
     RunChargeElementTasks.clear();
     for (const msp::Task& t : app.ActiveProject().Tasks().Snapshot())
@@ -377,14 +382,14 @@ void RememberChargeElementTasks(msp::Application& app) {
         RunResourceIds.emplace(r.Name(), r.Id());
     }
     Err() = pending;
-    RunRemembersChargeElements = true;
+    RunRemembersLookups = true;
 }
 
-void ForgetChargeElementTasks() {
+void ForgetRunLookups() {
     RunChargeElementTasks.clear();
     RunResourceNames.clear();
     RunResourceIds.clear();
-    RunRemembersChargeElements = false;
+    RunRemembersLookups = false;
 }
 
 } // namespace
@@ -392,7 +397,7 @@ void ForgetChargeElementTasks() {
 msp::Task FindChargeElementTask(const std::string& code) {
     msp::Application* app = App();
     if (!app) return {};
-    if (RunRemembersChargeElements) {
+    if (RunRemembersLookups) {
         const auto hit = RunChargeElementTasks.find(code);
         if (hit != RunChargeElementTasks.end()) {
             const std::string held = hit->second.Text(1);
@@ -409,7 +414,7 @@ bool FindResourceByCode(const std::string& code, std::string& resourceName) {
     msp::Application* app = App();
     if (!app) return false;
     const std::string wanted = Trim(code);
-    if (RunRemembersChargeElements) {
+    if (RunRemembersLookups) {
         const auto hit = RunResourceNames.find(wanted);
         if (hit == RunResourceNames.end()) return false;
         resourceName = hit->second;
@@ -502,7 +507,8 @@ void ReturnToWaiting(KovaBudget& budget, const std::string& costType, const std:
         return;
     }
     // The journal's read of the line is settled: a cut-off run leaves the line as Kova has it.
-    JournalAnswer(JournalRecord(kJournalReturnedLine).Set("ce", Trim(chargeElement)).Set("type", type).Set("line", number));
+    JournalAnswer(
+        JournalRecord(kJournalReturnedLine).Set("ce", Trim(chargeElement)).Set("type", type).Set("line", number));
 }
 
 // A number written as text by the creation, read back for a numeric field.
@@ -521,7 +527,7 @@ bool IsQuantityCostType(const std::string& costType) {
 
 // The resource's Id in the active plan, 0 when the plan has no resource of that name.
 int32_t ResourceIdByName(msp::Application& app, const std::string& name) {
-    if (RunRemembersChargeElements) {
+    if (RunRemembersLookups) {
         const auto hit = RunResourceIds.find(name);
         return hit == RunResourceIds.end() ? 0 : hit->second;
     }
@@ -576,7 +582,7 @@ void CreateBudgetLineTasksFromKova(bool materialAsSubTask, bool laborAsSubTask, 
         return;
     }
     RunDecimalSeparator = os::LocaleDecimalSeparator();
-    RememberChargeElementTasks(*app);
+    RememberRunLookups(*app);
     const bool asSubtask[] = {materialAsSubTask, laborAsSubTask, equipmentAsSubTask, subcontractingAsSubTask,
                               sundryAsSubTask};
     for (const std::shared_ptr<KovaDataObjects::KovaBudgetLine>& line : *RunBudget->KovaBudgetLines) {
@@ -616,7 +622,7 @@ void CreateBudgetLineTasksFromKova(bool materialAsSubTask, bool laborAsSubTask, 
     }
     RunBudget.reset();
     RunDecimalSeparator.clear();
-    ForgetChargeElementTasks();
+    ForgetRunLookups();
 }
 
 void AddBudgetLineAsSubtask(KovaBudget& budget, const std::string& chargeElement, const std::string& lineNumber,
@@ -863,7 +869,7 @@ const bool stateReset = AddProcessStateReset([] {
     RunChargeElementTasks.clear();
     RunResourceNames.clear();
     RunResourceIds.clear();
-    RunRemembersChargeElements = false;
+    RunRemembersLookups = false;
     RunBudget.reset();
 });
 } // namespace

@@ -43,8 +43,8 @@ bool JournalStep(const JournalRecord& record);
 bool JournalSteps(const std::vector<JournalRecord>& records);
 // Records Kova's answer to a step recorded before. It is in the file at once, so a killed run loses
 // nothing; answers go to the disk together, at most once a second and at JournalSync, as a database
-// groups its commits. An answer a stopped system lost leaves its step unanswered, which the next run looks up
-// in Kova.
+// groups its commits. An answer a stopped system lost leaves its step unanswered, which the next run
+// looks up in Kova.
 void JournalAnswer(const JournalRecord& record);
 void JournalSync();
 

@@ -149,8 +149,7 @@ grep -q '^Budget line of task ".*": Text8 holds "9", which is no link state (1, 
     hand-edited.log || fail "the line with an unknown link state was not logged: $(cat hand-edited.log)"
 # 9. A disconnect Kova took, whose plan could not be saved without its connection: the next command says
 # so and changes nothing on either side; Disconnect again finishes it and removes the journal.
-printf 'box Yes "Disconnect the active MsP Project from Kova ?"\nbox No contains "Would you like to view it now?"\n' \
-    >disconnect.script
+cp "$source/tools/winproj/testdata/disconnect.script" disconnect.script
 links() { sqlite3 erp/DEMO.db "select count(*) from external_schedule_link where external_schedule = 'Bridge.mpp'"; }
 [ "$(links)" = 1 ] || fail "the plan is not linked before the disconnect"
 # A journal that cannot be written (a folder in its place): nothing is asked of Kova, and the run says why.

@@ -197,8 +197,7 @@ check_browserdemo() {
         seq_no, cost_object, required_quantity from budget_line where ce_id = 'BR22' and seq_no in (1, 3, 5) order by seq_no)")" = \
         "1=STEELBM 90.0, 3=EXCAV 0.0, 5=LOADTEST 2.0" ] || fail "browserdemo: the ERP does not hold what was saved in the browser"
 }
-printf 'box Yes "Disconnect the active MsP Project from Kova ?"\nbox No contains "Would you like to view it now?"\n' \
-    >disconnect.script
+cp "$source/tools/winproj/testdata/disconnect.script" disconnect.script
 prepare_disconnect() {
     "$winproj" --script "$data/demo-connect.script" --run ConnectProject >/dev/null || fail "connect for disconnect"
 }
