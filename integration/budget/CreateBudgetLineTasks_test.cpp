@@ -161,6 +161,41 @@ TEST_P(RunResourcesTest, TheRunReadsThePlansResourcesOnceAndTakesTheFirstOfEachC
 
 INSTANTIATE_TEST_SUITE_P(EquipmentAsSubtasksOrAssignments, RunResourcesTest, ::testing::Bool());
 
+// The run walks the labour cost-object file once, not once per labour line: a file of many labour cost
+// objects would otherwise make the run grow with lines times cost objects. Each line still finds and
+// tells what its own walk would: the first record of its key, and a damaged record before it (or before
+// the end record, for a key the file lacks) logged at that line.
+TEST_F(BudgetLinesTest, TheRunWalksTheLabourFileOnceAndTellsWhatEachWalkTold) {
+    std::vector<test::LaborRecord> records;
+    for (int i = 1; i <= 200; ++i)
+        records.push_back({"", "X" + std::to_string(i), "Extra", "h"});
+    records.push_back({"", "W01", "Site hour", "h"});
+    records.push_back({"", "DAMAGED", "", "h"});
+    records.push_back({"P1", "W01", "Project site hour", "h"});
+    records.push_back({"P1", "W01", "Second project site hour", "h"});
+    WriteLaborFile(records);
+    DamageRecord(GetLcoFilePath(), LaborCostObjectRecord::kLength, 202);
+    const int64_t before = platform::os::RandomFile::RecordsRead();
+    CreateBudgetLineTasksFromKova(true, true, true, true, true);
+    EXPECT_EQ(Err().Number, 0) << Err().Description;
+    const int64_t read = platform::os::RandomFile::RecordsRead() - before;
+    EXPECT_LE(read, static_cast<int64_t>(records.size()) + 1) << read << " records read";
+    // Lines of LAB.W01 stand before the damaged record; the line of LAB.P1.W01 and the one of LAB.W02,
+    // which the file lacks, come after it: two lines tell it.
+    const std::string log = LogText();
+    const std::string damaged = "The file " + GetLcoFilePath() + " is damaged: record 202 is not text.";
+    int told = 0;
+    for (size_t at = log.find(damaged); at != std::string::npos; at = log.find(damaged, at + 1))
+        ++told;
+    EXPECT_EQ(told, 2) << log;
+    EXPECT_EQ(Resources(Holder("A100_2_5")), "");
+    EXPECT_TRUE(Holder("A100_2_5"));
+    EXPECT_TRUE(Holder("A100_2_4"));
+    EXPECT_FALSE(Holder("A200_2_3"));
+    EXPECT_THAT(log, HasSubstr("Cost Object: LAB.W02 not present in MsProject. Cannot create  Budget line3 linked to "
+                               "the ChargeElement &A200 in MS Project.\r\n"));
+}
+
 TEST_F(BudgetLinesTest, AsAssignmentsLinesGoOnTheirChargeElementTask) {
     CreateBudgetLineTasksFromKova(false, false, false, false, false);
     EXPECT_EQ(Err().Number, 0) << Err().Description;

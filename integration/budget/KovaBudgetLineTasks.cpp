@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -362,6 +363,40 @@ namespace {
 // walked again.
 std::map<std::string, msp::Task> RunChargeElementTasks;
 bool RunRemembersLookups = false;
+// What a walk of the labour cost-object file finds for any key: the name of the first record of each key
+// before the walk stops (at the first record of a project code with a dot), with its record number, and
+// the first damaged record before that stop.
+struct LaborFileWalk {
+    bool opened = false;
+    int32_t firstDamaged = 0; // 0: none
+    std::unordered_map<std::string, std::pair<int32_t, std::string>> firstOfKey;
+};
+
+LaborFileWalk WalkLaborFile(const std::string& path) {
+    LaborFileWalk walk;
+    os::RandomFile file;
+    if (!file.Open(path, LaborCostObjectRecord::kLength, os::RandomAccess::Read)) return walk;
+    walk.opened = true;
+    os::FixedRecord record(LaborCostObjectRecord::kLength);
+    for (int32_t number = 1; file.Get(record); ++number) {
+        const std::string project = Trim(record.Text(LaborCostObjectRecord::Project));
+        if (project.find('.') != std::string::npos) break;
+        if (!IsTextRecord(record.Bytes())) {
+            if (walk.firstDamaged == 0) walk.firstDamaged = number;
+            continue;
+        }
+        const std::string own = Trim(record.Text(LaborCostObjectRecord::Code));
+        const std::string key = project.empty() ? own : project + "." + own;
+        walk.firstOfKey.try_emplace(key, number,
+                                    "LAB." + (project.empty() ? std::string() : project + ".") + own + " " +
+                                        Trim(record.Text(LaborCostObjectRecord::Description)));
+    }
+    return walk;
+}
+
+// The file does not change while a run places its lines (the connect writes it before): the run walks
+// it once, not once per labour line.
+std::optional<LaborFileWalk> RunLaborFile;
 // The plan's resources do not change while the run places its lines (the connect brings them in before,
 // the run adds none): the run takes the name of the first resource of each code once, instead of walking
 // every resource for every line.
@@ -372,6 +407,7 @@ std::unordered_map<std::string, int32_t> RunResourceIds;
 void RememberRunLookups(msp::Application& app) {
     const platform::automation::ErrObject pending = Err();
     RunChargeElementTasks.clear();
+    RunLaborFile.reset();
     for (const msp::Task& t : app.ActiveProject().Tasks().Snapshot())
         if (t && !t.Text(1).empty()) RunChargeElementTasks.emplace(t.Text(1), t);
     RunResourceNames.clear();
@@ -387,6 +423,7 @@ void RememberRunLookups(msp::Application& app) {
 
 void ForgetRunLookups() {
     RunChargeElementTasks.clear();
+    RunLaborFile.reset();
     RunResourceNames.clear();
     RunResourceIds.clear();
     RunRemembersLookups = false;
@@ -429,31 +466,24 @@ bool FindResourceByCode(const std::string& code, std::string& resourceName) {
     return false;
 }
 
+
 bool FindLaborCostObjectInFile(const std::string& code, std::string& resourceName) {
     const std::string path = GetLcoFilePath();
     if (path.empty()) return Err().Clear(), false;
-    os::RandomFile file;
-    if (!file.Open(path, LaborCostObjectRecord::kLength, os::RandomAccess::Read)) return Err().Clear(), false;
-    const std::string wanted = Trim(code);
-    os::FixedRecord record(LaborCostObjectRecord::kLength);
-    bool damageLogged = false;
-    for (int32_t number = 1; file.Get(record); ++number) {
-        const std::string project = Trim(record.Text(LaborCostObjectRecord::Project));
-        if (project.find('.') != std::string::npos) break;
-        if (!IsTextRecord(record.Bytes())) {
-            if (!damageLogged) PrintLog(DamagedSideFileText(path, number));
-            damageLogged = true;
-            continue;
-        }
-        const std::string own = Trim(record.Text(LaborCostObjectRecord::Code));
-        const std::string recordKey = project.empty() ? own : project + "." + own;
-        if (recordKey != wanted) continue;
-        resourceName = "LAB." + (project.empty() ? std::string() : project + ".") + own + " " +
-                       Trim(record.Text(LaborCostObjectRecord::Description));
-        return true;
+    std::optional<LaborFileWalk> once;
+    std::optional<LaborFileWalk>& walk = RunRemembersLookups ? RunLaborFile : once;
+    if (!walk) walk = WalkLaborFile(path);
+    if (!walk->opened) return Err().Clear(), false;
+    // As a walk that stops at the key's first record: a damaged record before it is told.
+    const auto hit = walk->firstOfKey.find(Trim(code));
+    const int32_t stop = hit == walk->firstOfKey.end() ? INT32_MAX : hit->second.first;
+    if (walk->firstDamaged != 0 && walk->firstDamaged < stop) PrintLog(DamagedSideFileText(path, walk->firstDamaged));
+    if (hit == walk->firstOfKey.end()) {
+        Err().Clear();
+        return false;
     }
-    Err().Clear();
-    return false;
+    resourceName = hit->second.second;
+    return true;
 }
 
 int32_t BudgetLineSubtaskPosition(const msp::Task& ceTask) {
@@ -869,6 +899,7 @@ const bool stateReset = AddProcessStateReset([] {
     RunChargeElementTasks.clear();
     RunResourceNames.clear();
     RunResourceIds.clear();
+    RunLaborFile.reset();
     RunRemembersLookups = false;
     RunBudget.reset();
 });

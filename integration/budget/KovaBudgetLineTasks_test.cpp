@@ -222,6 +222,7 @@ TEST_F(BudgetLineFieldsTest, AResourceIsFoundByItsWholeCodeOnly) {
 TEST_F(BudgetLineFieldsTest, LabourCostObjectsAreLookedUpInTheFile) {
     WriteLaborFile({{"", "W01", "Site hour", "h"},
                     {"P1", "W01", "Site hour of P1", "h"},
+                    {"", "W01", "A second record of the key", "h"},
                     {"P1", "W02", "Night hour", "h"},
                     {".", "", "", ""},
                     {"", "W09", "After the end record", "h"}});

@@ -88,6 +88,14 @@ bool RandomFile::Put(int32_t recordNumber, const FixedRecord& record) {
     return true;
 }
 
+namespace {
+int64_t recordsRead = 0;
+} // namespace
+
+int64_t RandomFile::RecordsRead() {
+    return recordsRead;
+}
+
 bool RandomFile::Get(FixedRecord& record) {
     return Get(static_cast<int32_t>(next_), record);
 }
@@ -108,6 +116,7 @@ bool RandomFile::Get(int32_t recordNumber, FixedRecord& record) {
     off_t at = static_cast<off_t>(recordNumber - 1) * static_cast<off_t>(length_);
     if (::pread(fd_, bytes.data(), bytes.size(), at) != static_cast<ssize_t>(bytes.size())) return false;
     record.Bytes() = std::move(bytes);
+    ++recordsRead;
     return true;
 }
 

@@ -37,6 +37,9 @@ public:
     int64_t Lof() const;
     int32_t RecordCount() const;
 
+    // Records read by every file of the process, for tests that count how often a file is walked.
+    static int64_t RecordsRead();
+
 private:
     bool Usable(bool forWriting) const;
     int fd_ = -1;
