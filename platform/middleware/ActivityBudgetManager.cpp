@@ -146,20 +146,27 @@ Variant CostObjectDescription(Database& db, int t, const std::string& owner, con
 }
 
 // Lines of a cost type as stored, with their answered-only values filled in.
+// Lines handed out to the caller, or kept by the call itself to compare with what it was sent (neither
+// their description nor their order matters there).
+enum class LineUse { HandedOut, Kept };
+
 std::vector<EntityPtr> LoadLines(Database& db, int t, const std::string& where, std::vector<Variant> values,
-                                 const std::string& origin) {
+                                 const std::string& origin, LineUse use = LineUse::HandedOut) {
     values.emplace_back(t);
     const EntityKind& kind = BudgetLineKind(t);
-    // The cost object's description comes with each line, in the same query (as CostObjectDescription
-    // finds it).
+    // The cost object's description comes with each line handed out, in the same query (as
+    // CostObjectDescription finds it), and the lines come in the structure's order.
     const std::string sql =
-        "SELECT " + kind.ColumnList() +
-        ", (SELECT o.description FROM cost_object o WHERE o.kind = '" + NamesOf(t).costObjectKind +
-        "' AND trim(o.project_id, ' ') = trim(budget_line.cost_object_project, ' ') AND trim(o.code, ' ') = "
-        "trim(budget_line.cost_object, ' ')) AS Description FROM " + kind.table + " WHERE " + where +
-        " AND cost_type = ? ORDER BY (SELECT c.sort FROM charge_element c WHERE c.project_id = "
-        "budget_line.project_id AND c.plan_id = budget_line.plan_id AND c.ce_id = budget_line.ce_id), ce_id, "
-        "seq_no";
+        use == LineUse::Kept
+            ? "SELECT " + kind.ColumnList() + " FROM " + kind.table + " WHERE " + where + " AND cost_type = ?"
+            : "SELECT " + kind.ColumnList() +
+                  ", (SELECT o.description FROM cost_object o WHERE o.kind = '" + NamesOf(t).costObjectKind +
+                  "' AND trim(o.project_id, ' ') = trim(budget_line.cost_object_project, ' ') AND trim(o.code, "
+                  "' ') = trim(budget_line.cost_object, ' ')) AS Description FROM " + kind.table + " WHERE " +
+                  where +
+                  " AND cost_type = ? ORDER BY (SELECT c.sort FROM charge_element c WHERE c.project_id = "
+                  "budget_line.project_id AND c.plan_id = budget_line.plan_id AND c.ce_id = budget_line.ce_id), "
+                  "ce_id, seq_no";
     auto lines = QueryEntities(db, kind, sql, values, origin);
     for (auto& line : lines) {
         Equip(*line, t);
@@ -491,7 +498,7 @@ Variant ActivityBudgetManager::Update(int t, CallArgs& a) {
         linked = LoadLines(db, t,
                            "trim(project_id, ' ') = ? AND trim(plan_id, ' ') = ? AND schedule_link = ? AND "
                            "trim(external_schedule, ' ') = ?",
-                           {project, plan, kLinked, file}, progId());
+                           {project, plan, kLinked, file}, progId(), LineUse::Kept);
         for (const auto& line : linked)
             linkedByKey.emplace(std::make_pair(Trimmed(*line, "ChargeElementID"), CLng(line->Value("SequenceNumber"))),
                                 line);

@@ -23,7 +23,22 @@ void JavaDate::Set(int& field, int value) {
     if (TestControl::Instance().DateRollover()) Normalize();
 }
 
+namespace {
+bool IsLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+// Whether the fields already name a moment as they stand, so that carrying over would change none.
+bool InRange(int year, int month, int day, int hour, int minute, int second) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
+    const int days = kDays[month - 1] + (month == 2 && IsLeapYear(year) ? 1 : 0);
+    return day <= days && hour >= 0 && hour < 24 && minute >= 0 && minute < 60 && second >= 0 && second < 60;
+}
+} // namespace
+
 void JavaDate::Normalize() {
+    if (InRange(year, month, day, hour, minute, second)) return;
     DateParts p = SplitDate(Date::FromParts(year, month, day, hour, minute, second));
     year = p.year;
     month = p.month;

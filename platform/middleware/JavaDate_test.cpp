@@ -46,6 +46,57 @@ TEST_F(JavaDateTest, SettersCarryOverAtOnceUnlessRolloverIsOff) {
     EXPECT_EQ(CLng(Call(raw, "gethours")), 24);
 }
 
+// Each setter carries over at the edges of its field: the last day of each kind of month and of
+// February in leap and common years, and the first value past each time field.
+TEST_F(JavaDateTest, ASetterCarriesOverExactlyPastTheEdgeOfItsField) {
+    struct Case {
+        int year, month, day; // as the date object is set: year from 1900, month from 0
+        const char* member;
+        int value;
+        const char* stamp;
+    } cases[] = {
+        {124, 1, 1, "setDate", 29, "20240229080000"},  {124, 1, 1, "setDate", 30, "20240301080000"},
+        {123, 1, 1, "setDate", 28, "20230228080000"},  {123, 1, 1, "setDate", 29, "20230301080000"},
+        {100, 1, 1, "setDate", 29, "20000229080000"},  {200, 1, 1, "setDate", 29, "21000301080000"},
+        {124, 3, 1, "setDate", 30, "20240430080000"},  {124, 3, 1, "setDate", 31, "20240501080000"},
+        {124, 11, 1, "setDate", 31, "20241231080000"}, {124, 11, 1, "setDate", 32, "20250101080000"},
+        {124, 0, 1, "setDate", 0, "20231231080000"},   {124, 0, 1, "setMonth", 11, "20241201080000"},
+        {124, 0, 1, "setMonth", 12, "20250101080000"}, {124, 0, 1, "setMonth", -1, "20231201080000"},
+        {124, 0, 1, "setHours", 23, "20240101230000"}, {124, 0, 1, "setHours", 24, "20240102000000"},
+        {124, 0, 1, "setHours", -1, "20231231230000"}, {124, 0, 1, "setMinutes", 59, "20240101085900"},
+        {124, 0, 1, "setMinutes", 60, "20240101090000"}, {124, 0, 1, "setSeconds", 59, "20240101080059"},
+        {124, 0, 1, "setSeconds", 60, "20240101080100"}, {124, 0, 1, "setSeconds", -1, "20240101075959"},
+    };
+    erp.Control().SetNow(Date::FromParts(2024, 1, 1, 8));
+    for (const Case& c : cases) {
+        Object d = Fresh();
+        Set(d, "setDate", 1);
+        Set(d, "setYear", c.year);
+        Set(d, "setMonth", c.month);
+        Set(d, "setDate", c.day);
+        Set(d, c.member, c.value);
+        EXPECT_EQ(JavaDateStamp(d), c.stamp) << c.member << " " << c.value << " in " << 1900 + c.year << "-"
+                                             << c.month + 1;
+    }
+}
+
+// Past the last day of any month of two centuries the day carries into the next month exactly as the
+// automation date counts the days, leap years and centuries included.
+TEST_F(JavaDateTest, TheLastDaysOfEveryMonthCarryOverAsTheCalendarDoes) {
+    erp.Control().SetNow(Date::FromParts(2024, 1, 1, 8));
+    for (int year = 1896; year <= 2104; ++year)
+        for (int month = 1; month <= 12; ++month)
+            for (int day = 28; day <= 32; ++day) {
+                Object d = Fresh();
+                Set(d, "setDate", 1);
+                Set(d, "setYear", year - 1900);
+                Set(d, "setMonth", month - 1);
+                Set(d, "setDate", day);
+                ASSERT_EQ(JavaDateStamp(d), StampOf(Date::FromParts(year, month, day, 8)))
+                    << year << "-" << month << "-" << day;
+            }
+}
+
 TEST_F(JavaDateTest, StampsGoInAndOut) {
     EXPECT_TRUE(MakeJavaDate("").IsNothing());
     EXPECT_TRUE(MakeJavaDate("2024").IsNothing());
