@@ -1,5 +1,6 @@
 #include "platform/middleware/ActivityBudgetManager.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <utility>
@@ -145,29 +146,51 @@ Variant CostObjectDescription(Database& db, int t, const std::string& owner, con
                      {NamesOf(t).costObjectKind, TrimBlanks(owner), TrimBlanks(code)});
 }
 
-// Lines of a cost type as stored, with their answered-only values filled in.
-// Lines handed out to the caller, or kept by the call itself to compare with what it was sent (neither
-// their description nor their order matters there).
-enum class LineUse { HandedOut, Kept };
+// Lines of a cost type as stored, with their answered-only values filled in:
+// - handed out to the caller: each with its cost object's description (as CostObjectDescription finds
+//   it), in the structure's order;
+// - of one charge element: the same; the lines of one element are in the order of their numbers, taken
+//   here rather than by the query's sort (a query per line is too small to pay for one). Keys that differ
+//   only by their padding are different elements: those lines are ordered by the query as above;
+// - kept by the call itself to compare with what it was sent: neither description nor order matters.
+enum class LineUse { HandedOut, OfOneElement, Kept };
+
+bool OfOneStoredElement(const std::vector<EntityPtr>& lines) {
+    for (const auto& line : lines)
+        if (line->Text("ProjectID") != lines.front()->Text("ProjectID") ||
+            line->Text("PlanID") != lines.front()->Text("PlanID") ||
+            line->Text("ChargeElementID") != lines.front()->Text("ChargeElementID"))
+            return false;
+    return true;
+}
 
 std::vector<EntityPtr> LoadLines(Database& db, int t, const std::string& where, std::vector<Variant> values,
                                  const std::string& origin, LineUse use = LineUse::HandedOut) {
     values.emplace_back(t);
     const EntityKind& kind = BudgetLineKind(t);
-    // The cost object's description comes with each line handed out, in the same query (as
-    // CostObjectDescription finds it), and the lines come in the structure's order.
-    const std::string sql =
-        use == LineUse::Kept
-            ? "SELECT " + kind.ColumnList() + " FROM " + kind.table + " WHERE " + where + " AND cost_type = ?"
-            : "SELECT " + kind.ColumnList() +
-                  ", (SELECT o.description FROM cost_object o WHERE o.kind = '" + NamesOf(t).costObjectKind +
-                  "' AND trim(o.project_id, ' ') = trim(budget_line.cost_object_project, ' ') AND trim(o.code, "
-                  "' ') = trim(budget_line.cost_object, ' ')) AS Description FROM " + kind.table + " WHERE " +
-                  where +
-                  " AND cost_type = ? ORDER BY (SELECT c.sort FROM charge_element c WHERE c.project_id = "
-                  "budget_line.project_id AND c.plan_id = budget_line.plan_id AND c.ce_id = budget_line.ce_id), "
-                  "ce_id, seq_no";
-    auto lines = QueryEntities(db, kind, sql, values, origin);
+    const std::string columns = "SELECT " + kind.ColumnList();
+    const std::string described =
+        std::string(", (SELECT o.description FROM cost_object o WHERE o.kind = '") + NamesOf(t).costObjectKind +
+        "' AND trim(o.project_id, ' ') = trim(budget_line.cost_object_project, ' ') AND trim(o.code, ' ') = "
+        "trim(budget_line.cost_object, ' ')) AS Description";
+    const std::string from = " FROM " + kind.table + " WHERE " + where + " AND cost_type = ?";
+    const std::string ordered = " ORDER BY (SELECT c.sort FROM charge_element c WHERE c.project_id = "
+                                "budget_line.project_id AND c.plan_id = budget_line.plan_id AND c.ce_id = "
+                                "budget_line.ce_id), ce_id, seq_no";
+    std::vector<EntityPtr> lines;
+    if (use == LineUse::Kept) {
+        lines = QueryEntities(db, kind, columns + from, values, origin);
+    } else if (use == LineUse::OfOneElement) {
+        lines = QueryEntities(db, kind, columns + described + from, values, origin);
+        if (OfOneStoredElement(lines))
+            std::stable_sort(lines.begin(), lines.end(), [](const EntityPtr& a, const EntityPtr& b) {
+                return CLng(a->Value("SequenceNumber")) < CLng(b->Value("SequenceNumber"));
+            });
+        else
+            lines = QueryEntities(db, kind, columns + described + from + ordered, values, origin);
+    } else {
+        lines = QueryEntities(db, kind, columns + described + from + ordered, values, origin);
+    }
     for (auto& line : lines) {
         Equip(*line, t);
         if (line->Value("Description").IsEmpty()) line->SetValue("Description", std::string());
@@ -389,7 +412,7 @@ bool ActivityBudgetManager::AnswerOwn(std::string_view name, CallKind, std::span
                                                    "= '' OR trim(external_schedule, ' ') = ?)",
                           {TrimBlanks(a.String(0)), TrimBlanks(a.String(1)), TrimBlanks(a.String(2)),
                            kWaiting, listedFile_[t]},
-                          progId());
+                          progId(), LineUse::OfOneElement);
             Track(lines);
             iterated_.insert(iterated_.end(), lines.begin(), lines.end());
             result = Variant();
@@ -399,7 +422,7 @@ bool ActivityBudgetManager::AnswerOwn(std::string_view name, CallKind, std::span
             auto lines = LoadLines(Db(), t, std::string(kLineKeys) + " AND seq_no = ? AND schedule_link = ?",
                                    {TrimBlanks(a.String(0)), TrimBlanks(a.String(1)), TrimBlanks(a.String(2)),
                                     a.Long(3), kLinked},
-                                   progId());
+                                   progId(), LineUse::OfOneElement);
             Object line = lines.empty() ? Object() : Object(lines.front());
             Object reference = MakeAnswers("ActivityBudget." + w + "BudgetLineReference", progId(),
                                            {{"get" + w + "BudgetLine", Variant(line)}});
@@ -412,7 +435,7 @@ bool ActivityBudgetManager::AnswerOwn(std::string_view name, CallKind, std::span
                         ce = TrimBlanks(a.String(2));
             int32_t seq = a.Long(3);
             auto lines = LoadLines(Db(), t, std::string(kLineKeys) + " AND seq_no = ?",
-                                   {project, plan, ce, seq}, progId());
+                                   {project, plan, ce, seq}, progId(), LineUse::OfOneElement);
             if (lines.empty())
                 throw Failure(failures::NotFound, "The " + w + " budget line " + std::to_string(seq) +
                                                       " of charge element " + ce + " does not exist.");
@@ -519,7 +542,8 @@ Variant ActivityBudgetManager::Update(int t, CallArgs& a) {
         if (auto hit = linkedByKey.find({ce, seqNo}); hit != linkedByKey.end())
             found.push_back(hit->second);
         else
-            found = LoadLines(db, t, std::string(kLineKeys) + " AND seq_no = ?", {project, plan, ce, seqNo}, progId());
+            found = LoadLines(db, t, std::string(kLineKeys) + " AND seq_no = ?", {project, plan, ce, seqNo}, progId(),
+                              LineUse::OfOneElement);
         if (found.empty() || CLng(found.front()->Value("ScheduleLink")) != kLinked) {
             report(1, project, plan, ce, seqNo, "The budget line is no longer linked to the plan.");
             continue;

@@ -117,6 +117,43 @@ TEST_F(ActivityBudgetManagerTest, APlanIsOfferedTheWaitingLinesOfItsSubtreeAndFi
     EXPECT_FALSE(Linked("Sundry", "A", 3).IsNothing());
 }
 
+// The lines of one charge element come in the order of their numbers, whatever order they were stored
+// in; an element whose key differs only by its padding is another element, in its place in the structure.
+// The list of an element, its line for a refresh and a line shown alone all answer so.
+TEST_F(ActivityBudgetManagerTest, TheLinesOfAnElementComeInTheOrderOfTheirNumbersAndPlaces) {
+    {
+        std::unique_ptr<Database> db = erp.Open();
+        db->Exec("UPDATE charge_element SET sort = 5 WHERE ce_id = 'A'");
+        db->Exec("INSERT INTO charge_element(project_id, plan_id, ce_id, ce_type, sort) "
+                 "VALUES ('P1', 'PL', 'A ', 4, 2), ('P1', 'PL', ' A', 4, 9)");
+        for (const char* values : {"'A', 9", "'A', 4", "' A', 1", "'A', 6", "'A ', 7", "'A ', 1"})
+            db->Exec(std::string("INSERT INTO budget_line(project_id, plan_id, ce_id, seq_no, cost_type, "
+                                 "cost_object, schedule_link) VALUES ('P1', 'PL', ") +
+                     values + ", 5, 'PERMIT', 2)");
+    }
+    auto listed = [&](const std::string& ce) {
+        Variant project = std::string("P1"), plan = std::string("PL"), element = ce, one = int32_t(1);
+        Call(manager, "addListSundryBudgetLine", {ByRef(project), ByRef(plan), ByVal(element), ByRef(one)});
+        Object iterator = ObjectOf(Call(manager, "getIterator"));
+        std::string out;
+        while (CBool(Call(iterator, "hasMoreElements"))) {
+            Object line = ObjectOf(Call(iterator, "nextelement"));
+            out += "[" + CStr(Call(line, "getChargeElementID")) + "]" + CStr(Call(line, "getSequenceNumber")) + " ";
+        }
+        Call(manager, "releaseAll");
+        return out;
+    };
+    EXPECT_EQ(listed("A"), "[A ]1 [A ]7 [A]4 [A]6 [A]9 [ A]1 ");
+    // Only the element's own lines, in their order, where no other element shares its key.
+    {
+        std::unique_ptr<Database> db = erp.Open();
+        db->Exec("DELETE FROM budget_line WHERE ce_id IN ('A ', ' A')");
+    }
+    EXPECT_EQ(listed("A"), "[A]4 [A]6 [A]9 ");
+    EXPECT_EQ(listed(" A "), "[A]4 [A]6 [A]9 ");
+    ASSERT_EQ(Err().Number, 0) << Err().Description;
+}
+
 // A backend made before its keys were indexed without their padding still opens, and gains each index
 // then: every budget line read or created looks its charge element, cost object, employee or trade group
 // up by those keys, and without the index each look-up reads the whole table.
