@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <unordered_set>
 
 #include "dataobjects/Main.h"
 #include "dataobjects/Proc.h"
@@ -209,6 +210,7 @@ void KovaBudget::getAllBudgetLines(std::string& BOIConnector, std::string MsProj
                 if (page) Assign(size, [&] { return CLng(Call(page, sizeGetter)); });
                 if (page && size != 0) {
                     Collection<KovaData> charges;
+                    std::unordered_set<std::string> chargeCodes; // the trimmed codes of `charges`
                     Collection<KovaBudgetLine> pageLines;
                     for (int32_t i = 0; i < CLng(Call(page, sizeGetter)); ++i) {
                         Variant index = i;
@@ -223,8 +225,8 @@ void KovaBudget::getAllBudgetLines(std::string& BOIConnector, std::string MsProj
                             auto charge = std::make_shared<KovaData>();
                             charge->Code = ce;
                             charges.push_back(charge);
-                        } else if (std::none_of(charges.begin(), charges.end(),
-                                                [&](const auto& c) { return Trim(c->Code) == ce; })) {
+                            chargeCodes.insert(ce);
+                        } else if (chargeCodes.insert(ce).second) {
                             auto charge = std::make_shared<KovaData>();
                             charge->Code = ce;
                             charges.push_back(charge);
