@@ -458,13 +458,20 @@ void ActivityBudgetManager::ApplyInsert(Database& db, Entity& line) {
     std::string refusal = ResolveCostObject(db, t, line, CStr(keys[0]));
     if (refusal.empty() && t == 2) refusal = ResolvePerson(db, line);
     if (!refusal.empty()) throw Failure(failures::Refused, refusal);
-    if (!line.Touched("Unit") || line.Text("Unit").empty()) {
-        Variant unit =
-            db.Scalar("SELECT unit FROM cost_object WHERE kind = ? AND trim(project_id, ' ') = ? AND "
-                      "trim(code, ' ') = ?",
-                      {NamesOf(t).costObjectKind, line.Text("CostObjectProject"), line.Text("CostObject")});
-        line.SetValue("Unit", unit.IsEmpty() ? Variant(std::string()) : unit);
+    // The cost object's unit (unless the line brings one) and description, read together.
+    Variant unit, description;
+    {
+        Statement st = db.Prepare("SELECT unit, description FROM cost_object WHERE kind = ? AND "
+                                  "trim(project_id, ' ') = ? AND trim(code, ' ') = ?");
+        st.BindAll({NamesOf(t).costObjectKind, TrimBlanks(line.Text("CostObjectProject")),
+                    TrimBlanks(line.Text("CostObject"))});
+        if (st.Step()) {
+            unit = st.Value(0);
+            description = st.Value(1);
+        }
     }
+    if (!line.Touched("Unit") || line.Text("Unit").empty())
+        line.SetValue("Unit", unit.IsEmpty() ? Variant(std::string()) : unit);
     // Sequence numbers are unique within the charge element, over all cost types.
     Variant last = db.Scalar(
         "SELECT max(seq_no) FROM budget_line WHERE project_id = ? AND plan_id = ? AND ce_id = ?", keys);
@@ -473,8 +480,6 @@ void ActivityBudgetManager::ApplyInsert(Database& db, Entity& line) {
     line.SetValue("ChargeElementID", keys[2]);
     line.SetValue("SequenceNumber", (last.IsEmpty() ? 0 : CLng(last)) + 1);
     line.SetValue("CostType", t);
-    Variant description =
-        CostObjectDescription(db, t, line.Text("CostObjectProject"), line.Text("CostObject"));
     line.SetValue("Description", description.IsEmpty() ? Variant(std::string()) : description);
     line.SetValue("ItemCode", EncodeItemCode(line.Text("CostObjectProject"), line.Text("CostObject")));
     InsertEntity(db, line);

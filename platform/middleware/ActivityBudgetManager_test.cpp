@@ -117,6 +117,45 @@ TEST_F(ActivityBudgetManagerTest, APlanIsOfferedTheWaitingLinesOfItsSubtreeAndFi
     EXPECT_FALSE(Linked("Sundry", "A", 3).IsNothing());
 }
 
+// A labour line is created only for an employee or trade group the backend holds; the refusal names it,
+// and nothing is written.
+TEST_F(ActivityBudgetManagerTest, ALabourLineOfAnUnknownPersonIsRefused) {
+    struct Case {
+        const char* setter;
+        const char* code;
+        const char* refusal; // "" when the line is created
+    } cases[] = {
+        {"setEmployee", "NOBODY", "There is no employee NOBODY."},
+        {"setTradeGroup", "NOONE", "There is no trade group NOONE."},
+        {"setTradeGroup", " CARP ", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        const int64_t before = CLng(erp.Open()->Scalar("SELECT count(*) FROM budget_line"));
+        Object line = CreateObject("ActivityBudget.LaborBudgetLine");
+        Call(line, "setLabor", {ByVal(std::string("ENG"))});
+        Call(line, "setQuantity", {ByVal(2.0)});
+        Call(line, c.setter, {ByVal(std::string(c.code))});
+        Call(line, "setProjectID", {ByVal(std::string("P1"))});
+        Call(line, "setPlanID", {ByVal(std::string("PL"))});
+        Call(line, "setChargeElementID", {ByVal(std::string("OUT"))});
+        Variant ref(line);
+        Call(manager, "Add", {ByRef(ref)});
+        Call(manager, "synchronize");
+        const int64_t after = CLng(erp.Open()->Scalar("SELECT count(*) FROM budget_line"));
+        if (*c.refusal) {
+            EXPECT_NE(Err().Number, 0);
+            EXPECT_NE(Err().Description.find(c.refusal), std::string::npos) << Err().Description;
+            EXPECT_EQ(after, before);
+        } else {
+            EXPECT_EQ(Err().Number, 0) << Err().Description;
+            EXPECT_EQ(after, before + 1);
+        }
+        Err().Clear();
+        Call(manager, "releaseAll");
+    }
+}
+
 // The lines of one charge element come in the order of their numbers, whatever order they were stored
 // in; an element whose key differs only by its padding is another element, in its place in the structure.
 // The list of an element, its line for a refresh and a line shown alone all answer so.
