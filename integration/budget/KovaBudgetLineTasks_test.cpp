@@ -243,6 +243,7 @@ TEST_F(BudgetLineFieldsTest, LabourCostObjectsAreLookedUpInTheFile) {
         EXPECT_EQ(FindLaborCostObjectInFile(c.code, name), c.found) << c.code;
         EXPECT_EQ(name, c.found ? c.name : "unchanged") << c.code;
     }
+    EXPECT_EQ(LogText().find("is damaged"), std::string::npos) << "no record of the file is damaged";
     std::filesystem::remove(GetLcoFilePath());
     std::string name;
     EXPECT_FALSE(FindLaborCostObjectInFile("W01", name));
@@ -252,13 +253,21 @@ TEST_F(BudgetLineFieldsTest, LabourCostObjectsAreLookedUpInTheFile) {
 // A damaged record is left out and the log names the file; the records around it are still found, also
 // one whose text uses the upper half of Windows-1252.
 TEST_F(BudgetLineFieldsTest, ADamagedLabourFileIsNamedInTheLog) {
-    WriteLaborFile({{"", "W01", "Site hour", "h"}, {"", "W02", "Night hour", "h"}, {"", "W03", "Kranstunde à 5 €", "h"}});
-    DamageRecord(GetLcoFilePath(), LaborCostObjectRecord::kLength, 2);
-    std::string name;
-    EXPECT_TRUE(FindLaborCostObjectInFile("W03", name));
-    EXPECT_EQ(name, "LAB.W03 Kranstunde à 5 €");
-    EXPECT_FALSE(FindLaborCostObjectInFile("W02", name));
-    EXPECT_NE(LogText().find("The file " + GetLcoFilePath() + " is damaged: record 2 is not text."), std::string::npos);
+    for (int damaged : {1, 2}) {
+        SCOPED_TRACE(damaged);
+        WriteLaborFile({{"", "W01", "Site hour", "h"}, {"", "W02", "Night hour", "h"}, {"", "W03", "Kranstunde à 5 €", "h"}});
+        DamageRecord(GetLcoFilePath(), LaborCostObjectRecord::kLength, damaged);
+        std::string name;
+        EXPECT_TRUE(FindLaborCostObjectInFile("W03", name));
+        EXPECT_EQ(name, "LAB.W03 Kranstunde à 5 €");
+        EXPECT_FALSE(FindLaborCostObjectInFile(damaged == 1 ? "W01" : "W02", name));
+    }
+    const std::string log = LogText();
+    for (int damaged : {1, 2})
+        EXPECT_NE(log.find("The file " + GetLcoFilePath() + " is damaged: record " + std::to_string(damaged) +
+                           " is not text."),
+                  std::string::npos)
+            << log;
 }
 
 TEST_F(BudgetLineFieldsTest, ANewSubtaskGoesAfterTheLastTaskOfTheSubtree) {
