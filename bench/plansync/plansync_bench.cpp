@@ -15,11 +15,14 @@
 //                                                                    "-": no run with new lines)
 //   --cost-objects N: N more cost objects of each kind and N more employees that no line names, as in
 //   budget-bench's fourth word.
+//   --write-seed FILE: only writes the ERP seed of that project to FILE (for `kova-erp create --seed`),
+//   as plansync_process.sh uses it to time the command as whole processes.
 // The machine folder goes under TMPDIR (else /tmp) and is removed at the end.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -122,13 +125,15 @@ int AddNewLines(msp::Project plan, int count, int round) {
 
 int main(int argc, char** argv) {
     using namespace Grantry;
-    std::filesystem::path expect;
+    std::filesystem::path expect, seedFile;
     std::vector<int> numbers;
     bool noNew = false;
     int extraCostObjects = 0;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--expect") == 0 && i + 1 < argc)
             expect = argv[++i];
+        else if (std::strcmp(argv[i], "--write-seed") == 0 && i + 1 < argc)
+            seedFile = argv[++i];
         else if (std::strcmp(argv[i], "--cost-objects") == 0 && i + 1 < argc)
             extraCostObjects = std::atoi(argv[++i]);
         else if (std::strcmp(argv[i], "-") == 0)
@@ -141,6 +146,19 @@ int main(int argc, char** argv) {
     std::vector<int> news(numbers.size() > 2 ? numbers.begin() + 2 : numbers.end(), numbers.end());
     if (numbers.size() <= 2 && !noNew) news = {1000, 10000};
 
+    if (!seedFile.empty()) {
+        // A machine laid out by kova-erp has the company's planning parameters only from its seed.
+        nlohmann::json seed = bench::MakeSeed(elements, lines, extraCostObjects);
+        seed["planningParameters"] = {{"transferEquipment", 1}, {"transferTradeGroups", 1}, {"transferEmployees", 1},
+                                      {"transferLabor", 1},     {"transferSubcontracting", 1},
+                                      {"transferSundry", 1},    {"transferMaterial", 1},
+                                      {"dateTypeForScheduling", 1}, {"currency", "EUR"},
+                                      {"defaultAvailabilityType", "STANDARD"}};
+        seed["availabilityTypes"] = nlohmann::json::array({{{"code", "STANDARD"}, {"description", "Standard"}}});
+        std::ofstream out(seedFile);
+        out << seed.dump();
+        return out ? 0 : 1;
+    }
     platform::os::TempKovaHome home;
     mw::RegisterMiddleware();
     KovaDataObjects::RegisterKovaDataObjects();
