@@ -466,7 +466,6 @@ bool FindResourceByCode(const std::string& code, std::string& resourceName) {
     return false;
 }
 
-
 bool FindLaborCostObjectInFile(const std::string& code, std::string& resourceName) {
     const std::string path = GetLcoFilePath();
     if (path.empty()) return Err().Clear(), false;
@@ -477,7 +476,8 @@ bool FindLaborCostObjectInFile(const std::string& code, std::string& resourceNam
     // As a walk that stops at the key's first record: a damaged record before it is told.
     const auto hit = walk->firstOfKey.find(Trim(code));
     const int32_t stop = hit == walk->firstOfKey.end() ? INT32_MAX : hit->second.first;
-    if (walk->firstDamaged != 0 && walk->firstDamaged < stop) PrintLog(DamagedSideFileText(path, walk->firstDamaged));
+    if (walk->firstDamaged != 0 && walk->firstDamaged < stop)
+        PrintLog(DamagedSideFileText(path, walk->firstDamaged));
     if (hit == walk->firstOfKey.end()) {
         Err().Clear();
         return false;

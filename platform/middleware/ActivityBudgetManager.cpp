@@ -149,9 +149,10 @@ Variant CostObjectDescription(Database& db, int t, const std::string& owner, con
 // Lines of a cost type as stored, with their answered-only values filled in:
 // - handed out to the caller: each with its cost object's description (as CostObjectDescription finds
 //   it), in the structure's order;
-// - of one charge element: the same; the lines of one element are in the order of their numbers, taken
-//   here rather than by the query's sort (a query per line is too small to pay for one). Keys that differ
-//   only by their padding are different elements: those lines are ordered by the query as above;
+// - of one charge element: the same; the lines of one element are put in the order of their numbers here
+//   rather than by the query (these queries find a line or a few, and a sort set up for each costs more
+//   than the rest of the query). Keys that differ only by their padding are different elements: such
+//   lines are ordered by the query as above;
 // - kept by the call itself to compare with what it was sent: neither description nor order matters.
 enum class LineUse { HandedOut, OfOneElement, Kept };
 

@@ -156,9 +156,9 @@ TEST_F(ActivityBudgetManagerTest, ALabourLineOfAnUnknownPersonIsRefused) {
     }
 }
 
-// The lines of one charge element come in the order of their numbers, whatever order they were stored
-// in; an element whose key differs only by its padding is another element, in its place in the structure.
-// The list of an element, its line for a refresh and a line shown alone all answer so.
+// The list of one charge element's lines gives them in the order of their numbers, whatever order they
+// were stored in; an element whose key differs only by its padding is another element, in its place in
+// the structure.
 TEST_F(ActivityBudgetManagerTest, TheLinesOfAnElementComeInTheOrderOfTheirNumbersAndPlaces) {
     {
         std::unique_ptr<Database> db = erp.Open();
