@@ -149,12 +149,13 @@ int main(int argc, char** argv) {
     if (!seedFile.empty()) {
         // A machine laid out by kova-erp has the company's planning parameters only from its seed.
         nlohmann::json seed = bench::MakeSeed(elements, lines, extraCostObjects);
-        seed["planningParameters"] = {{"transferEquipment", 1}, {"transferTradeGroups", 1}, {"transferEmployees", 1},
-                                      {"transferLabor", 1},     {"transferSubcontracting", 1},
-                                      {"transferSundry", 1},    {"transferMaterial", 1},
-                                      {"dateTypeForScheduling", 1}, {"currency", "EUR"},
-                                      {"defaultAvailabilityType", "STANDARD"}};
-        seed["availabilityTypes"] = nlohmann::json::array({{{"code", "STANDARD"}, {"description", "Standard"}}});
+        seed["planningParameters"] = {{"transferEquipment", 1},      {"transferTradeGroups", 1},
+                                      {"transferEmployees", 1},      {"transferLabor", 1},
+                                      {"transferSubcontracting", 1}, {"transferSundry", 1},
+                                      {"transferMaterial", 1},       {"dateTypeForScheduling", 1},
+                                      {"currency", "EUR"},           {"defaultAvailabilityType", "STANDARD"}};
+        seed["availabilityTypes"] =
+            nlohmann::json::array({{{"code", "STANDARD"}, {"description", "Standard"}}});
         std::ofstream out(seedFile);
         out << seed.dump();
         return out ? 0 : 1;

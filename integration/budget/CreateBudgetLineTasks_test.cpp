@@ -192,8 +192,9 @@ TEST_F(BudgetLinesTest, TheRunWalksTheLabourFileOnceAndTellsWhatEachWalkTold) {
     EXPECT_TRUE(Holder("A100_2_5"));
     EXPECT_TRUE(Holder("A100_2_4"));
     EXPECT_FALSE(Holder("A200_2_3"));
-    EXPECT_THAT(log, HasSubstr("Cost Object: LAB.W02 not present in MsProject. Cannot create  Budget line3 linked to "
-                               "the ChargeElement &A200 in MS Project.\r\n"));
+    EXPECT_THAT(
+        log, HasSubstr("Cost Object: LAB.W02 not present in MsProject. Cannot create  Budget line3 linked to "
+                       "the ChargeElement &A200 in MS Project.\r\n"));
 }
 
 TEST_F(BudgetLinesTest, AsAssignmentsLinesGoOnTheirChargeElementTask) {

@@ -255,7 +255,9 @@ TEST_F(BudgetLineFieldsTest, LabourCostObjectsAreLookedUpInTheFile) {
 TEST_F(BudgetLineFieldsTest, ADamagedLabourFileIsNamedInTheLog) {
     for (int damaged : {1, 2}) {
         SCOPED_TRACE(damaged);
-        WriteLaborFile({{"", "W01", "Site hour", "h"}, {"", "W02", "Night hour", "h"}, {"", "W03", "Kranstunde à 5 €", "h"}});
+        WriteLaborFile({{"", "W01", "Site hour", "h"},
+                        {"", "W02", "Night hour", "h"},
+                        {"", "W03", "Kranstunde à 5 €", "h"}});
         DamageRecord(GetLcoFilePath(), LaborCostObjectRecord::kLength, damaged);
         std::string name;
         EXPECT_TRUE(FindLaborCostObjectInFile("W03", name));

@@ -171,7 +171,8 @@ std::vector<EntityPtr> LoadLines(Database& db, int t, const std::string& where, 
     const EntityKind& kind = BudgetLineKind(t);
     const std::string columns = "SELECT " + kind.ColumnList();
     const std::string described =
-        std::string(", (SELECT o.description FROM cost_object o WHERE o.kind = '") + NamesOf(t).costObjectKind +
+        std::string(", (SELECT o.description FROM cost_object o WHERE o.kind = '") +
+        NamesOf(t).costObjectKind +
         "' AND trim(o.project_id, ' ') = trim(budget_line.cost_object_project, ' ') AND trim(o.code, ' ') = "
         "trim(budget_line.cost_object, ' ')) AS Description";
     const std::string from = " FROM " + kind.table + " WHERE " + where + " AND cost_type = ?";
@@ -548,8 +549,8 @@ Variant ActivityBudgetManager::Update(int t, CallArgs& a) {
         if (auto hit = linkedByKey.find({ce, seqNo}); hit != linkedByKey.end())
             found.push_back(hit->second);
         else
-            found = LoadLines(db, t, std::string(kLineKeys) + " AND seq_no = ?", {project, plan, ce, seqNo}, progId(),
-                              LineUse::OfOneElement);
+            found = LoadLines(db, t, std::string(kLineKeys) + " AND seq_no = ?", {project, plan, ce, seqNo},
+                              progId(), LineUse::OfOneElement);
         if (found.empty() || CLng(found.front()->Value("ScheduleLink")) != kLinked) {
             report(1, project, plan, ce, seqNo, "The budget line is no longer linked to the plan.");
             continue;

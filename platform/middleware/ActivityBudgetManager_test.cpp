@@ -177,7 +177,8 @@ TEST_F(ActivityBudgetManagerTest, TheLinesOfAnElementComeInTheOrderOfTheirNumber
         std::string out;
         while (CBool(Call(iterator, "hasMoreElements"))) {
             Object line = ObjectOf(Call(iterator, "nextelement"));
-            out += "[" + CStr(Call(line, "getChargeElementID")) + "]" + CStr(Call(line, "getSequenceNumber")) + " ";
+            out += "[" + CStr(Call(line, "getChargeElementID")) + "]" +
+                   CStr(Call(line, "getSequenceNumber")) + " ";
         }
         Call(manager, "releaseAll");
         return out;
