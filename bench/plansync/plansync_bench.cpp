@@ -156,6 +156,15 @@ int main(int argc, char** argv) {
                                       {"currency", "EUR"},           {"defaultAvailabilityType", "STANDARD"}};
         seed["availabilityTypes"] =
             nlohmann::json::array({{{"code", "STANDARD"}, {"description", "Standard"}}});
+        // Its calendars too: a working week of five days, eight hours each.
+        nlohmann::json week = nlohmann::json::array();
+        for (const char* day : {"2", "3", "4", "5", "6"}) {
+            week.push_back({{"day", day}, {"start", 800}, {"end", 1200}});
+            week.push_back({{"day", day}, {"start", 1300}, {"end", 1700}});
+        }
+        seed["standardWeeks"] = nlohmann::json::array({{{"availabilityType", "STANDARD"}, {"lines", week}}});
+        seed["calendars"] =
+            nlohmann::json::array({{{"code", "STD"}, {"start", "2024-01-01"}, {"end", "2027-12-31"}}});
         std::ofstream out(seedFile);
         out << seed.dump();
         return out ? 0 : 1;
