@@ -156,6 +156,68 @@ TEST_F(ActivityBudgetManagerTest, ALabourLineOfAnUnknownPersonIsRefused) {
     }
 }
 
+// An update answers 2 with the reason for a line that names an employee, trade group or cost object the
+// backend lacks, and leaves the stored line as it was; a line that is not linked to the plan answers 1.
+TEST_F(ActivityBudgetManagerTest, AnUpdateRefusesWhatTheBackendLacksAndLeavesTheLine) {
+    struct Case {
+        const char* type;
+        const char* costObjectSetter;
+        const char* costObject;
+        const char* personSetter; // nullptr: none
+        const char* person;
+        int32_t sequence;
+        int32_t answer;
+        const char* message;
+    } cases[] = {
+        {"Labor", "setLabor", "ENG", "setEmployee", "NOBODY", 5, 2, "There is no employee NOBODY."},
+        {"Labor", "setLabor", "ENG", "setTradeGroup", "NOONE", 5, 2, "There is no trade group NOONE."},
+        {"Material", "setItem", "NOSUCH", nullptr, "", 6, 2, "There is no MAT cost object NOSUCH."},
+        {"Material", "setItem", "SAND", nullptr, "", 99, 1, "The budget line is no longer linked to the plan."},
+    };
+    {
+        std::unique_ptr<Database> db = erp.Open();
+        db->Exec("INSERT INTO budget_line(project_id, plan_id, ce_id, seq_no, cost_type, cost_object, "
+                 "schedule_link, external_schedule, quantity) VALUES "
+                 "('P1', 'PL', 'A1', 5, 2, 'ENG', 3, 'Mine.mpp', 4), ('P1', 'PL', 'A1', 6, 1, 'SAND', 3, 'Mine.mpp', 4)");
+    }
+    auto stored = [&] {
+        return CStr(erp.Open()->Scalar("SELECT group_concat(seq_no || ':' || cost_object || ':' || employee || ':' || "
+                                       "trade_group || ':' || quantity, ' ') FROM budget_line WHERE ce_id = 'A1' "
+                                       "AND seq_no IN (5, 6)"));
+    };
+    const std::string before = stored();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.type) + " " + c.costObject + " " + c.person);
+        erp.Open()->Exec("UPDATE budget_line SET schedule_link = 3, external_schedule = 'Mine.mpp' "
+                         "WHERE ce_id = 'A1' AND seq_no IN (5, 6)");
+        Object line = CreateObject(std::string("ActivityBudget.") + c.type + "BudgetLine");
+        auto set = [&](const std::string& setter, const Variant& value) { Call(line, setter, {ByVal(value)}); };
+        set(c.costObjectSetter, std::string(c.costObject));
+        if (c.personSetter) set(c.personSetter, std::string(c.person));
+        set("setRequiredQuantity", 9.0);
+        set("setProjectID", std::string("P1"));
+        set("setPlanID", std::string("PL"));
+        set("setChargeElementID", std::string("A1"));
+        set("setSequenceNumber", std::to_string(c.sequence));
+        set("setExternalSchedule", std::string("Mine.mpp"));
+        Object sequence = CreateObject(std::string("ActivityBudget.") + c.type + "BudgetLineSeq");
+        Variant lineRef(line);
+        Call(sequence, std::string("add") + c.type + "BudgetLine", {ByRef(lineRef)});
+        Variant sequenceRef(sequence), deleteRef = int32_t(0);
+        Object answer = ObjectOf(Call(manager, std::string("update") + c.type + "BudgetLineForScheduling",
+                                      {ByRef(sequenceRef), ByRef(deleteRef)}));
+        ASSERT_EQ(Err().Number, 0) << Err().Description;
+        Object errors = ObjectOf(Call(answer, "getActivityBudgetErrorSeq"));
+        ASSERT_EQ(CLng(Call(errors, "sizeActivityBudgetErrorStruct")), 1);
+        Variant first = int32_t(0);
+        Object entry = ObjectOf(Call(errors, "getActivityBudgetErrorStructAt", {ByRef(first)}));
+        EXPECT_EQ(CLng(Call(entry, "getReturnValue")), c.answer);
+        EXPECT_EQ(CStr(Call(entry, "getmessage")), c.message);
+        EXPECT_EQ(CLng(Call(entry, "getSequenceNumber")), c.sequence);
+        EXPECT_EQ(stored(), before);
+    }
+}
+
 // The list of one charge element's lines gives them in the order of their numbers, whatever order they
 // were stored in; an element whose key differs only by its padding is another element, in its place in
 // the structure.
