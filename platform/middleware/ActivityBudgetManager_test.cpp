@@ -172,18 +172,21 @@ TEST_F(ActivityBudgetManagerTest, AnUpdateRefusesWhatTheBackendLacksAndLeavesThe
         {"Labor", "setLabor", "ENG", "setEmployee", "NOBODY", 5, 2, "There is no employee NOBODY."},
         {"Labor", "setLabor", "ENG", "setTradeGroup", "NOONE", 5, 2, "There is no trade group NOONE."},
         {"Material", "setItem", "NOSUCH", nullptr, "", 6, 2, "There is no MAT cost object NOSUCH."},
-        {"Material", "setItem", "SAND", nullptr, "", 99, 1, "The budget line is no longer linked to the plan."},
+        {"Material", "setItem", "SAND", nullptr, "", 99, 1,
+         "The budget line is no longer linked to the plan."},
     };
     {
         std::unique_ptr<Database> db = erp.Open();
         db->Exec("INSERT INTO budget_line(project_id, plan_id, ce_id, seq_no, cost_type, cost_object, "
                  "schedule_link, external_schedule, quantity) VALUES "
-                 "('P1', 'PL', 'A1', 5, 2, 'ENG', 3, 'Mine.mpp', 4), ('P1', 'PL', 'A1', 6, 1, 'SAND', 3, 'Mine.mpp', 4)");
+                 "('P1', 'PL', 'A1', 5, 2, 'ENG', 3, 'Mine.mpp', 4), ('P1', 'PL', 'A1', 6, 1, 'SAND', 3, "
+                 "'Mine.mpp', 4)");
     }
     auto stored = [&] {
-        return CStr(erp.Open()->Scalar("SELECT group_concat(seq_no || ':' || cost_object || ':' || employee || ':' || "
-                                       "trade_group || ':' || quantity, ' ') FROM budget_line WHERE ce_id = 'A1' "
-                                       "AND seq_no IN (5, 6)"));
+        return CStr(erp.Open()->Scalar(
+            "SELECT group_concat(seq_no || ':' || cost_object || ':' || employee || ':' || "
+            "trade_group || ':' || quantity, ' ') FROM budget_line WHERE ce_id = 'A1' "
+            "AND seq_no IN (5, 6)"));
     };
     const std::string before = stored();
     for (const Case& c : cases) {
@@ -191,7 +194,9 @@ TEST_F(ActivityBudgetManagerTest, AnUpdateRefusesWhatTheBackendLacksAndLeavesThe
         erp.Open()->Exec("UPDATE budget_line SET schedule_link = 3, external_schedule = 'Mine.mpp' "
                          "WHERE ce_id = 'A1' AND seq_no IN (5, 6)");
         Object line = CreateObject(std::string("ActivityBudget.") + c.type + "BudgetLine");
-        auto set = [&](const std::string& setter, const Variant& value) { Call(line, setter, {ByVal(value)}); };
+        auto set = [&](const std::string& setter, const Variant& value) {
+            Call(line, setter, {ByVal(value)});
+        };
         set(c.costObjectSetter, std::string(c.costObject));
         if (c.personSetter) set(c.personSetter, std::string(c.person));
         set("setRequiredQuantity", 9.0);
