@@ -150,9 +150,9 @@ Variant CostObjectDescription(Database& db, int t, const std::string& owner, con
 // - handed out to the caller: each with its cost object's description (as CostObjectDescription finds
 //   it), in the structure's order;
 // - of one charge element: the same; the lines of one element are put in the order of their numbers here
-//   rather than by the query (these queries find a line or a few, and a sort set up for each costs more
-//   than the rest of the query). Keys that differ only by their padding are different elements: such
-//   lines are ordered by the query as above;
+//   rather than by the query (these queries find a line or a few, and the sort set up for each was about
+//   a quarter of their cost). Keys that differ only by their padding are different elements: such lines
+//   are ordered by the query as above;
 // - kept by the call itself to compare with what it was sent: neither description nor order matters.
 enum class LineUse { HandedOut, OfOneElement, Kept };
 
