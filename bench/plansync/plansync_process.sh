@@ -93,7 +93,7 @@ timed() { # prints "wall processor kilobytes" of one run of the command given
     echo "$(echo "$end - $start" | bc) $(echo "$user + $system" | bc) $kilobytes"
 }
 floor() { printf 'save\nquit\n' | timed "$winproj" Big.mpp; }
-command() { timed "$winproj" --script sync.script Big.mpp --run SynchronizeBudgetSchedule; }
+synchronise() { timed "$winproj" --script sync.script Big.mpp --run SynchronizeBudgetSchedule; }
 
 what="nothing to do"
 [ "$new" -gt 0 ] && what="$new new lines"
@@ -102,7 +102,7 @@ printf '| run | floor: wall, processor, peak | %s: wall, processor, peak | ratio
 for i in $(seq "$runs"); do
     restore
     read -r fw fp fk < <(floor)
-    read -r cw cp ck < <(command)
+    read -r cw cp ck < <(synchronise)
     echo "$fw $fp $fk $cw $cp $ck" >>pairs.txt
     printf '| %d | %.2f s, %.2f s, %d MB | %.2f s, %.2f s, %d MB | %.2fx, %.2fx, %.2fx |\n' "$i" "$fw" "$fp" \
         $((fk / 1024)) "$cw" "$cp" $((ck / 1024)) "$(echo "$cw / $fw" | bc -l)" "$(echo "$cp / $fp" | bc -l)" \
