@@ -22,6 +22,7 @@
 
 #include "bench/common/BenchOutputs.h"
 #include "bench/common/BudgetSeed.h"
+#include "bench/common/LargePlan.h"
 #include <nlohmann/json.hpp>
 
 #include "dataobjects/ClassRegistration.h"
@@ -56,8 +57,17 @@ double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
+// The processor time at the last Start(): each step's line shows it beside the wall time.
+double processorAtStart = 0;
+
+Clock::time_point Start() {
+    processorAtStart = bench::ProcessorMs();
+    return Clock::now();
+}
+
 void Report(const char* step, Clock::time_point start) {
-    std::printf("%-58s %8.2f s\n", step, SecondsSince(start));
+    std::printf("%-58s %8.2f s (processor %.2f s)\n", step, SecondsSince(start),
+                (bench::ProcessorMs() - processorAtStart) / 1000);
     std::fflush(stdout);
     if (Err().Number != 0) {
         std::printf("  (left in the error state: %d %s)\n", Err().Number, Err().Description.c_str());
@@ -89,7 +99,7 @@ int main(int argc, char** argv) {
     std::printf("%d charge elements, %d budget lines, %d more cost objects of each kind, machine folder %s\n",
                 elements, lines, extraCostObjects, folder);
 
-    Clock::time_point start = Clock::now();
+    Clock::time_point start = Start();
     platform::middleware::RegisterMiddleware();
     KovaDataObjects::RegisterKovaDataObjects();
     platform::middleware::BackendConfig config =
@@ -116,17 +126,17 @@ int main(int argc, char** argv) {
     Err().Clear();
 
     const Clock::time_point run = Clock::now();
-    start = Clock::now();
+    start = Start();
     Grantry::TransferResourcesAndCostObjects("", true, true, true, true, true, true, false, false, false, false);
     Grantry::WriteLaborCostObjectsFile(true, false);
     Report("resources, cost objects and the labour cost-object file", start);
 
-    start = Clock::now();
+    start = Start();
     Grantry::CurrentProjectData->getChBSFromKova(Grantry::BOIConnector, "T");
     Grantry::TransferChargeStructureToProject();
     Report("charge structure into the plan", start);
 
-    start = Clock::now();
+    start = Start();
     Grantry::CreateBudgetLineTasksFromKova(true, true, false, false, true);
     Report("budget lines into the plan (the whole step)", start);
     const double connect = SecondsSince(run);
@@ -159,7 +169,7 @@ int main(int argc, char** argv) {
         budget.Project = "BIG";
         budget.Plan = "MAIN";
         budget.ConnectedCE = "T";
-        start = Clock::now();
+        start = Start();
         budget.getAllBudgetLines(Grantry::BOIConnector, "Big.mpp");
         Report("  reading and linking the lines in the ERP", start);
     }
@@ -179,7 +189,7 @@ int main(int argc, char** argv) {
          }},
     };
     for (const Probe& p : probes) {
-        start = Clock::now();
+        start = Start();
         for (int i = 0; i < samples; ++i)
             p.call(i);
         std::printf("%-58s %8.2f s for %d lines (%.2f ms each)\n", p.name, SecondsSince(start) * scale, lines,
@@ -202,7 +212,7 @@ int main(int argc, char** argv) {
     double stepByStep = 0, planOwns = 0;
     {
         const Clock::time_point whole = Clock::now();
-        start = Clock::now();
+        start = Start();
         Grantry::ReadBudgetScheduleState();
         Grantry::CreateBudgetLineTasksFromKova(true, true, false, false, true);
         Report("  new ERP lines into the plan (none waiting)", start);
@@ -211,16 +221,16 @@ int main(int argc, char** argv) {
         state.budget->Project = "BIG";
         state.budget->Plan = "MAIN";
         state.budget->ConnectedCE = "T";
-        start = Clock::now();
+        start = Start();
         Grantry::UpdateBudgetLineTasksInMsP();
         Report("  refresh of the linked lines from the ERP (ERP owns)", start);
-        start = Clock::now();
+        start = Start();
         Grantry::SendScheduleInfoToKova();
         Report("  schedule of the charge elements to the ERP", start);
-        start = Clock::now();
+        start = Start();
         Grantry::CreateUpdateBudgetLinesInKova();
         Report("  linked lines to the ERP (one update)", start);
-        start = Clock::now();
+        start = Start();
         Grantry::UpdateProjectDefinitionInMsP();
         Report("  project definition into the plan", start);
         state.budget.reset();
@@ -237,7 +247,7 @@ int main(int argc, char** argv) {
         const int dropped = lines / 10;
         set("OwnershipChBSAndBudgQty", platform::automation::Variant(int32_t(2)));
         Err().Clear();
-        start = Clock::now();
+        start = Start();
         Grantry::UpdateBudgetSchedule();
         planOwns = SecondsSince(start);
         Report("the whole run, plan owns, a tenth of the lines gone", start);
@@ -250,7 +260,7 @@ int main(int argc, char** argv) {
         }
         std::printf("  detached: %d of about %d lines the ERP dropped\n", detached, dropped);
         // What the result's application would cost walking the whole plan for each entry.
-        start = Clock::now();
+        start = Start();
         int matches = 0;
         for (const msp::Task& t : app->ActiveProject().Tasks().Snapshot()) {
             if (!t) continue;
@@ -271,7 +281,7 @@ int main(int argc, char** argv) {
     // The floor: the finished plan saved, closed, then opened and saved again.
     app->FileSave();
     app->FileClose(0);
-    start = Clock::now();
+    start = Start();
     app->FileOpen(std::string(folder) + "/Big.mpp");
     app->ActiveProject().Tasks().Item(1).SetText2("saved again");
     app->FileSave();

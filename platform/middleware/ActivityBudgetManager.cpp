@@ -1,6 +1,7 @@
 #include "platform/middleware/ActivityBudgetManager.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <set>
 #include <utility>
@@ -48,6 +49,26 @@ const CostTypeNames& NamesOf(int costType) {
 
 std::string Word(int costType) {
     return NamesOf(costType).word;
+}
+
+// The manager's calls of one cost type, spelled once: every call the manager answers is matched
+// against them.
+struct ManagerCallNames {
+    std::string word, list, addList, showForScheduling, show, update;
+};
+
+const ManagerCallNames& CallsOf(int costType) {
+    static const std::array<ManagerCallNames, 5> calls = [] {
+        std::array<ManagerCallNames, 5> out;
+        for (int t = 1; t <= 5; ++t) {
+            const std::string w = Word(t);
+            out[t - 1] = {w, "list" + w + "BudgetLineForScheduling", "addList" + w + "BudgetLine",
+                          "show" + w + "BudgetLineForScheduling", "show" + w + "BudgetLine",
+                          "update" + w + "BudgetLineForScheduling"};
+        }
+        return out;
+    }();
+    return calls[costType - 1];
 }
 
 using Names = std::vector<std::string>;
@@ -359,8 +380,9 @@ bool ActivityBudgetManager::AnswerOwn(std::string_view name, CallKind, std::span
         return true;
     }
     for (int t = 1; t <= 5; ++t) {
-        const std::string w = Word(t);
-        if (NamesEqual(name, "list" + w + "BudgetLineForScheduling")) {
+        const ManagerCallNames& calls = CallsOf(t);
+        const std::string& w = calls.word;
+        if (NamesEqual(name, calls.list)) {
             std::string project = TrimBlanks(a.String(0)), plan = TrimBlanks(a.String(1));
             std::string node = TrimBlanks(a.String(2)), file = TrimBlanks(a.String(3));
             listedFile_[t] = file;
@@ -407,7 +429,7 @@ bool ActivityBudgetManager::AnswerOwn(std::string_view name, CallKind, std::span
                 progId());
             return true;
         }
-        if (NamesEqual(name, "addList" + w + "BudgetLine")) {
+        if (NamesEqual(name, calls.addList)) {
             auto lines =
                 LoadLines(Db(), t,
                           std::string(kLineKeys) + " AND schedule_link = ? AND (trim(external_schedule, ' ') "
@@ -420,7 +442,7 @@ bool ActivityBudgetManager::AnswerOwn(std::string_view name, CallKind, std::span
             result = Variant();
             return true;
         }
-        if (NamesEqual(name, "show" + w + "BudgetLineForScheduling")) {
+        if (NamesEqual(name, calls.showForScheduling)) {
             auto lines = LoadLines(Db(), t, std::string(kLineKeys) + " AND seq_no = ? AND schedule_link = ?",
                                    {TrimBlanks(a.String(0)), TrimBlanks(a.String(1)), TrimBlanks(a.String(2)),
                                     a.Long(3), kLinked},
@@ -432,7 +454,7 @@ bool ActivityBudgetManager::AnswerOwn(std::string_view name, CallKind, std::span
                                          {{"get" + w + "BudgetLineReference", Variant(reference)}}));
             return true;
         }
-        if (NamesEqual(name, "show" + w + "BudgetLine")) {
+        if (NamesEqual(name, calls.show)) {
             std::string project = TrimBlanks(a.String(0)), plan = TrimBlanks(a.String(1)),
                         ce = TrimBlanks(a.String(2));
             int32_t seq = a.Long(3);
@@ -445,7 +467,7 @@ bool ActivityBudgetManager::AnswerOwn(std::string_view name, CallKind, std::span
             result = Variant(Object(lines.front()));
             return true;
         }
-        if (NamesEqual(name, "update" + w + "BudgetLineForScheduling")) {
+        if (NamesEqual(name, calls.update)) {
             result = Update(t, a);
             return true;
         }

@@ -17,6 +17,10 @@ const EntityKind::Names& EntityKind::NamesOf() const {
                 made->calls.Add(g, 2 * place);
             for (const auto& s : fields[i].setters)
                 made->calls.Add(s, 2 * place + 1);
+            if (fields[i].column.empty()) continue;
+            made->columns.Add(fields[i].column, place);
+            if (!made->columnList.empty()) made->columnList += ", ";
+            made->columnList += fields[i].column;
         }
         made->data = fields.data();
         made->size = fields.size();
@@ -30,14 +34,17 @@ int EntityKind::FieldIndex(std::string_view name) const {
     return found ? found->front() : -1;
 }
 
-std::string EntityKind::ColumnList() const {
-    std::string list;
-    for (const auto& f : fields) {
-        if (f.column.empty()) continue;
-        if (!list.empty()) list += ", ";
-        list += f.column;
-    }
-    return list;
+const std::string& EntityKind::ColumnList() const {
+    return NamesOf().columnList;
+}
+
+int EntityKind::FieldOfColumn(std::string_view column) const {
+    const Names& n = NamesOf();
+    if (const std::vector<int>* stored = n.columns.Find(column)) return stored->back();
+    if (const std::vector<int>* named = n.fields.Find(column))
+        for (int i : *named)
+            if (fields[static_cast<size_t>(i)].column.empty()) return i;
+    return -1;
 }
 
 Entity::Entity(const EntityKind& kind, std::string origin)
@@ -153,18 +160,9 @@ std::vector<EntityPtr> QueryEntities(Database& db, const EntityKind& kind, const
     st.BindAll(values);
     std::vector<int> fieldOfColumn;
     const int columns = st.ColumnCount();
-    for (int c = 0; c < columns; ++c) {
-        const std::string name = st.ColumnName(c);
-        int found = -1;
-        for (size_t i = 0; i < kind.fields.size(); ++i)
-            if (!kind.fields[i].column.empty() && NamesEqual(kind.fields[i].column, name))
-                found = static_cast<int>(i);
-        // A value the record answers but does not store, read along by the query under its field's name.
-        for (size_t i = 0; i < kind.fields.size() && found < 0; ++i)
-            if (kind.fields[i].column.empty() && NamesEqual(kind.fields[i].name, name))
-                found = static_cast<int>(i);
-        fieldOfColumn.push_back(found);
-    }
+    // A value the record answers but does not store is read along by the query under its field's name.
+    for (int c = 0; c < columns; ++c)
+        fieldOfColumn.push_back(kind.FieldOfColumn(st.ColumnName(c)));
     std::vector<EntityPtr> out;
     while (st.Step()) {
         auto e = std::make_shared<Entity>(kind, origin);

@@ -41,13 +41,17 @@ struct EntityKind {
     // -1 when there is no such field.
     int FieldIndex(std::string_view name) const;
     // "a, b, c" of the stored columns, in field order.
-    std::string ColumnList() const;
+    const std::string& ColumnList() const;
+    // The field a query's column fills: the field stored in that column (the last one, when several
+    // are), else a field not stored whose name the column takes; -1 when none.
+    int FieldOfColumn(std::string_view column) const;
 
     // The getter and setter names (at 2 x the field's place, plus 1 for a setter, in the order a record
     // answers them) and the field names, looked up by name; made at first use, and anew when the list
     // of fields was changed since.
     struct Names {
-        platform::automation::NameIndex calls, fields;
+        platform::automation::NameIndex calls, fields, columns;
+        std::string columnList;
         const Field* data = nullptr;
         size_t size = 0;
     };
