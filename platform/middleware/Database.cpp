@@ -150,8 +150,13 @@ Variant Statement::Value(int i) const {
 }
 
 std::unique_ptr<Database> Database::Open(const std::filesystem::path& path, bool create) {
+    // The library's own memory statistics take a lock at every allocation; nothing here reads them.
+    // (This must come before the library's first use; later it is refused, and harmless.)
+    static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)configured;
     sqlite3* db = nullptr;
-    int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0);
+    // A connection is only ever used by the thread that holds it, so it needs no lock of its own.
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = db ? Said(db, sqlite3_errmsg(db)) : "out of memory";

@@ -49,9 +49,24 @@ void JavaDate::Normalize() {
 }
 
 std::string JavaDate::Stamp() const {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d", year, month, day, hour, minute, second);
-    return buf;
+    const int fields[] = {month, day, hour, minute, second};
+    bool plain = year >= 0 && year <= 9999;
+    for (int f : fields)
+        plain = plain && f >= 0 && f <= 99;
+    if (!plain) {
+        char buf[80];
+        std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d", year, month, day, hour, minute, second);
+        return buf;
+    }
+    // Written digit by digit: dates are stamped for every line the library sends.
+    std::string stamp(14, '0');
+    for (int i = 3, y = year; i >= 0; --i, y /= 10)
+        stamp[static_cast<size_t>(i)] = static_cast<char>('0' + y % 10);
+    for (size_t k = 0; k < 5; ++k) {
+        stamp[4 + 2 * k] = static_cast<char>('0' + fields[k] / 10);
+        stamp[5 + 2 * k] = static_cast<char>('0' + fields[k] % 10);
+    }
+    return stamp;
 }
 
 const MemberTable<JavaDate>& JavaDate::Members() {

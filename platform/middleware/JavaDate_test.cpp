@@ -108,6 +108,34 @@ TEST_F(JavaDateTest, StampsGoInAndOut) {
     EXPECT_EQ(StampOf(Date::FromParts(2024, 2, 29, 7, 8, 9)), "20240229070809");
 }
 
+// A stamp is four digits of year and two of each other field. Without the carry-over a field can stay
+// out of its range: it is then written whole.
+TEST_F(JavaDateTest, AStampPadsEveryFieldAndWritesAFieldOutOfRangeWhole) {
+    struct Case {
+        bool rollover;
+        int year, month, day, hour, minute, second;
+        const char* stamp;
+    } cases[] = {
+        {true, 2024, 1, 2, 3, 4, 5, "20240102030405"},      {true, 5, 12, 31, 23, 59, 59, "00051231235959"},
+        {true, 999, 10, 10, 10, 10, 10, "09991010101010"},  {true, 9999, 12, 31, 0, 0, 0, "99991231000000"},
+        {false, 10000, 1, 1, 0, 0, 0, "100000101000000"},   {false, 2024, 1, 2, 100, 0, 0, "202401021000000"},
+        {false, 2024, 1, 2, 3, 4, -5, "202401020304-5"},
+    };
+    for (const Case& c : cases) {
+        erp.Control().SetDateRollover(c.rollover);
+        Object d = Fresh();
+        Set(d, "setSeconds", 0);
+        Set(d, "setDate", 1);
+        Set(d, "setYear", c.year - 1900);
+        Set(d, "setMonth", c.month - 1);
+        Set(d, "setDate", c.day);
+        Set(d, "setHours", c.hour);
+        Set(d, "setMinutes", c.minute);
+        Set(d, "setSeconds", c.second);
+        EXPECT_EQ(JavaDateStamp(d), c.stamp) << c.year << " " << c.hour << " " << c.second;
+    }
+}
+
 TEST(KovaItemCode, EncodesProjectItemsAndKeepsStandardItemsBare) {
     struct Case {
         std::string project, item, code;
