@@ -126,7 +126,8 @@ Object GetObject(const std::string& moniker) {
         auto& t = tables();
         std::lock_guard g(t.lock);
         for (const auto& [prefix, h] : t.monikers)
-            if (moniker.size() >= prefix.size() && NamesEqual(moniker.substr(0, prefix.size()), prefix)) {
+            if (moniker.size() >= prefix.size() &&
+                NamesEqual(std::string_view(moniker).substr(0, prefix.size()), prefix)) {
                 handler = h;
                 break;
             }

@@ -1,5 +1,6 @@
 #include "platform/automation/Variant.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -240,6 +241,15 @@ bool ParseDateText(const std::string& raw, Date& out) {
 }
 
 double Val(const std::string& text) {
+    // Plain digits, as most numbers in text fields are, make the number without the parser; fifteen
+    // digits are exact in a double.
+    if (!text.empty() && text.size() <= 15 &&
+        std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        int64_t whole = 0;
+        for (char c : text)
+            whole = whole * 10 + (c - '0');
+        return static_cast<double>(whole);
+    }
     std::string digits;
     size_t i = 0;
     auto skip = [&] {

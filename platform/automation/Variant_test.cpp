@@ -124,4 +124,18 @@ TEST(Variant, ValReadsTheLeadingNumber) {
     EXPECT_DOUBLE_EQ(Val("abc"), 0.0);
     EXPECT_DOUBLE_EQ(Val("1,5"), 1.0);
     EXPECT_DOUBLE_EQ(Val("2.5.1"), 2.5);
+    // Plain digits, of every length up to where a double stops being exact and past it.
+    struct Case {
+        const char* text;
+        double value;
+    } plain[] = {{"", 0.0},
+                 {"0", 0.0},
+                 {"7", 7.0},
+                 {"007", 7.0},
+                 {"20", 20.0},
+                 {"999999999999999", 999999999999999.0},
+                 {"1234567890123456", 1234567890123456.0},
+                 {"12345678901234567890", 12345678901234567890.0}};
+    for (const Case& c : plain)
+        EXPECT_EQ(Val(c.text), c.value) << c.text;
 }

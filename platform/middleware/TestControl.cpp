@@ -71,21 +71,25 @@ void TestControl::Reset() {
 int TestControl::ArmFault(Fault fault) {
     std::lock_guard g(lock_);
     faults_.push_back({nextFaultId_, std::move(fault)});
+    armedFaults_ = faults_.size();
     return nextFaultId_++;
 }
 
 void TestControl::DisarmFault(int id) {
     std::lock_guard g(lock_);
     std::erase_if(faults_, [&](const Armed& a) { return a.id == id; });
+    armedFaults_ = faults_.size();
 }
 
 void TestControl::ClearFaults() {
     std::lock_guard g(lock_);
     faults_.clear();
+    armedFaults_ = 0;
 }
 
 std::optional<Fault> TestControl::FaultFor(const std::string& className, const std::string& origin,
                                            std::string_view member) {
+    if (armedFaults_ == 0) return std::nullopt;
     std::lock_guard g(lock_);
     for (auto& armed : faults_) {
         const Fault& f = armed.fault;

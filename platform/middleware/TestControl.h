@@ -2,6 +2,7 @@
 // Test support built into the stand-in: fault injection, ProgID removal, a call log, a page-size cap,
 // the completion-flag texts, a settable "now" for the date objects, and the date objects' rollover.
 // One set per process; Reset() puts everything back to normal.
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -112,6 +113,8 @@ private:
     };
     mutable std::mutex lock_;
     std::vector<Armed> faults_;
+    // How many faults are armed, read without the lock: every call of every object asks.
+    std::atomic<size_t> armedFaults_ = 0;
     int nextFaultId_ = 1;
     std::set<std::string> unregistered_;
     bool logging_ = false;
