@@ -1,6 +1,8 @@
 #include "platform/automation/Object.h"
 
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 
 namespace platform::automation {
 
@@ -22,14 +24,27 @@ const std::vector<int>* NameIndex::Find(std::string_view name) const {
 }
 
 size_t NameIndex::Hash::operator()(std::string_view name) const {
-    size_t h = 14695981039346656037ull;
-    for (char c : name)
-        h = (h ^ FoldAscii(static_cast<unsigned char>(c))) * 1099511628211ull;
-    return h;
+    // Eight characters at a time, each with its 0x20 bit set, so that names differing only in the case
+    // of A-Z hash alike (a few other characters share a hash too; the comparison tells them apart).
+    constexpr uint64_t kMix = 0x9E3779B97F4A7C15ull, kCase = 0x2020202020202020ull;
+    uint64_t h = 14695981039346656037ull ^ name.size();
+    size_t i = 0;
+    for (; i + 8 <= name.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, name.data() + i, 8);
+        h = (h ^ (word | kCase)) * kMix;
+        h ^= h >> 29;
+    }
+    uint64_t tail = 0;
+    for (; i < name.size(); ++i)
+        tail = (tail << 8) | (static_cast<unsigned char>(name[i]) | 0x20u);
+    h = (h ^ tail) * kMix;
+    return static_cast<size_t>(h ^ (h >> 32));
 }
 
 bool NamesEqual(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
+    if (std::memcmp(a.data(), b.data(), a.size()) == 0) return true;
     for (size_t i = 0; i < a.size(); ++i)
         if (a[i] != b[i] && FoldAscii(static_cast<unsigned char>(a[i])) != FoldAscii(static_cast<unsigned char>(b[i])))
             return false;

@@ -186,9 +186,18 @@ TEST(MemberNames, MatchWithoutRegardToCaseOfLettersOnly) {
         {"getProjectID", "GETPROJECTid", true}, {"AZ", "az", true}, {"za", "ZA", true},
         {"@", "`", false},                      {"[", "{", false},  {"get", "gets", false},
         {"\xc3\xa4", "\xc3\x84", false},        {"", "", true},     {"a1_", "A1_", true},
+        {"getMaterialCostPriceInSchedulingCurrency", "GETMATERIALCOSTPRICEINSCHEDULINGCURRENCY", true},
+        {"getMaterialCostPriceInSchedulingCurrency", "getMaterialCostPriceInSchedulingCurrencY", true},
+        {"getMaterialCostPriceInSchedulingCurrency", "getMaterialCostPriceInSchedulingCurrenc_", false},
+        {"getMaterialCostPriceInSchedulingCurrency", "getMaterialCostPriceInSchedulingCurrenc", false},
+        {"setScheduleLink@", "setScheduleLink`", false}, {"setScheduleLinK", "setschedulelink", true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(NamesEqual(c.a, c.b), c.equal) << c.a << " / " << c.b;
         EXPECT_EQ(NamesEqual(c.b, c.a), c.equal) << c.b << " / " << c.a;
+        // An index of names finds a name under the same rule, whatever its length.
+        NameIndex index;
+        index.Add(c.a, 1);
+        EXPECT_EQ(index.Find(c.b) != nullptr, c.equal) << c.a << " / " << c.b;
     }
 }
