@@ -1,5 +1,7 @@
 #include "platform/automation/Object.h"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -118,6 +120,13 @@ Variant Invoke(const Object& target, std::string_view name, CallKind kind, std::
 }
 
 Variant Invoke(const Object& target, std::string_view name, CallKind kind, std::initializer_list<Arg> args) {
+    // Most calls take a few arguments: those are copied on the stack, not into a new vector.
+    constexpr size_t kFew = 4;
+    if (args.size() <= kFew) {
+        std::array<Arg, kFew> few;
+        std::copy(args.begin(), args.end(), few.begin());
+        return Invoke(target, name, kind, std::span<Arg>(few.data(), args.size()));
+    }
     std::vector<Arg> copy(args);
     return Invoke(target, name, kind, std::span<Arg>(copy));
 }
