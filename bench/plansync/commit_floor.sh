@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# What one commit per created line costs on this disk, whatever program makes it: the ERP stand-in's own
+# database (made from plansync-bench's seed, ELEMENTS charge elements and LINES budget lines), then COUNT
+# budget lines added by the database's own shell, once each in a transaction of its own and once all in
+# one, with the settings the stand-in opens its database with. The difference, per line, is the least a
+# command pays for each line it creates while every create is committed on its own.
+# Usage: commit_floor.sh BUILD_DIR [ELEMENTS LINES [COUNT [RUNS]]]      (default 2000 20000 10000 3)
+set -euo pipefail
+build=$(realpath "$1") elements=${2:-2000} lines=${3:-20000} count=${4:-10000} runs=${5:-3}
+home=$(mktemp -d)
+trap 'rm -rf "$home"' EXIT
+export KOVA_HOME="$home"
+"$build/bench/plansync/plansync-bench" "$elements" "$lines" --write-seed "$home/seed.json" >/dev/null
+"$build/tools/kova-setup/kova-setup" >/dev/null
+"$build/tools/kova-erp/kova-erp" create DEMO --seed "$home/seed.json" --default >/dev/null
+db="$home/erp/DEMO.db"
+cp "$db" "$home/start.db"
+settings="PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL; PRAGMA wal_autocheckpoint = 16384;"
+# Lines of the work packages, as the plan's new lines are: numbers past those the seed gave.
+sqlite3 "$db" "SELECT project_id, plan_id, ce_id FROM charge_element WHERE trim(ce_id, ' ') LIKE 'W%' ORDER BY ce_id" |
+    awk -F'|' -v count="$count" '
+        { p[NR] = $1; l[NR] = $2; c[NR] = $3 }
+        END {
+            for (i = 0; i < count; ++i) {
+                k = i % NR + 1
+                printf "INSERT INTO budget_line(project_id, plan_id, ce_id, cost_type, seq_no, cost_object, unit, " \
+                       "quantity, required_quantity, start_ts, finish_ts, schedule_link, external_schedule) VALUES " \
+                       "(\x27%s\x27, \x27%s\x27, \x27%s\x27, 1, %d, \x27CONCRETE\x27, \x27m3\x27, 5, 5, " \
+                       "\x2720250303080000\x27, \x2720250425170000\x27, 3, \x27Big.mpp\x27);\n", p[k], l[k], c[k], 1000 + int(i / NR)
+            }
+        }' >"$home/inserts.sql"
+{ echo "$settings"; sed 's/^/BEGIN; /; s/$/ COMMIT;/' "$home/inserts.sql"; } >"$home/each.sql"
+{ echo "$settings"; echo "BEGIN;"; cat "$home/inserts.sql"; echo "COMMIT;"; } >"$home/all.sql"
+timed() { # seconds of one run of the shell on a fresh copy of the database
+    cp "$home/start.db" "$db" && rm -f "$db-wal" "$db-shm"
+    local start end
+    start=$(date +%s.%N)
+    sqlite3 "$db" <"$1" >/dev/null
+    end=$(date +%s.%N)
+    echo "$end - $start" | bc
+}
+printf '| run | %d commits | one commit | per line |\n|---|---|---|---|\n' "$count"
+for i in $(seq "$runs"); do
+    each=$(timed "$home/each.sql")
+    all=$(timed "$home/all.sql")
+    [ "$(sqlite3 "$db" "SELECT count(*) FROM budget_line")" -eq $((lines + count)) ] ||
+        { echo "the lines were not all added" >&2; exit 1; }
+    printf '| %d | %.2f s | %.2f s | %.0f us |\n' "$i" "$each" "$all" "$(echo "($each - $all) * 1000000 / $count" | bc -l)"
+done
