@@ -183,14 +183,21 @@ TEST(MemberNames, MatchWithoutRegardToCaseOfLettersOnly) {
         const char* b;
         bool equal;
     } cases[] = {
-        {"getProjectID", "GETPROJECTid", true}, {"AZ", "az", true}, {"za", "ZA", true},
-        {"@", "`", false},                      {"[", "{", false},  {"get", "gets", false},
-        {"\xc3\xa4", "\xc3\x84", false},        {"", "", true},     {"a1_", "A1_", true},
+        {"getProjectID", "GETPROJECTid", true},
+        {"AZ", "az", true},
+        {"za", "ZA", true},
+        {"@", "`", false},
+        {"[", "{", false},
+        {"get", "gets", false},
+        {"\xc3\xa4", "\xc3\x84", false},
+        {"", "", true},
+        {"a1_", "A1_", true},
         {"getMaterialCostPriceInSchedulingCurrency", "GETMATERIALCOSTPRICEINSCHEDULINGCURRENCY", true},
         {"getMaterialCostPriceInSchedulingCurrency", "getMaterialCostPriceInSchedulingCurrencY", true},
         {"getMaterialCostPriceInSchedulingCurrency", "getMaterialCostPriceInSchedulingCurrenc_", false},
         {"getMaterialCostPriceInSchedulingCurrency", "getMaterialCostPriceInSchedulingCurrenc", false},
-        {"setScheduleLink@", "setScheduleLink`", false}, {"setScheduleLinK", "setschedulelink", true},
+        {"setScheduleLink@", "setScheduleLink`", false},
+        {"setScheduleLinK", "setschedulelink", true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(NamesEqual(c.a, c.b), c.equal) << c.a << " / " << c.b;

@@ -62,8 +62,11 @@ const ManagerCallNames& CallsOf(int costType) {
         std::array<ManagerCallNames, 5> out;
         for (int t = 1; t <= 5; ++t) {
             const std::string w = Word(t);
-            out[t - 1] = {w, "list" + w + "BudgetLineForScheduling", "addList" + w + "BudgetLine",
-                          "show" + w + "BudgetLineForScheduling", "show" + w + "BudgetLine",
+            out[t - 1] = {w,
+                          "list" + w + "BudgetLineForScheduling",
+                          "addList" + w + "BudgetLine",
+                          "show" + w + "BudgetLineForScheduling",
+                          "show" + w + "BudgetLine",
                           "update" + w + "BudgetLineForScheduling"};
         }
         return out;
