@@ -269,6 +269,9 @@ TEST_F(ActivityBudgetManagerTest, ABackendMadeBeforeTheTrimmedKeyIndexesGainsThe
         const char* index;
         const char* lookUp;
     } cases[] = {
+        {"budget_line_by_trimmed_plan_and_type",
+         "SELECT seq_no FROM budget_line WHERE trim(project_id, ' ') = 'P1' AND trim(plan_id, ' ') = 'PL' AND "
+         "cost_type = 1"},
         {"charge_element_by_trimmed_keys",
          "SELECT project_id FROM charge_element WHERE trim(project_id, ' ') = 'P1' AND trim(plan_id, ' ') = 'PL' "
          "AND trim(ce_id, ' ') = 'A1'"},
@@ -305,4 +308,44 @@ TEST_F(ActivityBudgetManagerTest, ABackendMadeBeforeTheTrimmedKeyIndexesGainsThe
         EXPECT_NE(plan(*db, c.lookUp).find(c.index), std::string::npos) << plan(*db, c.lookUp);
     }
     EXPECT_EQ(CLng(erp.Open()->Scalar("SELECT count(*) FROM charge_element")), 4);
+}
+
+// A plan's lines of one cost type are found by the index without reading those of the other types, as
+// the update and the listing read them, and a backend with the budget lines' first index (which led with
+// the charge element) trades it for this one when it is opened.
+TEST_F(ActivityBudgetManagerTest, APlansLinesOfOneCostTypeAreFoundWithoutTheOtherTypes) {
+    const std::string lookUp = "EXPLAIN QUERY PLAN SELECT seq_no FROM budget_line WHERE trim(project_id, ' ') = 'P1' "
+                               "AND trim(plan_id, ' ') = 'PL' AND schedule_link = 3 AND cost_type = 2";
+    auto plan = [&](Database& db) {
+        std::string text;
+        Statement st = db.Prepare(lookUp);
+        while (st.Step())
+            text += st.Text(3) + "\n";
+        return text;
+    };
+    auto indexes = [](Database& db) {
+        std::string names;
+        Statement st = db.Prepare("SELECT name FROM sqlite_master WHERE type = 'index' AND tbl_name = 'budget_line' "
+                                  "AND name NOT LIKE 'sqlite_autoindex%' ORDER BY name");
+        while (st.Step())
+            names += st.Text(0) + " ";
+        return names;
+    };
+    {
+        auto db = erp.Open();
+        EXPECT_EQ(indexes(*db), "budget_line_by_trimmed_plan_and_type ");
+        EXPECT_NE(plan(*db).find("cost_type=?"), std::string::npos) << plan(*db);
+        db->Exec("DROP INDEX budget_line_by_trimmed_plan_and_type");
+        db->Exec("CREATE INDEX budget_line_by_trimmed_keys ON budget_line(trim(project_id, ' '), "
+                 "trim(plan_id, ' '), trim(ce_id, ' '), cost_type)");
+    }
+    {
+        // As a backend of the first index: the other types' lines are read too.
+        auto old = Database::Open(DatabasePath(erp.Config()), false);
+        EXPECT_EQ(indexes(*old), "budget_line_by_trimmed_keys ");
+        EXPECT_EQ(plan(*old).find("cost_type=?"), std::string::npos) << plan(*old);
+    }
+    auto db = erp.Open();
+    EXPECT_EQ(indexes(*db), "budget_line_by_trimmed_plan_and_type ");
+    EXPECT_NE(plan(*db).find("cost_type=?"), std::string::npos) << plan(*db);
 }

@@ -125,9 +125,6 @@ CREATE TABLE budget_line(
   refuse_message TEXT NOT NULL DEFAULT '',     -- not empty: an update of the line is refused with it
   PRIMARY KEY(project_id, plan_id, ce_id, seq_no),
   FOREIGN KEY(project_id, plan_id, ce_id) REFERENCES charge_element(project_id, plan_id, ce_id));
--- the managers look lines up by their keys without the padding the keys may carry
-CREATE INDEX budget_line_by_trimmed_keys ON budget_line(trim(project_id, ' '), trim(plan_id, ' '),
-  trim(ce_id, ' '), cost_type);
 
 -- resources and cost objects
 CREATE TABLE cost_object(
@@ -205,14 +202,18 @@ CREATE TABLE actual_calendar_line(
   PRIMARY KEY(calendar_code, availability_type, line_no));
 )sql";
 
-// Indexes on keys without the padding they may carry: the managers look charge elements, cost objects,
-// employees and trade groups up that way, once for every budget line they read or create. The element's
+// Indexes on keys without the padding they may carry: the managers look budget lines, charge elements,
+// cost objects, employees and trade groups up that way, once for every budget line they read or create. The element's
 // own code leads, so that the reading of a plan's whole structure keeps to the table's order.
 struct TrimmedKeyIndex {
     const char* name;
     const char* sql;
 };
 constexpr TrimmedKeyIndex kTrimmedKeyIndexes[] = {
+    // Budget lines are read by cost type: all of a plan's, or those of one charge element.
+    {"budget_line_by_trimmed_plan_and_type",
+     "CREATE INDEX IF NOT EXISTS budget_line_by_trimmed_plan_and_type ON budget_line("
+     "trim(project_id, ' '), trim(plan_id, ' '), cost_type, trim(ce_id, ' '))"},
     {"charge_element_by_trimmed_keys",
      "CREATE INDEX IF NOT EXISTS charge_element_by_trimmed_keys ON charge_element("
      "trim(ce_id, ' '), trim(project_id, ' '), trim(plan_id, ' '))"},
@@ -223,6 +224,8 @@ constexpr TrimmedKeyIndex kTrimmedKeyIndexes[] = {
     {"trade_group_by_trimmed_code",
      "CREATE INDEX IF NOT EXISTS trade_group_by_trimmed_code ON trade_group(trim(code, ' '))"},
 };
+
+constexpr const char* kOldBudgetLineIndex = "budget_line_by_trimmed_keys";
 
 bool HasIndex(Database& db, const char* name) {
     return !db.Scalar("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?", {std::string(name)})
@@ -258,6 +261,14 @@ void EnsureSchema(Database& db) {
         if (HasIndex(db, index.name)) continue;
         try {
             db.Exec(index.sql);
+        } catch (const DatabaseError&) {
+        }
+    }
+    // The budget lines' first index led with the charge element, so that a plan's lines of one cost type
+    // were read among those of all types; the index above replaces it (each index costs every write).
+    if (HasIndex(db, kOldBudgetLineIndex) && HasIndex(db, kTrimmedKeyIndexes[0].name)) {
+        try {
+            db.Exec(std::string("DROP INDEX ") + kOldBudgetLineIndex);
         } catch (const DatabaseError&) {
         }
     }
