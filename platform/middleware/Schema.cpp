@@ -203,24 +203,25 @@ CREATE TABLE actual_calendar_line(
 )sql";
 
 // Indexes on keys without the padding they may carry: the managers look budget lines, charge elements,
-// cost objects, employees and trade groups up that way, once for every budget line they read or create. The element's
-// own code leads, so that the reading of a plan's whole structure keeps to the table's order.
+// cost objects, employees and trade groups up that way, once for every budget line they read or create.
 struct TrimmedKeyIndex {
     const char* name;
     const char* sql;
 };
+constexpr const char* kBudgetLineIndex = "budget_line_by_trimmed_plan_and_type";
 constexpr TrimmedKeyIndex kTrimmedKeyIndexes[] = {
     // Budget lines are read by cost type: all of a plan's, or those of one charge element.
-    {"budget_line_by_trimmed_plan_and_type",
-     "CREATE INDEX IF NOT EXISTS budget_line_by_trimmed_plan_and_type ON budget_line("
-     "trim(project_id, ' '), trim(plan_id, ' '), cost_type, trim(ce_id, ' '))"},
+    {kBudgetLineIndex, "CREATE INDEX IF NOT EXISTS budget_line_by_trimmed_plan_and_type ON budget_line("
+                       "trim(project_id, ' '), trim(plan_id, ' '), cost_type, trim(ce_id, ' '))"},
+    // The element's own code leads, so that the reading of a plan's whole structure keeps to the table's
+    // order.
     {"charge_element_by_trimmed_keys",
      "CREATE INDEX IF NOT EXISTS charge_element_by_trimmed_keys ON charge_element("
      "trim(ce_id, ' '), trim(project_id, ' '), trim(plan_id, ' '))"},
-    {"cost_object_by_trimmed_keys",
-     "CREATE INDEX IF NOT EXISTS cost_object_by_trimmed_keys ON cost_object("
-     "kind, trim(project_id, ' '), trim(code, ' '))"},
-    {"employee_by_trimmed_code", "CREATE INDEX IF NOT EXISTS employee_by_trimmed_code ON employee(trim(code, ' '))"},
+    {"cost_object_by_trimmed_keys", "CREATE INDEX IF NOT EXISTS cost_object_by_trimmed_keys ON cost_object("
+                                    "kind, trim(project_id, ' '), trim(code, ' '))"},
+    {"employee_by_trimmed_code",
+     "CREATE INDEX IF NOT EXISTS employee_by_trimmed_code ON employee(trim(code, ' '))"},
     {"trade_group_by_trimmed_code",
      "CREATE INDEX IF NOT EXISTS trade_group_by_trimmed_code ON trade_group(trim(code, ' '))"},
 };
@@ -266,7 +267,7 @@ void EnsureSchema(Database& db) {
     }
     // The budget lines' first index led with the charge element, so that a plan's lines of one cost type
     // were read among those of all types; the index above replaces it (each index costs every write).
-    if (HasIndex(db, kOldBudgetLineIndex) && HasIndex(db, kTrimmedKeyIndexes[0].name)) {
+    if (HasIndex(db, kOldBudgetLineIndex) && HasIndex(db, kBudgetLineIndex)) {
         try {
             db.Exec(std::string("DROP INDEX ") + kOldBudgetLineIndex);
         } catch (const DatabaseError&) {
