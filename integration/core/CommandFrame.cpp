@@ -19,6 +19,7 @@
 #include "platform/msproject/MSProject.h"
 #include "platform/os/Process.h"
 #include "platform/os/TextFiles.h"
+#include "platform/os/WriteTargets.h"
 
 namespace Grantry {
 
@@ -161,14 +162,17 @@ std::string WhyLogNotWritable(const std::string& path, const std::string& failur
 
 bool OpenLogFile(const std::string& path) {
     Err().Clear();
-    if (os::OpenFile(os::LogFileNumber, path, os::FileMode::Output)) {
+    // Never over a file that is not the plan's log: its plan, journal or lock mark, the machine's files.
+    const std::string refused = os::RefusedWriteTarget(path, os::FileWriter::Log);
+    if (refused.empty() && os::OpenFile(os::LogFileNumber, path, os::FileMode::Output)) {
         unwrittenLog.clear();
         return true;
     }
     const std::string failure = Err().Description;
     Err().Clear();
     unwrittenLog = path;
-    const std::string text = kLogNotWritableMessage + path + " (" + WhyLogNotWritable(path, failure) + ")";
+    const std::string text =
+        kLogNotWritableMessage + path + " (" + (refused.empty() ? WhyLogNotWritable(path, failure) : refused) + ")";
     NoteCommandFailed(text + " cannot be written");
     MsgBox(text + kLogNotWritableTail, vbOKOnly + vbExclamation + vbMsgBoxSetForeground, kMessageTitle);
     Err().Clear();

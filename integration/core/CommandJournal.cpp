@@ -129,8 +129,24 @@ bool AppendSteps(const std::vector<JournalRecord>& records, bool sync) {
 
 } // namespace
 
+namespace {
+volatile sig_atomic_t stepsRecorded = 0;
+}
+
+std::function<void()>& BeforeJournalStep() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+int JournalStepsRecorded() {
+    return stepsRecorded;
+}
+
 bool JournalSteps(const std::vector<JournalRecord>& records) {
-    return AppendSteps(records, true);
+    if (BeforeJournalStep()) BeforeJournalStep()();
+    const bool recorded = AppendSteps(records, true);
+    if (recorded) stepsRecorded = stepsRecorded + 1;
+    return recorded;
 }
 
 void JournalAnswer(const JournalRecord& record) {

@@ -41,6 +41,11 @@ inline constexpr char kRecoveredPhrase[] = "recovered from a run of this plan th
 // the caller then does not take the step.
 bool JournalStep(const JournalRecord& record);
 bool JournalSteps(const std::vector<JournalRecord>& records);
+// The host's watch on a command's writes to Kova: the hook runs before each step is recorded (a host
+// that was asked to end may end there), and the count of steps recorded so far in this process (read
+// from a signal handler, hence its type).
+std::function<void()>& BeforeJournalStep();
+int JournalStepsRecorded();
 // Records Kova's answer to a step recorded before. It is in the file at once, so a killed run loses
 // nothing; answers go to the disk together, at most once a second and at JournalSync, as a database
 // groups its commits. An answer a stopped system lost leaves its step unanswered, which the next run

@@ -8,6 +8,7 @@
 #include "platform/msproject/Model.h"
 #include "platform/os/KovaHome.h"
 #include "platform/os/Locale.h"
+#include "platform/os/WriteTargets.h"
 
 namespace platform::msproject {
 
@@ -233,6 +234,14 @@ bool SaveTo(AppState& s, PlanData& p, const std::string& path, bool asked = fals
     const bool ownFile = !p.file.empty() && std::filesystem::equivalent(p.file, file, ec);
     if (p.readOnly && ownFile)
         Fail(kAppError, "\"" + p.name + "\" is open read-only: save it under another name.");
+    // Never over a plan's lock mark, journal or log, nor a file of the machine folder, whatever is answered.
+    if (!ownFile) {
+        std::vector<std::filesystem::path> open;
+        for (const auto& q : s.plans)
+            if (!q->file.empty()) open.push_back(q->file);
+        if (const std::string why = os::RefusedWriteTarget(file, os::FileWriter::SaveAs, open); !why.empty())
+            Fail(kAppError, "The plan cannot be saved as \"" + file.string() + "\": " + why + ".");
+    }
     if (!ownFile && (asked || s.alerts) && s.replacePrompt && std::filesystem::exists(file, ec) &&
         !std::filesystem::is_directory(file, ec)) {
         std::error_code absolute;

@@ -64,6 +64,22 @@ int32_t StartProgram(const std::vector<std::string>& argv) {
 }
 
 namespace {
+bool g_viewerWaits = false;
+
+// Waits for a program that has the terminal, as a shell waits for its foreground job: the keys the
+// person types are the program's, and so is Ctrl-C (Ctrl-\\) meanwhile.
+void WaitInForeground(pid_t pid) {
+    struct sigaction ignore {}, previousInt {}, previousQuit {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGINT, &ignore, &previousInt);
+    ::sigaction(SIGQUIT, &ignore, &previousQuit);
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    ::sigaction(SIGINT, &previousInt, nullptr);
+    ::sigaction(SIGQUIT, &previousQuit, nullptr);
+}
+
 LogViewerNotice& Notice() {
     static LogViewerNotice notice;
     return notice;
@@ -83,9 +99,28 @@ int32_t StartLogViewer(const std::string& path) {
     }
     const std::string program = argv.front();
     argv.push_back(path);
-    const int32_t task = StartProgram(argv);
+    int32_t task = 0;
+    if (g_viewerWaits) {
+        std::vector<char*> args;
+        for (auto& arg : argv)
+            args.push_back(arg.data());
+        args.push_back(nullptr);
+        pid_t pid = 0;
+        if (::posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) == 0) {
+            WaitInForeground(pid);
+            task = static_cast<int32_t>(pid);
+        } else {
+            Err().Raise(platform::automation::errors::FileNotFound);
+        }
+    } else {
+        task = StartProgram(argv);
+    }
     if (task == 0 && Notice()) Notice()(path, "the program to show it, " + program + ", cannot be started");
     return task;
+}
+
+bool SetLogViewerWaits(bool waits) {
+    return std::exchange(g_viewerWaits, waits);
 }
 
 bool AppActivate(int32_t taskId) {

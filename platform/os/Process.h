@@ -18,6 +18,11 @@ int32_t StartProgram(const std::vector<std::string>& argv);
 // Returns 0 with error 53 recorded when none is configured or it cannot be started.
 int32_t StartLogViewer(const std::string& path);
 
+// A front end whose person types at the same terminal as the viewer (the planning program's prompt)
+// has the viewer run in the foreground: StartLogViewer then waits until it ends, and the program reads
+// nothing meanwhile; Ctrl-C is the viewer's alone. Off by default. Returns the setting it replaces.
+bool SetLogViewerWaits(bool waits);
+
 // Who hears of a log that could not be shown (none is configured, or it cannot be started), with the
 // path and the reason, so that a person at a terminal is told why nothing opened; none by default.
 // Returns the one it replaces.

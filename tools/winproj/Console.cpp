@@ -182,46 +182,26 @@ private:
         return false;
     }
 
-    // The changes of a plan that no one is there to ask about, saved under a name of their own beside
-    // the plan (a never-saved or server plan: in the working folder), never over another file.
+    // The changes of a plan that no one is there to ask about, kept in a file of their own (KeepPlanCopy),
+    // never over another file; the message names where they are.
     bool KeepChanges(const msp::Project& plan) {
         notAsAsked_ = true;
         const std::string name = plan.Name(), folder = plan.Path();
-        std::filesystem::path where = folder.empty() || folder.front() == '<'
-                                          ? std::filesystem::current_path()
-                                          : std::filesystem::path(folder);
-        std::string stem = std::filesystem::path(name).stem().string();
-        if (Lower(std::filesystem::path(name).extension().string()) != ".mpp") stem = name;
-        std::filesystem::path copy = where / (stem + ".unsaved.mpp");
-        for (int n = 2; std::filesystem::exists(copy); ++n)
-            copy = where / (stem + ".unsaved-" + std::to_string(n) + ".mpp");
-        const bool stored = !folder.empty();
-        const bool saved = host_.SavePlan(plan, copy.string());
-        // A save writes the plan and then the global template: the copy may be written although the
-        // save as a whole failed. What became of the template is told when the program ends.
-        const automation::ErrObject failure = Err();
+        const std::string bytes = PlanBytes(plan);
         Err().Clear();
+        std::string failure;
+        const std::string copy = KeepPlanCopy(name, folder, bytes, failure);
+        const bool stored = !folder.empty();
         const std::string why = EndingSignal() != 0
                                     ? "winproj was ended by " + SignalName(EndingSignal())
                                     : std::string("the input ended before the question was answered");
-        if (saved || WrittenTo(plan, copy)) {
-            out_ << "! " << why << ": the changes to " << name << " are kept in " << copy.string()
+        if (!copy.empty()) {
+            out_ << "! " << why << ": the changes to " << name << " are kept in " << copy
                  << (stored ? "; the plan's own file is as it was last saved" : "") << "\n";
         } else {
-            out_ << "! " << why << ", and the changes to " << name << " could not be kept in " << copy.string()
-                 << ": " << failure.Description << "\n";
+            out_ << "! " << why << ", and the changes to " << name << " could not be kept: " << failure << "\n";
         }
-        Err().Clear();
         return true;
-    }
-
-    // Whether the plan is now stored, as it is, in that file.
-    static bool WrittenTo(const msp::Project& plan, const std::filesystem::path& file) {
-        std::error_code ec;
-        const bool written = plan.Saved() && std::filesystem::exists(file, ec) &&
-                             std::filesystem::equivalent(plan.FullName(), file, ec);
-        Err().Clear();
-        return written;
     }
 
     // The person closes the active plan: asked about its changes as when the program ends.

@@ -675,8 +675,8 @@ Result SignalWinproj(const fs::path& home, const std::vector<std::string>& plan,
 
 // SIGINT, SIGTERM and SIGHUP at the prompt end the session as the end of the input does, without a
 // question: unsaved changes are kept in PLAN.unsaved.mpp (the plan's own file as it was), the plan is
-// released (its lock mark goes), and winproj exits with 128 + the signal. While a macro runs (here in its dialog) the command is cut off as a killed one is: nothing
-// is kept or saved, and the lock mark goes all the same.
+// released (its lock mark goes), and winproj exits with 128 + the signal. A macro waiting in its dialog has
+// not written to Kova: it is cancelled and the changes are kept as at the prompt.
 TEST_F(EndToEnd, SignalsKeepUnsavedChangesAndReleaseThePlan) {
     InstallServerReference();
     auto holds = [](const fs::path& file, const std::string& task) {
@@ -704,8 +704,16 @@ TEST_F(EndToEnd, SignalsKeepUnsavedChangesAndReleaseThePlan) {
         {"SIGTERM with a never-saved plan", SIGTERM, {}, "add New\n", "Added task 1", fresh,
          "the changes to Project1 are kept in " + fresh.string() + "\n"},
         {"SIGTERM with nothing changed", SIGTERM, {"Plan.mpp"}, "outline\n", "Old", {}, "winproj: ended by SIGTERM"},
-        {"SIGTERM in a macro's dialog", SIGTERM, {"Plan.mpp"}, "add New\nrun OrbelAbout\n", "action> ", {},
-         "ended by SIGTERM while a macro ran: the command was cut off"},
+        // A command waiting in its dialog has written nothing to Kova: it is cancelled, and the changes made
+        // before it are kept as at the prompt.
+        {"SIGTERM in a macro's dialog", SIGTERM, {"Plan.mpp"}, "add New\nrun OrbelAbout\n", "action> ", copy,
+         "winproj: ended by SIGTERM while OrbelAbout ran, before it wrote to Kova: the command was cancelled"},
+        {"SIGINT in a macro's dialog", SIGINT, {"Plan.mpp"}, "add New\nrun OrbelAbout\n", "action> ", copy,
+         "the changes to Plan.mpp are kept in " + copy.string()},
+        // After a command has run and ended, a signal at the prompt is one at the prompt.
+        {"SIGHUP at the prompt after a command ran", SIGHUP, {"Plan.mpp"},
+         "add New\nrun OrbelAbout\nclick btnOK\noutline\n", "New", copy,
+         "! winproj was ended by SIGHUP: the changes to Plan.mpp are kept in " + copy.string()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,14 @@
 #include "tools/winproj/Host.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <iostream>
 
 #include "dataobjects/ClassRegistration.h"
 #include "integration/budget/BudgetJournal.h"
@@ -12,6 +20,7 @@
 #include "integration/budgetdialogs/frmKovabdgview.h"
 #include "integration/chargestructure/frmKovaChargeElements.h"
 #include "integration/connect/ConnectRun.h"
+#include "integration/core/CommandJournal.h"
 #include "integration/core/KovaMSP.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/automation/Error.h"
@@ -22,6 +31,7 @@
 #include "platform/middleware/Registration.h"
 #include "platform/os/Process.h"
 #include "platform/os/ServerRegistration.h"
+#include "platform/os/WriteTargets.h"
 #include "tools/winproj/Signals.h"
 
 namespace winproj {
@@ -93,9 +103,89 @@ std::string FullPath(const std::string& path) {
     return ec ? path : full.lexically_normal().string();
 }
 
+namespace {
+
+// Creates `file` with `bytes` unless a file of that name is there; errno tells why not.
+bool WriteNewFile(const std::filesystem::path& file, const std::string& bytes) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    const bool whole = done == bytes.size() && ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (whole) return true;
+    ::unlink(file.c_str()); // a part of the plan is no copy of it
+    errno = error ? error : EIO;
+    return false;
+}
+
+// `text` cut to at most `bytes` bytes, never inside a character.
+std::string CutUtf8(const std::string& text, size_t bytes) {
+    if (text.size() <= bytes) return text;
+    while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80)
+        --bytes;
+    return text.substr(0, bytes);
+}
+
+} // namespace
+
+std::string KeepPlanCopy(const std::string& planName, const std::string& planFolder, const std::string& bytes,
+                         std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::vector<fs::path> folders;
+    if (planFolder.empty() || planFolder.front() == '<')
+        folders.push_back(fs::current_path(ec));
+    else
+        folders.push_back(planFolder);
+    if (const char* home = std::getenv("HOME"); home && *home) folders.push_back(home);
+    std::string stem = fs::path(planName).stem().string();
+    std::string extension = fs::path(planName).extension().string();
+    for (char& c : extension)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension != ".mpp") stem = planName;
+    constexpr size_t kLongestTail = sizeof(".unsaved-999.mpp") - 1;
+    error.clear();
+    for (const fs::path& folder : folders) {
+        std::string base = stem;
+        for (int n = 1; n <= 999; ++n) {
+            const fs::path copy = folder / (base + (n == 1 ? std::string(".unsaved") : ".unsaved-" + std::to_string(n)) + ".mpp");
+            if (const std::string why = platform::os::RefusedWriteTarget(copy, platform::os::FileWriter::KeptCopy);
+                !why.empty()) {
+                error = copy.string() + ": " + why;
+                continue;
+            }
+            if (WriteNewFile(copy, bytes)) return copy.string();
+            if (errno == EEXIST) continue;
+            if (errno == ENAMETOOLONG && base.size() + kLongestTail > NAME_MAX) {
+                // The plan's name is near the limit of a file name: the copy's is made to fit.
+                base = CutUtf8(stem, NAME_MAX - kLongestTail);
+                n = 0;
+                continue;
+            }
+            error = copy.string() + ": " + std::strerror(errno);
+            break; // this folder cannot take it
+        }
+    }
+    if (error.empty()) error = "no free name is left";
+    return {};
+}
+
+std::string PlanBytes(const msp::Project& plan) {
+    const auto& data = msp::detail::Access::Data(plan);
+    return data ? msp::detail::SerializePlan(*data) : std::string();
+}
+
 Host::Host() = default;
 
 Host::~Host() {
+    Grantry::BeforeJournalStep() = nullptr;
     Quit();
     if (noticeSet_) platform::os::SetLogViewerNotice(previousNotice_);
 }
@@ -132,6 +222,10 @@ bool Host::Start(const MachineSettings& settings) {
         return replace;
     };
     options.projectActivated = [this](const msp::Project& plan) { PlanActivated(plan); };
+    // A command that a signal cancelled before its first write to Kova goes no further than its next one.
+    Grantry::BeforeJournalStep() = [this] {
+        if (CommandCancelled() && macroDepth_ > 0) EndCancelledCommand(lastMacro_);
+    };
     // Yes to "view it now" with nothing to show the log would do nothing without a word.
     previousNotice_ = platform::os::SetLogViewerNotice([](const std::string& path, const std::string& reason) {
         HostLine("the log " + path + " is not shown: " + reason);
@@ -227,6 +321,10 @@ bool Host::RunMacro(const std::string& name) {
     // The program is ending on a signal: no command starts any more.
     if (EndingSignal() != 0) return false;
     HostLine("run " + name);
+    if (macroDepth_ == 0) {
+        KeepPromptState();
+        lastMacro_ = name;
+    }
     ++macroDepth_;
     MacroRunning(true);
     Err().Clear();
@@ -246,13 +344,49 @@ bool Host::RunMacro(const std::string& name) {
         command.Release();
     }
     --macroDepth_;
+    // Cancelled by a signal and no write to Kova made: the plans go as they were at the prompt.
+    if (macroDepth_ == 0 && CommandCancelled()) EndCancelledCommand(name);
     MacroRunning(macroDepth_ > 0);
+    if (macroDepth_ == 0) atPrompt_.clear();
     Err().Clear();
     // Forms unloaded by the macro are freed once no handler of any macro is running any more.
     if (macroDepth_ == 0) forms::ReleaseUnloadedForms();
     if (failure.empty()) return true;
     MacroFailed(failure);
     return false;
+}
+
+void Host::KeepPromptState() {
+    atPrompt_.clear();
+    msp::Projects plans = app_->Projects();
+    for (int32_t i = 1; i <= plans.Count(); ++i) {
+        msp::Project plan = plans.Item(i);
+        if (!plan || plan.Saved()) continue; // its file is as it is
+        atPrompt_.push_back({plan.Name(), plan.Path(), PlanBytes(plan)});
+    }
+    Err().Clear();
+}
+
+void Host::EndCancelledCommand(const std::string& macro) {
+    std::ostream& out = out_ ? *out_ : std::cout;
+    std::ostream& err = err_ ? *err_ : std::cerr;
+    const std::string why = "winproj was ended by " + SignalName(EndingSignal());
+    for (const PromptPlan& plan : atPrompt_) {
+        std::string failure;
+        const std::string copy = KeepPlanCopy(plan.name, plan.folder, plan.bytes, failure);
+        if (!copy.empty())
+            out << "! " << why << ": the changes to " << plan.name << " are kept in " << copy
+                << (plan.folder.empty() ? "" : "; the plan's own file is as it was last saved") << "\n";
+        else
+            out << "! " << why << ", and the changes to " << plan.name << " could not be kept: " << failure << "\n";
+    }
+    err << "winproj: ended by " << SignalName(EndingSignal()) << " while " << macro
+        << " ran, before it wrote to Kova: the command was cancelled and the plans are kept as they were before it"
+        << "\n";
+    out.flush();
+    err.flush();
+    platform::msproject::ReleasePlansNow();
+    ::_exit(128 + EndingSignal());
 }
 
 void Host::MacroFailed(const std::string& text) {

@@ -17,7 +17,9 @@
 // (a relative answer is taken from the working folder), and its own alerts while Alerts are on are
 // OK/Cancel boxes.
 #include <memory>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "platform/msproject/Application.h"
 #include "platform/os/Process.h"
@@ -39,6 +41,17 @@ bool MakeServerClassesCreatable();
 
 // A path as the user typed it, made absolute against the working folder.
 std::string FullPath(const std::string& path);
+
+// Writes the changes of a plan that no one is there to ask about into a file of their own, never over
+// another file: beside the plan (a never-saved or server plan: in the working folder) as
+// "PLAN.unsaved.mpp", or the next free "PLAN.unsaved-2.mpp" ...; where the name is too long for the
+// folder, a shorter one; where the folder cannot take it, the home folder. The file written, or "" with
+// the reason in `error`.
+std::string KeepPlanCopy(const std::string& planName, const std::string& planFolder, const std::string& bytes,
+                         std::string& error);
+
+// What a save of the plan writes, as it stands now.
+std::string PlanBytes(const platform::msproject::Project& plan);
 
 class Host {
 public:
@@ -75,7 +88,21 @@ public:
     // the reason, if any (a cancelled Save As has none), is in Err().
     bool SavePlan(platform::msproject::Project plan, const std::string& path = {});
 
+    // Where the host tells the person what became of the plans when a signal cancels a command.
+    void SetOutput(std::ostream& out, std::ostream& err) {
+        out_ = &out;
+        err_ = &err;
+    }
+
 private:
+    // The plans with unsaved changes as they stood at the prompt, kept while a command runs: a command
+    // that a signal cancels before it wrote to Kova ends the program with these kept.
+    struct PromptPlan {
+        std::string name, folder, bytes;
+    };
+    void KeepPromptState();
+    [[noreturn]] void EndCancelledCommand(const std::string& macro);
+
     void PlanActivated(const platform::msproject::Project& plan);
     void MacroFailed(const std::string& text);
 
@@ -86,6 +113,10 @@ private:
     int macroFailures_ = 0;
     platform::os::LogViewerNotice previousNotice_;
     bool noticeSet_ = false;
+    std::vector<PromptPlan> atPrompt_;
+    std::string lastMacro_;
+    std::ostream* out_ = nullptr;
+    std::ostream* err_ = nullptr;
 };
 
 } // namespace winproj

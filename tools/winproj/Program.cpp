@@ -15,6 +15,8 @@
 #include "platform/forms/ScriptedUser.h"
 #include "platform/forms/TerminalUser.h"
 #include "platform/os/KovaHome.h"
+#include "platform/os/Process.h"
+#include "platform/os/WriteTargets.h"
 #include "platform/os/Registry.h"
 #include "tools/winproj/Console.h"
 #include "tools/winproj/Host.h"
@@ -172,7 +174,20 @@ int RunProgram(const std::vector<std::string>& args, std::istream& in, std::ostr
         return 2;
     }
     if (const std::string problem = MachineFolderProblem(); !problem.empty()) return notLaidOut(problem.c_str());
+    // The transcript never goes over the plan, its side files or a file of the machine folder.
+    if (!line.transcript.empty()) {
+        std::vector<std::filesystem::path> plans;
+        if (!line.plan.empty()) plans = {FullPath(line.plan), FullPath(line.plan + ".mpp")};
+        const std::string why =
+            platform::os::RefusedWriteTarget(FullPath(line.transcript), platform::os::FileWriter::Transcript, plans);
+        if (!why.empty()) {
+            err << "winproj: the transcript cannot be written to " << FullPath(line.transcript) << ": " << why << "\n";
+            return 2;
+        }
+    }
 
+    // Lines typed before a signal and not read yet are not run after it.
+    SignalEndedInput input(in);
     std::unique_ptr<forms::UserDriver> user;
     forms::ScriptedUser* scripted = nullptr;
     if (!line.script.empty()) {
@@ -193,8 +208,10 @@ int RunProgram(const std::vector<std::string>& args, std::istream& in, std::ostr
         scripted = steps.get();
         user = std::move(steps);
     } else {
-        user = std::make_unique<forms::TerminalUser>(in, out);
+        user = std::make_unique<forms::TerminalUser>(input, out);
     }
+    // At the prompt the person and a log viewer share the terminal: the viewer has it until it ends.
+    const bool viewerWaited = platform::os::SetLogViewerWaits(!line.Scripted());
     forms::ScopedUser on(*user);
     SignalGuard signals;
     const std::string previousTitle = forms::SetProgramTitle(kHostTitle);
@@ -203,6 +220,7 @@ int RunProgram(const std::vector<std::string>& args, std::istream& in, std::ostr
     int status = 0;
     {
         Host host;
+        host.SetOutput(out, err);
         if (!host.Start(ReadMachineSettings())) {
             err << "winproj: the planning program cannot start: " << Err().Description << "\n";
             status = 2;
@@ -218,7 +236,7 @@ int RunProgram(const std::vector<std::string>& args, std::istream& in, std::ostr
             }
         }
         if (status == 0 && !line.Scripted()) {
-            status = RunConsole(host, in, out);
+            status = RunConsole(host, input, out);
         } else if (status == 0) {
             for (const CommandLine::Step& step : line.macros) {
                 if (EndingSignal() != 0) break;
@@ -274,6 +292,7 @@ int RunProgram(const std::vector<std::string>& args, std::istream& in, std::ostr
     }
     status = Finish(*user, scripted, line, status, err);
     forms::SetProgramTitle(previousTitle);
+    platform::os::SetLogViewerWaits(viewerWaited);
     return status;
 }
 

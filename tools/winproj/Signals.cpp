@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "integration/core/CommandJournal.h"
 #include "platform/msproject/Application.h"
 
 namespace winproj {
@@ -17,6 +18,8 @@ namespace {
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 volatile sig_atomic_t g_signal = 0;
 volatile sig_atomic_t g_inMacro = 0;
+volatile sig_atomic_t g_stepsAtStart = 0; // the steps recorded when the macro began
+volatile sig_atomic_t g_cancelled = 0;
 struct sigaction g_previous[3];
 
 const char* Name(int signal) {
@@ -40,18 +43,20 @@ void Say(const char* text) {
 // Only async-signal-safe calls here.
 void OnSignal(int signal) {
     const int saved = errno;
-    if (g_inMacro || g_signal != 0) {
-        // A command is cut off where it stands (or the person insists): nothing of the integration runs
-        // any more, as when the program is killed.
+    const bool written = g_inMacro && Grantry::JournalStepsRecorded() != g_stepsAtStart;
+    if (written || g_signal != 0) {
+        // A command that wrote to Kova is cut off where it stands (or the person insists): nothing of the
+        // integration runs any more, as when the program is killed.
         Say("\nwinproj: ended by ");
         Say(Name(signal));
-        Say(g_inMacro ? " while a macro ran: the command was cut off; the plan's file is as it was last saved "
-                        "and the next command on the plan finishes what the command's journal holds\n"
-                      : ": nothing more is kept\n");
+        Say(written ? " while a macro ran: the command was cut off; the plan's file is as it was last saved "
+                      "and the next command on the plan finishes what the command's journal holds\n"
+                    : ": nothing more is kept\n");
         platform::msproject::ReleasePlansNow();
         ::_exit(128 + signal);
     }
     g_signal = signal;
+    if (g_inMacro) g_cancelled = 1;
     // The input ends here: a read waiting for it, or the next one, sees its end.
     const int null = ::open("/dev/null", O_RDONLY);
     if (null >= 0) {
@@ -88,7 +93,23 @@ std::string SignalName(int signal) {
 }
 
 void MacroRunning(bool running) {
+    if (running && !g_inMacro) g_stepsAtStart = Grantry::JournalStepsRecorded();
     g_inMacro = running ? 1 : 0;
+}
+
+bool CommandCancelled() {
+    return g_cancelled != 0;
+}
+
+SignalEndedInput::SignalEndedInput(std::istream& in) : std::istream(this), source_(in.rdbuf()) {}
+
+std::streambuf::int_type SignalEndedInput::underflow() {
+    if (g_signal != 0 || !source_) return std::streambuf::traits_type::eof();
+    const std::streambuf::int_type c = source_->sbumpc();
+    if (std::streambuf::traits_type::eq_int_type(c, std::streambuf::traits_type::eof()) || g_signal != 0) return std::streambuf::traits_type::eof();
+    c_ = std::streambuf::traits_type::to_char_type(c);
+    setg(&c_, &c_, &c_ + 1);
+    return c;
 }
 
 } // namespace winproj
