@@ -112,15 +112,22 @@ int unsyncedAnswers = 0;
 std::chrono::steady_clock::time_point lastSync;
 constexpr std::chrono::seconds kAnswerSyncInterval{1};
 
+volatile sig_atomic_t stepsRecorded = 0; // JournalStepsRecorded
+
 bool AppendSteps(const std::vector<JournalRecord>& records, bool sync) {
     std::string path, planName;
-    if (records.empty() || !ActiveJournal(path, planName)) return true;
+    if (records.empty()) return true;
+    if (!ActiveJournal(path, planName)) {
+        stepsRecorded = stepsRecorded + 1;
+        return true;
+    }
     std::string error;
     if (!AppendJournalRecords(path, planName, records, error, sync)) {
         LogStepFailure("   " + error);
         return false;
     }
     journalInUse = true;
+    stepsRecorded = stepsRecorded + 1;
     unsyncedAnswers = sync ? 0 : unsyncedAnswers + static_cast<int>(records.size());
     if (sync) lastSync = std::chrono::steady_clock::now();
     CrashPoint("journal:" + records.back().kind);
@@ -128,10 +135,6 @@ bool AppendSteps(const std::vector<JournalRecord>& records, bool sync) {
 }
 
 } // namespace
-
-namespace {
-volatile sig_atomic_t stepsRecorded = 0;
-}
 
 std::function<void()>& BeforeJournalStep() {
     static std::function<void()> hook;
@@ -144,9 +147,7 @@ int JournalStepsRecorded() {
 
 bool JournalSteps(const std::vector<JournalRecord>& records) {
     if (BeforeJournalStep()) BeforeJournalStep()();
-    const bool recorded = AppendSteps(records, true);
-    if (recorded) stepsRecorded = stepsRecorded + 1;
-    return recorded;
+    return AppendSteps(records, true);
 }
 
 void JournalAnswer(const JournalRecord& record) {

@@ -37,6 +37,7 @@ std::string WithExtension(const std::string& name) {
 }
 
 void WritePlan(PlanData& p, const std::filesystem::path& file) {
+    if (p.app && p.app->beforeSave) p.app->beforeSave();
     std::error_code ec;
     if (!file.parent_path().empty()) {
         if (!p.folder.empty() && p.folder.front() == '<')
@@ -70,6 +71,7 @@ Application::Application(const ApplicationOptions& o) : state_(std::make_shared<
         s.saveAsPrompt = [prompt](PlanData& p) { return prompt(MakeHandle<Project>(p.shared_from_this())); };
     }
     s.alertPrompt = o.alertPrompt;
+    s.beforeSave = o.beforeSave;
     if (o.replacePrompt) {
         auto prompt = o.replacePrompt;
         s.replacePrompt = [prompt](PlanData& p, const std::string& file) {

@@ -54,6 +54,9 @@ struct ApplicationOptions {
     // Called whenever a plan becomes the active one (open, new, window activation): the host runs the
     // global project's activation macro from here.
     std::function<void(const Project&)> projectActivated;
+    // Called before any plan is written to its file (Save, Save As, a save on close): the host may end
+    // the program there instead.
+    std::function<void()> beforeSave;
 };
 
 struct FontArgs {

@@ -505,6 +505,7 @@ struct AppState {
     std::string lastSaveFailure;
     std::function<bool(const std::string&)> alertPrompt;
     std::function<bool(PlanData&, const std::string& file)> replacePrompt;
+    std::function<void()> beforeSave; // ApplicationOptions::beforeSave
     std::function<void(PlanData&)> projectActivated;
     int32_t alertsShown = 0;
     // Task rows read: each task handed out by Tasks.Item or Tasks' list, and each row a Find compared.

@@ -222,10 +222,13 @@ bool Host::Start(const MachineSettings& settings) {
         return replace;
     };
     options.projectActivated = [this](const msp::Project& plan) { PlanActivated(plan); };
-    // A command that a signal cancelled before its first write to Kova goes no further than its next one.
-    Grantry::BeforeJournalStep() = [this] {
+    // A command that a signal cancelled before its first write to Kova goes no further than its next one,
+    // nor writes the plan's file.
+    auto endCancelled = [this] {
         if (CommandCancelled() && macroDepth_ > 0) EndCancelledCommand(lastMacro_);
     };
+    Grantry::BeforeJournalStep() = endCancelled;
+    options.beforeSave = endCancelled;
     // Yes to "view it now" with nothing to show the log would do nothing without a word.
     previousNotice_ = platform::os::SetLogViewerNotice([](const std::string& path, const std::string& reason) {
         HostLine("the log " + path + " is not shown: " + reason);
@@ -327,6 +330,7 @@ bool Host::RunMacro(const std::string& name) {
     }
     ++macroDepth_;
     MacroRunning(true);
+    Grantry::CrashPoint("run:" + name); // a test stops a command here, before it has done anything
     Err().Clear();
     std::string failure;
     if (!FindReference(app_->VBE().VBProjects(1), kServerReference, false)) {
