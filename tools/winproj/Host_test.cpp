@@ -328,4 +328,44 @@ TEST_F(HostTest, ServerPlansAreMadeAndOpenedByTheirServerNames) {
     EXPECT_TRUE(user.Finish());
 }
 
+// The copy of unsaved changes never replaces a file: a taken name gives the next free one, a name too
+// long for the folder a shorter one, a folder that cannot take it the home folder.
+TEST(KeepPlanCopy, NeverReplacesAFileAndSaysWhereTheChangesAre) {
+    platform::os::TempKovaHome machine;
+    const fs::path folder = machine.path() / "plans", home = machine.path() / "home";
+    fs::create_directories(folder);
+    fs::create_directories(home);
+    platform::os::ScopedEnv homeVariable("HOME", home.string());
+    auto read = [](const fs::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    std::string error;
+    const std::string first = KeepPlanCopy("Bridge.mpp", folder.string(), "one", error);
+    EXPECT_EQ(first, (folder / "Bridge.unsaved.mpp").string()) << error;
+    const std::string second = KeepPlanCopy("Bridge.mpp", folder.string(), "two", error);
+    EXPECT_EQ(second, (folder / "Bridge.unsaved-2.mpp").string()) << error;
+    EXPECT_EQ(read(first), "one");
+    EXPECT_EQ(read(second), "two");
+    // A dangling link under the next name is a name taken, not a way to a file elsewhere.
+    fs::create_symlink(machine.path() / "elsewhere", folder / "Bridge.unsaved-3.mpp");
+    EXPECT_EQ(KeepPlanCopy("Bridge.mpp", folder.string(), "three", error), (folder / "Bridge.unsaved-4.mpp").string());
+    EXPECT_FALSE(fs::exists(machine.path() / "elsewhere"));
+    // A name of 251 bytes without ".mpp": the copy's own name is cut to fit, never inside a character.
+    const std::string longName = std::string(238, 'L') + "\xc3\xa9" + std::string(8, 'M') + ".pl";
+    const std::string cut = KeepPlanCopy(longName, folder.string(), "long", error);
+    ASSERT_FALSE(cut.empty()) << error;
+    EXPECT_EQ(fs::path(cut).parent_path(), folder);
+    EXPECT_EQ(fs::path(cut).filename().string(), std::string(238, 'L') + ".unsaved.mpp");
+    EXPECT_EQ(read(cut), "long");
+    // A folder that is not there: the home folder.
+    const std::string away = KeepPlanCopy("Bridge.mpp", (folder / "gone").string(), "away", error);
+    EXPECT_EQ(away, (home / "Bridge.unsaved.mpp").string()) << error;
+    // A never-saved plan: the working folder.
+    const fs::path before = fs::current_path();
+    fs::current_path(folder);
+    EXPECT_EQ(KeepPlanCopy("Project1", "", "new", error), (folder / "Project1.unsaved.mpp").string());
+    fs::current_path(before);
+}
+
 } // namespace winproj
