@@ -152,11 +152,13 @@ test-sanitize)
     # The tests built with AddressSanitizer and UndefinedBehaviorSanitizer in build-asan/; any report
     # ends the test that made it. To stay within the time of a CI run this builds and runs the tests of
     # the stand-ins, the data library and the integration's core and connect (where files, dates and
-    # numbers are read); KOVA_SANITIZE_ALL=1 builds and runs every test.
+    # numbers are read), and the host winproj with its signal cases (its signal handler and the copy it
+    # keeps); KOVA_SANITIZE_ALL=1 builds and runs every test.
     install_missing
     targets=(platform_automation_tests platform_os_tests platform_forms_tests platform_msproject_tests
-             platform_middleware_tests dataobjects_tests integration_core_tests integration_connect_tests)
-    pattern='^(platform_|dataobjects\.|integration_core\.|integration_connect\.)'
+             platform_middleware_tests dataobjects_tests integration_core_tests integration_connect_tests
+             winproj_host_tests)
+    pattern='^(platform_|dataobjects\.|integration_core\.|integration_connect\.|winproj_host\.(EndToEnd\.Signals|KeepPlanCopy)|winproj\.SignalRuns$)'
     if [ -n "${KOVA_SANITIZE_ALL:-}" ]; then
         targets=(all)
         pattern='.'
