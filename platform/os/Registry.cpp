@@ -1,7 +1,9 @@
 #include "platform/os/Registry.h"
 
+#include "platform/os/JsonNesting.h"
 #include "platform/os/KovaHome.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <variant>
 #include <vector>
 
 namespace platform::os {
@@ -23,6 +26,9 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr const char* kHiveNames[3] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE"};
+// The file's nesting that is read: two levels a key, for keys 512 deep as the system's registry allows
+// them, and the values of the deepest; reading and writing the tree go a call a level.
+constexpr size_t kDeepestNesting = 2 * 512 + 4;
 
 struct Value {
     std::string name;
@@ -361,8 +367,23 @@ private:
         if (ok) {
             try {
                 if (text.empty()) throw std::runtime_error("it is empty");
+                if (auto deep = JsonNestedPast(text, kDeepestNesting)) {
+                    std::string key;
+                    for (const auto& step : deep->path)
+                        if (const auto* name = std::get_if<std::string>(&step); name && *name != "keys")
+                            key += (key.empty() ? "" : "\\") + *name;
+                    throw std::runtime_error("the key \"" + key + "\" is nested " + std::to_string(deep->depth) +
+                                             " levels deep, more than the " + std::to_string(kDeepestNesting) +
+                                             " a registry holds");
+                }
                 Json doc = Json::parse(text);
                 if (!doc.is_object()) throw std::runtime_error("it does not hold the hives");
+                // A file that holds anything but hives is no registry (a plan or an empty document saved
+                // over it, say): written over, what it holds would be lost.
+                if (doc.empty()) throw std::runtime_error("it holds no hive: it is not a registry");
+                for (const auto& [name, value] : doc.items())
+                    if (std::find(std::begin(kHiveNames), std::end(kHiveNames), name) == std::end(kHiveNames))
+                        throw std::runtime_error("it holds \"" + name + "\", which is no hive: it is not a registry");
                 for (int i = 0; i < 3; ++i) {
                     hives_[i].name = kHiveNames[i];
                     if (auto it = doc.find(kHiveNames[i]); it != doc.end()) FromJson(*it, hives_[i], kHiveNames[i]);

@@ -395,6 +395,41 @@ TEST_F(RegistryTest, DamageNamesTheValueAndItsWholeKey) {
     }
 }
 
+// Valid JSON that is no registry (an empty document, a plan saved over it, something beside the hives)
+// and keys nested past what a registry holds are damage: named, and never written over.
+TEST_F(RegistryTest, AFileThatHoldsAnythingButHivesIsDamage) {
+    std::string deep = R"({"HKEY_LOCAL_MACHINE": {"keys": {"Software": )";
+    for (int i = 0; i < 40000; ++i)
+        deep += R"({"keys": {"a": )";
+    deep += "{}" + std::string(2 * 40000 + 3, '}');
+    const struct {
+        std::string text;
+        std::string reason;
+    } cases[] = {
+        {"{}", "it holds no hive: it is not a registry"},
+        {R"({"format": "kova-msproject-plan", "project": {}, "tasks": []})",
+         R"(it holds "format", which is no hive: it is not a registry)"},
+        {R"({"HKEY_LOCAL_MACHINE": {}, "HKEY_USERS": {}})", R"(it holds "HKEY_USERS", which is no hive)"},
+        {deep, R"(the key "HKEY_LOCAL_MACHINE\Software\a" is nested 80004 levels deep, more than the 1028 a registry holds)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        ASSERT_TRUE(WriteFileAtomically(home.path() / "registry.json", c.text));
+        const std::string damage = RegistryDamage();
+        EXPECT_NE(damage.find("The registry \"" + (home.path() / "registry.json").string() + "\" is damaged (" +
+                              c.reason),
+                  std::string::npos)
+            << damage;
+        EXPECT_FALSE(RegistrySetDword(HKEY_LOCAL_MACHINE, "Software\\Kova\\Settings", "UILanguage", 1033));
+        std::string bytes;
+        ASSERT_TRUE(ReadWholeFile(home.path() / "registry.json", bytes));
+        EXPECT_TRUE(bytes == c.text);
+    }
+    // A registry of one hive, as hand-made ones are, is sound.
+    ASSERT_TRUE(WriteFileAtomically(home.path() / "registry.json", R"({"HKEY_CURRENT_USER": {}})"));
+    EXPECT_EQ(RegistryDamage(), "");
+}
+
 // Another process holds the machine-wide lock: a change waits, says so after a second, and gives up
 // at the bound naming the lock file; one whose holder lets go in time is made.
 TEST_F(RegistryTest, AChangeWaitsForTheLockSaysSoAndGivesUpAtTheBound) {

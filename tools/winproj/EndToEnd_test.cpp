@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/automation/Error.h"
+#include "platform/msproject/KeptText_test.h"
 #include "platform/msproject/MSProject.h"
 #include "platform/os/FileVersion.h"
 #include "platform/os/TestSupport.h"
@@ -329,7 +330,52 @@ TEST_F(EndToEnd, APlanOfANewerVersionKeepsWhatThisOneDoesNotKnow) {
         EXPECT_EQ(saved.contains(at) ? saved[at] : json("<dropped>"), value) << place;
         expected[at] = value;
     }
-    EXPECT_TRUE(ReadFile(plan) == expected.dump(1)) << json::diff(expected, saved);
+    std::vector<std::string> kept;
+    for (const auto& [place, value] : places)
+        kept.push_back(place);
+    const std::string text = msp::testing::KeptCompactly(expected.dump(1), expected, kept);
+    EXPECT_TRUE(ReadFile(plan) == text) << json::diff(expected, saved);
+}
+
+// A plan nested past what the program reads is refused as damaged, naming where and how deep, by
+// the prompt and by --dump, and left as it is; one nested to the bound opens and is saved compactly.
+TEST_F(EndToEnd, APlanNestedTooDeepIsRefusedNamingWhere) {
+    using nlohmann::json;
+    json fixture = json::parse(ReadFile(WriteFixturePlan()));
+    fixture["tasks"][0]["risk"] = "@nested@";
+    const auto nestedPlan = [&](size_t levels) {
+        std::string value;
+        for (size_t i = 0; i < levels; ++i)
+            value += "[";
+        value += "1" + std::string(levels, ']');
+        std::string text = fixture.dump(1);
+        text.replace(text.find("\"@nested@\""), 10, value);
+        return text;
+    };
+    const fs::path plan = home.path() / "Deep.mpp";
+    for (size_t levels : {70000, 20000, 98}) {
+        SCOPED_TRACE(levels);
+        const std::string text = nestedPlan(levels);
+        std::ofstream(plan, std::ios::binary | std::ios::trunc) << text;
+        const std::string refused = "The file \"" + plan.string() +
+                                    "\" is not a valid project file: it is damaged: task 1, field \"risk\" is nested " +
+                                    std::to_string(levels + 3) + " levels deep, more than the 100 this program reads.";
+        for (const std::vector<std::string>& args : {std::vector<std::string>{"--dump", plan.string()},
+                                                     std::vector<std::string>{plan.string()}}) {
+            Result run = Winproj(args, "save\nquit\n");
+            EXPECT_NE(run.exitCode, 0);
+            EXPECT_NE(run.exitCode, 128 + SIGSEGV);
+            EXPECT_NE((run.out + run.err).find(refused), std::string::npos) << run.out << run.err;
+            EXPECT_TRUE(ReadFile(plan) == text);
+        }
+    }
+    const std::string indented = json::parse(nestedPlan(97)).dump(1); // as the library writes it
+    std::ofstream(plan, std::ios::binary | std::ios::trunc) << indented;
+    Result run = Winproj({plan.string()}, "add Added\nsave\nquit\n");
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::string saved = ReadFile(plan);
+    EXPECT_NE(saved.find("\"risk\": " + std::string(97, '[') + "1" + std::string(97, ']')), std::string::npos);
+    EXPECT_LT(saved.size() + 97 * 97 / 2, indented.size());
 }
 
 
@@ -405,7 +451,16 @@ TEST_F(EndToEnd, ADamagedRegistryIsNamedAndNeverWrittenOver) {
     const fs::path file = home.path() / "registry.json";
     const std::string good = ReadFile(file);
     ASSERT_NE(good.find("\"UILanguage\""), std::string::npos);
+    const std::string plan = ReadFile(WriteFixturePlan());
+    std::string deepKeys = "{\"HKEY_CURRENT_USER\": ";
+    for (int i = 0; i < 35000; ++i)
+        deepKeys += "{\"keys\": {\"a\": ";
+    deepKeys += "{}" + std::string(2 * 35000 + 1, '}');
     const std::pair<const char*, std::string> damages[] = {
+        {"no hive", "{}"},
+        {"a plan saved over it", plan},
+        {"a hive and more", "{\"HKEY_LOCAL_MACHINE\": {}, \"format\": \"kova-msproject-plan\"}"},
+        {"keys nested 35,000 deep", deepKeys},
         {"cut short", good.substr(0, good.size() / 2)},
         {"empty", ""},
         {"a list", "[]"},
