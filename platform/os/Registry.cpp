@@ -190,6 +190,13 @@ public:
     // `changed` when the tree must be written back.
     template <class F> int32_t Modify(F&& f) {
         std::lock_guard guard(mutex_);
+        if (groupLock_ >= 0) {
+            // In a group that holds the lock and the tree: written when the group ends.
+            bool changed = false;
+            const int32_t rc = f(changed);
+            groupChanged_ = groupChanged_ || (rc == ERROR_SUCCESS && changed);
+            return rc;
+        }
         auto file = KovaHome() / "registry.json";
         KeepFileName(file);
         auto lockPath = file;
@@ -207,9 +214,29 @@ public:
         if (Refresh(file)) {
             bool changed = false;
             rc = f(changed);
+            if (groups_ > 0) {
+                groupLock_ = fd; // kept until the group ends
+                groupChanged_ = rc == ERROR_SUCCESS && changed;
+                return rc;
+            }
             if (rc == ERROR_SUCCESS && changed) rc = Save();
         }
         ::close(fd);
+        return rc;
+    }
+
+    void BeginGroup() {
+        std::lock_guard guard(mutex_);
+        ++groups_;
+    }
+    // Ends a group: the last one writes what changed in it and lets the lock go.
+    int32_t EndGroup() {
+        std::lock_guard guard(mutex_);
+        if (groups_ == 0 || --groups_ > 0 || groupLock_ < 0) return ERROR_SUCCESS;
+        const int32_t rc = groupChanged_ ? Save() : ERROR_SUCCESS;
+        ::close(groupLock_);
+        groupLock_ = -1;
+        groupChanged_ = false;
         return rc;
     }
 
@@ -427,6 +454,9 @@ public:
 private:
     std::mutex mutex_;
     bool gaveUp_ = false; // the last wait for the lock was given up
+    int groups_ = 0;         // groups of changes begun and not ended
+    int groupLock_ = -1;     // the machine-wide lock, held from a group's first change to its end
+    bool groupChanged_ = false;
     std::filesystem::path file_;
     std::filesystem::path fileName_; // the file of the machine folder that fileNameKey_ names
     std::string fileNameKey_;
@@ -696,6 +726,20 @@ std::string RegistryDamage() {
     std::string problem;
     if (store.Read([] { return ERROR_SUCCESS; }) == ERROR_REGISTRY_CORRUPT) problem = store.problem_;
     return problem;
+}
+
+RegistryChangeGroup::RegistryChangeGroup() {
+    TheStore().BeginGroup();
+}
+
+RegistryChangeGroup::~RegistryChangeGroup() {
+    End();
+}
+
+int32_t RegistryChangeGroup::End() {
+    if (ended_) return ERROR_SUCCESS;
+    ended_ = true;
+    return TheStore().EndGroup();
 }
 
 uint64_t RegistryGeneration() {

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -399,13 +400,11 @@ TEST_F(EndToEnd, EveryProgramPrintsItsUsageOnHelp) {
 
 // A start of the program that changes nothing leaves the registry file as it was: not written again
 // (every write replaces the file, and syncs it to the disk twice), with the integration installed and a
-// plan opened.
+// plan opened. The first start on a new machine folder with a backend, which registers the data
+// library's classes, writes it once: one file renamed into place.
 TEST_F(EndToEnd, AStartThatChangesNothingLeavesTheRegistryFileAsItWas) {
     const fs::path file = home.path() / "registry.json";
-    Result installer = RunProgram({"/usr/bin/env", "KOVA_HOME=" + home.path().string(), KOVA_TOLVANE_COMMAND},
-                                  home.path(), "click cmdContinue\nOK\n");
-    ASSERT_EQ(installer.exitCode, 0) << installer.out << installer.err;
-    const fs::path plan = WriteFixturePlan();
+    InstallWithDemoErp();
     struct Written {
         ino_t inode;
         timespec changed;
@@ -416,9 +415,26 @@ TEST_F(EndToEnd, AStartThatChangesNothingLeavesTheRegistryFileAsItWas) {
         EXPECT_EQ(::stat(file.c_str(), &st), 0);
         return Written{st.st_ino, st.st_mtim, ReadFile(file)};
     };
-    // The first start may still settle what the installer left to it.
-    Result first = Winproj({plan.string()}, "quit\n");
+    // The first start settles what the installer left to it.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    // (The file made before each rename is watched too: like events in a row are told once.)
+    ASSERT_GE(::inotify_add_watch(watch, home.path().c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    Result first = Winproj({}, "quit\n");
     ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+    int renamed = 0;
+    alignas(inotify_event) char events[65536];
+    for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;)
+        for (char* at = events; at < events + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            renamed += (event->mask & IN_MOVED_TO) && event->len > 0 && std::string(event->name) == "registry.json";
+            at += sizeof(inotify_event) + event->len;
+        }
+    ::close(watch);
+    EXPECT_EQ(renamed, 1) << "times the registry file was written by the first start";
+    const fs::path plan = WriteFixturePlan();
+    Result opened = Winproj({plan.string()}, "quit\n");
+    ASSERT_EQ(opened.exitCode, 0) << opened.out << opened.err;
     const Written before = written();
     for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{plan.string()}}) {
         Result again = Winproj(args, "quit\n");
