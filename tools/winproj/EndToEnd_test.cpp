@@ -447,6 +447,56 @@ TEST_F(EndToEnd, AStartThatChangesNothingLeavesTheRegistryFileAsItWas) {
     }
 }
 
+// kova-setup links the program files of the build into the machine folder (a copy only for a
+// WinProj.exe of another version), so that a folder costs kilobytes; their versions read as before, a
+// former copy becomes a link, and a file the folder's program is replaced with leaves the build's as
+// it was.
+TEST_F(EndToEnd, TheProgramFilesOfAMachineFolderAreLinksToTheBuilds) {
+    const std::pair<fs::path, const char*> programs[] = {
+        {home.path() / "msproject" / "WinProj.exe", KOVA_WINPROJ_COMMAND},
+        {home.path() / "kova" / "Grantry.exe", KOVA_GRANTRY_COMMAND},
+        {home.path() / "kova" / "Tolvane.exe", KOVA_TOLVANE_COMMAND},
+        {home.path() / "kova" / "Dremica.exe", KOVA_DREMICA_COMMAND},
+    };
+    const auto version = [](const fs::path& file) {
+        platform::os::FileVersion found;
+        return platform::os::ReadFileVersion(file, found) ? found.Text() : std::string("none");
+    };
+    const auto linked = [&](const std::string& when) {
+        for (const auto& [placed, built] : programs)
+            EXPECT_TRUE(fs::equivalent(placed, built)) << when << ": " << placed;
+    };
+    linked("laid out");
+    EXPECT_EQ(version(programs[0].first), "11.0.0.0");
+    EXPECT_EQ(version(programs[1].first), "5.0.0.1");
+
+    // Another version of the planning program: a copy of its own, stamped; the build's stays.
+    const auto setup = [&](std::vector<std::string> options) {
+        options.insert(options.begin(), {KOVA_SETUP_COMMAND, "--home", home.path().string()});
+        Result run = RunProgram(options, home.path());
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    };
+    setup({"--version", "12.0.0.0"});
+    EXPECT_FALSE(fs::equivalent(programs[0].first, KOVA_WINPROJ_COMMAND));
+    EXPECT_EQ(version(programs[0].first), "12.0.0.0");
+    EXPECT_EQ(version(KOVA_WINPROJ_COMMAND), "11.0.0.0");
+    // Back to the build's version, and over a copy a former kova-setup made: links again.
+    fs::remove(programs[1].first);
+    fs::copy_file(KOVA_GRANTRY_COMMAND, programs[1].first);
+    setup({"--version", "11.0.0.0"});
+    linked("laid out again");
+    uintmax_t own = 0; // what the folder's own files take
+    for (const auto& entry : fs::recursive_directory_iterator(home.path()))
+        if (entry.is_regular_file() && fs::hard_link_count(entry.path()) == 1 && !entry.is_symlink())
+            own += entry.file_size();
+    EXPECT_LT(own, 1u << 20);
+
+    // The program file replaced as the tests and the installer replace it: the build's is left alone.
+    ASSERT_TRUE(platform::os::StampFileVersion(KOVA_STAMP_VERSION_COMMAND, programs[1].first, 3, 1, 4, 15));
+    EXPECT_EQ(version(programs[1].first), "3.1.4.15");
+    EXPECT_EQ(version(KOVA_GRANTRY_COMMAND), "5.0.0.1");
+}
+
 // A folder kova-setup did not lay out is named, with how to lay it out.
 TEST_F(EndToEnd, AFolderNotLaidOutIsNamedWithHowToLayItOut) {
     platform::os::TempKovaHome bare;
