@@ -90,6 +90,9 @@ const std::map<std::string, std::function<Object()>>& Factories() {
 
 void RegisterKovaDataObjects() {
     using namespace platform::os;
+    // Some hundred entries on a machine's first start: written to the registry file at once, not one by
+    // one (a file written and synced each).
+    RegistryChangeGroup group;
     std::string typeLibKey = std::string("TypeLib\\") + kTypeLibraryId + "\\1.0";
     RegistrySetString(HKEY_CLASSES_ROOT, typeLibKey, "", kTypeLibraryHelp);
     RegistrySetString(HKEY_CLASSES_ROOT, typeLibKey + "\\0\\win32", "", kServerFile);

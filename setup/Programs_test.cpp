@@ -35,6 +35,33 @@ TEST_F(ProgramsTest, InstallSilentlyThenRemoveByHandThenAgainSilently) {
     EXPECT_EQ(again.exitCode, 0) << again.output;
 }
 
+// At the terminal the removal needs Continue and Yes: cancelled, answered No or left at the end of the
+// input before the answer, nothing is removed and the exit code says so.
+TEST_F(ProgramsTest, RemovalByHandEndsWithItsOutcome) {
+    ProgramRun install = RunProgram(TOLVANE_PROGRAM, "click cmdContinue\nOK\n", home.path());
+    ASSERT_EQ(install.exitCode, 0) << install.output;
+    const struct {
+        const char* input;
+        int exitCode;
+        const char* said;
+    } cases[] = {
+        {"", 1, "dremica: nothing was removed: the input ended before \"Are you sure ...?\" was answered Yes."},
+        {"click cmdContinue\n", 1,
+         "dremica: nothing was removed: the input ended before \"Are you sure ...?\" was answered Yes."},
+        {"click cmdContinue\nNo\n", 1, "dremica: nothing was removed"},
+        {"click cmdCancel\n", 1, "dremica: nothing was removed"},
+        {"click cmdContinue\nYes\nOK\n", 0, "Kova Integration components successfully removed from"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        const bool removes = c.exitCode == 0;
+        ProgramRun run = RunProgram(DREMICA_PROGRAM, c.input, home.path());
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+        EXPECT_NE(run.output.find(c.said), std::string::npos) << run.output;
+        EXPECT_EQ(Global().Menus().size(), removes ? 0u : 1u);
+    }
+}
+
 TEST_F(ProgramsTest, InstallByHandAtTheTerminal) {
     ProgramRun run = RunProgram(TOLVANE_PROGRAM, "click cmdContinue\nOK\n", home.path());
     EXPECT_EQ(run.exitCode, 0) << run.output;

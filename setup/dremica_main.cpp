@@ -1,5 +1,6 @@
 // Dremica: removes the integration's additions from the planning program's global template.
-// Exit code 1 when a removal run left something behind.
+// Exit code 1 when a removal run left something behind, and when none ran (cancelled, answered No, or
+// the input ended before the answer).
 #include <iostream>
 
 #include "platform/forms/Form.h"
@@ -18,8 +19,11 @@ int main(int argc, char** argv) {
     if (platform::os::AsksForHelp(argc, argv)) {
         std::cout << "usage: dremica\n"
                      "Removes the Kova integration from the global template of the planning program of the\n"
-                     "machine folder ($KOVA_HOME, else ~/.kova). It asks at the terminal, or runs without asking\n"
-                     "while the setup wizard's window is open. Exit code 1 when something was left behind.\n";
+                     "machine folder ($KOVA_HOME, else ~/.kova). It asks at the terminal (\"click cmdContinue\",\n"
+                     "then Yes to \"Are you sure ...?\", then OK), or runs without asking while the setup\n"
+                     "wizard's window is open. Exit code 0 when the integration was removed, 1 when something\n"
+                     "was left behind or nothing was removed (cancelled, answered No, or the input ended\n"
+                     "before the answer).\n";
         return 0;
     }
     if (const std::string damage = platform::os::RegistryDamage(); !damage.empty()) {
@@ -34,5 +38,11 @@ int main(int argc, char** argv) {
     forms::DiscardAllForms();
     for (const auto& item : Dremica::LastRunLeftOver())
         std::cerr << "left in the global template: " << item << "\n";
-    return Dremica::RemovalRan() && !Dremica::LastRunLeftOver().empty() ? 1 : 0;
+    if (!Dremica::RemovalRan()) {
+        std::cerr << "dremica: nothing was removed"
+                  << (std::cin.eof() ? ": the input ended before \"Are you sure ...?\" was answered Yes" : "")
+                  << ".\n";
+        return 1;
+    }
+    return Dremica::LastRunLeftOver().empty() ? 0 : 1;
 }

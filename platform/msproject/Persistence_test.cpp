@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
+#include "platform/msproject/KeptText_test.h"
 #include "platform/msproject/TestFixture.h"
 #include "platform/os/KovaHome.h"
 
@@ -442,7 +443,7 @@ TEST_F(Persistence, KeysOfANewerVersionInsideKnownObjectsSurviveAnEdit) {
         const std::string text = openEditSave(newer, "Newer.mpp");
         const nlohmann::json written = nlohmann::json::parse(text);
         EXPECT_EQ(written.contains(at) ? written[at] : nlohmann::json("<dropped>"), value);
-        EXPECT_TRUE(text == expected.dump(1))
+        EXPECT_TRUE(text == KeptCompactly(expected.dump(1), expected, {place}))
             << "changed from what was expected: " << nlohmann::json::diff(expected, written);
     }
 

@@ -8,8 +8,10 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
+#include <variant>
 
 #include "platform/msproject/Model.h"
+#include "platform/os/JsonNesting.h"
 #include "platform/os/KovaHome.h"
 
 namespace platform::msproject::detail {
@@ -132,29 +134,107 @@ KeptUnknown Unknown(const json& object, const Place& place) {
     return kept;
 }
 
+// A kept value in a tree about to be written: its text, written compactly where it stands (a value
+// nested many levels in would take one line and one more blank of indent a level as the library
+// writes it).
+constexpr uint8_t kKeptText = 0x4b;
+json Kept(const json& value) {
+    const std::string text = value.dump();
+    return json::binary(json::binary_t::container_type(text.begin(), text.end()), kKeptText);
+}
+
 // Puts what was kept of an object back among the members this program wrote of it. The members of an
 // object are held in byte order, so that they come where they stood.
 void PutBack(json& object, const KeptUnknown& kept) {
     if (!kept) return;
     for (const auto& [key, value] : kept->keys.items())
-        object[key] = value;
+        object[key] = Kept(value);
     for (const auto& [list, members] : kept->inFields) {
         json& fields = object[list];
         if (!fields.is_object()) fields = json::object(); // no field of the list set now
         for (const auto& [key, value] : members.items())
-            fields[key] = value;
+            fields[key] = Kept(value);
     }
 }
 
-// A value as the JSON library writes it `depth` levels in (one blank a level).
-std::string Indented(const json& value, size_t depth) {
-    std::string text = value.dump(1), out;
-    out.reserve(text.size() + text.size() / 8);
-    for (char c : text) {
-        out += c;
-        if (c == '\n') out.append(depth, ' '); // a newline is never inside a written text: it is escaped
+// A tree as the JSON library writes it with one blank of indent a level, `depth` levels in, and the kept
+// values in it as they were kept. The trees written are the program's own, a few levels deep.
+void Print(std::string& out, const json& value, size_t depth) {
+    const bool object = value.is_object();
+    if (value.is_binary()) {
+        const auto& text = value.get_binary();
+        out.append(text.begin(), text.end());
+    } else if ((!object && !value.is_array()) || value.empty()) {
+        out += value.dump();
+    } else {
+        out += object ? '{' : '[';
+        bool first = true;
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            out += first ? "\n" : ",\n";
+            first = false;
+            out.append(depth + 1, ' ');
+            if (object) {
+                out += json(it.key()).dump();
+                out += ": ";
+            }
+            Print(out, *it, depth + 1);
+        }
+        out += '\n';
+        out.append(depth, ' ');
+        out += object ? '}' : ']';
     }
+}
+std::string Printed(const json& value, size_t depth = 0) {
+    std::string out;
+    Print(out, value, depth);
     return out;
+}
+
+// The plan's nesting that the program reads: far more than it writes itself (a command bar's controls
+// nest a level or two), few enough that reading and writing stay well inside the program's stack.
+constexpr size_t kDeepestNesting = 100;
+
+// Where in a plan file a path from the document down is, as the messages name it: the row and the field
+// of it, as in `task 3, assignment 1, field "risk"`.
+std::string PlaceInFile(const std::vector<std::variant<std::string, size_t>>& path) {
+    static const std::map<std::string, std::string, std::less<>> rows = {{"tasks", "task"},
+                                                                         {"resources", "resource"},
+                                                                         {"calendars", "calendar"},
+                                                                         {"properties", "document property"}};
+    const auto key = [&](size_t i) { return i < path.size() ? std::get_if<std::string>(&path[i]) : nullptr; };
+    const auto number = [&](size_t i) { return i < path.size() ? std::get_if<size_t>(&path[i]) : nullptr; };
+    std::string where = "the file";
+    size_t field = 0; // the step that names the field
+    if (key(0) && rows.count(*key(0)) && number(1)) {
+        where = rows.find(*key(0))->second + " " + std::to_string(*number(1) + 1);
+        field = 2;
+        if (*key(0) == "tasks" && key(2) && *key(2) == "assignments" && number(3)) {
+            where += ", assignment " + std::to_string(*number(3) + 1);
+            field = 4;
+        }
+    } else if (key(0) && *key(0) == "project") {
+        where = "the project";
+        field = 1;
+    } else if (key(0) && *key(0) == "items") {
+        where = "the views, tables and filters";
+        field = 1;
+    }
+    return key(field) ? where + ", field \"" + *key(field) + "\"" : where;
+}
+
+// Refuses a text nested past kDeepestNesting, naming where.
+template <class Refuse> void CheckNesting(const std::string& text, Refuse refuse) {
+    if (auto deep = os::JsonNestedPast(text, kDeepestNesting))
+        refuse(PlaceInFile(deep->path) + " is nested " + std::to_string(deep->depth) +
+               " levels deep, more than the " + std::to_string(kDeepestNesting) + " this program reads");
+}
+
+// The member `key` of `j`, or an empty list (object) when there is none. (The library's value() returns a
+// copy, made a level at a time.)
+const json& Member(const json& j, const char* key, bool object = false) {
+    static const json noList = json::array(), noObject = json::object();
+    auto it = j.find(key);
+    return it != j.end() ? *it : object ? noObject : noList;
 }
 
 std::optional<Date> GetDate(const json& j, const char* key) {
@@ -284,27 +364,27 @@ json ItemsToJson(const ItemStore& s) {
 ItemStore ItemsFromJson(const json& j) {
     ItemStore s;
     s.unknown = Unknown(j, kItemsPlace);
-    for (const auto& v : j.value("views", json::array()))
+    for (const auto& v : Member(j, "views"))
         s.views.push_back({v.at("name").get<std::string>(), v.value("task", true), v.value("table", ""),
                            v.value("filter", ""), Unknown(v, kViewPlace)});
-    for (const auto& t : j.value("tables", json::array()))
+    for (const auto& t : Member(j, "tables"))
         s.tables.push_back({t.at("name").get<std::string>(), t.value("task", true),
                             t.value("fields", std::vector<std::string>{}), Unknown(t, kTablePlace)});
-    for (const auto& f : j.value("filters", json::array())) {
+    for (const auto& f : Member(j, "filters")) {
         FilterDef d{f.at("name").get<std::string>(), f.value("task", true), {}, Unknown(f, kFilterPlace)};
-        for (const auto& c : f.value("criteria", json::array()))
+        for (const auto& c : Member(f, "criteria"))
             d.criteria.push_back({c.value("field", ""), c.value("test", ""), c.value("value", ""),
                                   Unknown(c, kCriterionPlace)});
         s.filters.push_back(d);
     }
-    for (const auto& b : j.value("commandBars", json::array())) {
+    for (const auto& b : Member(j, "commandBars")) {
         auto bar = std::make_shared<CommandBarData>();
         bar->name = b.at("name").get<std::string>();
         Get(b, "type", bar->type);
         Get(b, "visible", bar->visible);
         Get(b, "builtIn", bar->builtIn);
         bar->unknown = Unknown(b, kBarPlace);
-        for (const auto& c : b.value("controls", json::array())) {
+        for (const auto& c : Member(b, "controls")) {
             bar->controls.push_back(ControlFromJson(c, nullptr));
             bar->controls.back()->bar = bar;
         }
@@ -313,7 +393,7 @@ ItemStore ItemsFromJson(const json& j) {
     if (auto it = j.find("vbProject"); it != j.end()) {
         s.vbProject->name = it->value("name", "");
         s.vbProject->unknown = Unknown(*it, kVbProjectPlace);
-        for (const auto& c : it->value("components", json::array())) {
+        for (const auto& c : Member(*it, "components")) {
             auto comp = std::make_shared<ComponentData>();
             comp->name = c.value("name", "");
             comp->type = c.value("type", 1);
@@ -321,7 +401,7 @@ ItemStore ItemsFromJson(const json& j) {
             comp->unknown = Unknown(c, kComponentPlace);
             s.vbProject->components.push_back(comp);
         }
-        for (const auto& r : it->value("references", json::array())) {
+        for (const auto& r : Member(*it, "references")) {
             auto ref = std::make_shared<ReferenceData>();
             ref->name = r.value("name", "");
             ref->fullPath = r.value("fullPath", "");
@@ -681,7 +761,7 @@ template <class Row, class Write> void WriteKeeping(Writer& w, const Row& row, W
     write(alone, row);
     json whole = json::parse(known);
     PutBack(whole, row.unknown);
-    w.Raw(Indented(whole, w.Depth()));
+    w.Raw(Printed(whole, w.Depth()));
 }
 
 void WriteAssignmentFields(Writer& w, const AssignmentData& a);
@@ -870,7 +950,7 @@ std::string SerializePlan(const PlanData& p) {
     if (p.unknownInFile)
         for (const auto& [key, value] : p.unknownInFile->keys.items()) {
             if (key < "resources")
-                doc[key] = value;
+                doc[key] = Kept(value);
             else
                 (key < "tasks" ? afterResources : afterTasks).emplace_back(key, &value);
         }
@@ -879,12 +959,12 @@ std::string SerializePlan(const PlanData& p) {
             text += ",\n ";
             text += json(key).dump();
             text += ": ";
-            text += Indented(*value, 1);
+            text += value->dump(); // compactly, as each kept value
         }
     };
     // The resources and tasks, most of a large plan, are written straight after the rest: in byte order
     // "resources" and "tasks" are the last keys this program writes.
-    std::string text = doc.dump(1);
+    std::string text = Printed(doc);
     text.resize(text.size() - 2); // "\n}"
     text += ",\n \"resources\": ";
     WriteRows(text, p.resources, WriteResource);
@@ -900,6 +980,7 @@ void DeserializePlan(PlanData& p, const std::string& text, const std::string& fi
     const std::string file = fileName.empty() ? "The file" : "The file \"" + fileName + "\"";
     std::string where = "the project"; // what is being read, for the message when it cannot be
     try {
+        CheckNesting(text, [](const std::string& reason) { throw Invalid("it is damaged: " + reason); });
         json doc = json::parse(text);
         if (!doc.is_object() || doc.value("format", "") != kPlanFormat)
             throw Invalid("it is not a plan of this program");
@@ -930,7 +1011,7 @@ void DeserializePlan(PlanData& p, const std::string& text, const std::string& fi
         Get(pj, "currentView", p.currentView);
 
         p.calendars.clear();
-        for (const auto& c : doc.value("calendars", json::array())) {
+        for (const auto& c : Member(doc, "calendars")) {
             where = "calendar " + std::to_string(p.calendars.size() + 1);
             auto cal = std::make_shared<CalendarData>();
             cal->name = c.at("name").get<std::string>();
@@ -940,7 +1021,7 @@ void DeserializePlan(PlanData& p, const std::string& text, const std::string& fi
                 cal->week[i] = DayFromJson(week.at(i));
                 cal->weekUnknown[i] = Unknown(week.at(i), kDayPlace);
             }
-            for (const auto& e : c.value("exceptions", json::array())) {
+            for (const auto& e : Member(c, "exceptions")) {
                 const int64_t day = e.at("day").get<int64_t>();
                 cal->exceptions[day] = DayFromJson(e);
                 if (auto kept = Unknown(e, kExceptionPlace)) cal->exceptionUnknown[day] = kept;
@@ -949,7 +1030,7 @@ void DeserializePlan(PlanData& p, const std::string& text, const std::string& fi
         }
         std::map<int32_t, std::shared_ptr<ResourceData>> byUid;
         p.resources.clear();
-        for (const auto& r : doc.value("resources", json::array())) {
+        for (const auto& r : Member(doc, "resources")) {
             if (r.is_null()) {
                 p.resources.push_back(nullptr);
                 continue;
@@ -975,7 +1056,7 @@ void DeserializePlan(PlanData& p, const std::string& text, const std::string& fi
             p.resources.push_back(res);
         }
         p.tasks.clear();
-        for (const auto& t : doc.value("tasks", json::array())) {
+        for (const auto& t : Member(doc, "tasks")) {
             if (t.is_null()) {
                 p.tasks.push_back(nullptr);
                 continue;
@@ -1015,10 +1096,10 @@ void DeserializePlan(PlanData& p, const std::string& text, const std::string& fi
             Get(t, "fontColor", task->fontColor);
             FieldsFromJson(t, task->f);
             task->unknown = Unknown(t, kTaskPlace);
-            for (const auto& l : t.value("links", json::array()))
+            for (const auto& l : Member(t, "links"))
                 task->predecessors.push_back({l.at("uid").get<int32_t>(), l.value("type", 1),
                                               l.value("lag", 0.0), Unknown(l, kLinkPlace)});
-            for (const auto& aj : t.value("assignments", json::array())) {
+            for (const auto& aj : Member(t, "assignments")) {
                 auto a = std::make_shared<AssignmentData>();
                 a->uid = aj.at("uid").get<int32_t>();
                 a->task = task.get();
@@ -1048,7 +1129,7 @@ void DeserializePlan(PlanData& p, const std::string& text, const std::string& fi
         }
         p.properties.clear();
         where = "the document properties";
-        for (const auto& d : doc.value("properties", json::array())) {
+        for (const auto& d : Member(doc, "properties")) {
             auto prop = std::make_shared<PropertyData>();
             prop->plan = p.weak_from_this();
             prop->name = d.at("name").get<std::string>();
@@ -1058,7 +1139,7 @@ void DeserializePlan(PlanData& p, const std::string& text, const std::string& fi
             p.properties.push_back(prop);
         }
         where = "the views, tables and filters";
-        p.items = ItemsFromJson(doc.value("items", json::object()));
+        p.items = ItemsFromJson(Member(doc, "items", true));
         Validate(p);
         EnsureBuiltIns(p.items, false);
         p.Renumber();
@@ -1075,11 +1156,12 @@ void DeserializePlan(PlanData& p, const std::string& text, const std::string& fi
 
 std::string SerializeGlobal(const ItemStore& global) {
     json doc = {{"format", kGlobalFormat}, {"formatVersion", kFormatVersion}, {"items", ItemsToJson(global)}};
-    return doc.dump(1);
+    return Printed(doc);
 }
 
 ItemStore DeserializeGlobal(const std::string& text) {
     json doc;
+    CheckNesting(text, [](const std::string& reason) { throw std::runtime_error("it is damaged: " + reason); });
     try {
         doc = json::parse(text);
     } catch (const json::parse_error& e) {

@@ -3,10 +3,12 @@
 // layout), so that plans saved before and after compare byte for byte.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "platform/msproject/KeptText_test.h"
 #include "platform/msproject/Model.h"
 
 namespace platform::msproject::detail {
@@ -226,8 +228,8 @@ TEST_F(PlanFileText, WithoutTasksAndWithTextThatIsNotUtf8) {
 
 // A plan written by a newer version of the program may hold keys this one does not know: at the file's
 // top (before, between and after the resources and tasks), in the project, a task, an assignment and a
-// resource. Read and written again, the file is the same byte for byte; a change this program makes
-// goes in beside them.
+// resource. Read and written again, the file is the same but for the values kept, written compactly,
+// and the same byte for byte from then on; a change this program makes goes in beside them.
 TEST_F(PlanFileText, KeysItDoesNotKnowAreWrittenBackAsTheyWere) {
     auto full = FullTask(crane); // made one the program would read
     full->level = 1;
@@ -260,9 +262,17 @@ TEST_F(PlanFileText, KeysItDoesNotKnowAreWrittenBackAsTheyWere) {
     ASSERT_EQ(newer["tasks"][0]["assignments"][0]["resource"], 4);
     const std::string text = newer.dump(1);
 
+    const auto compact = [&](const std::string& written) {
+        return platform::msproject::testing::KeptCompactly(written, newer, {"/annotations", "/scenarios", "/project/riskModel", "/tasks/0/risk"});
+    };
+
     auto read = std::make_shared<PlanData>();
     DeserializePlan(*read, text, "Newer.mpp");
-    EXPECT_EQ(SerializePlan(*read), text);
+    const std::string saved = SerializePlan(*read);
+    EXPECT_EQ(saved, compact(text));
+    auto again = std::make_shared<PlanData>();
+    DeserializePlan(*again, saved, "Newer.mpp");
+    EXPECT_EQ(SerializePlan(*again), saved);
 
     // Changed by this program, the plan keeps them beside the change.
     read->tasks[0]->name = "Renamed";
@@ -274,7 +284,7 @@ TEST_F(PlanFileText, KeysItDoesNotKnowAreWrittenBackAsTheyWere) {
     expected["tasks"][0]["assignments"][0]["units"] = 3.0;
     expected["resources"][0]["name"] = "Big crane";
     expected["project"]["hoursPerDay"] = 7.0;
-    EXPECT_EQ(SerializePlan(*read), expected.dump(1));
+    EXPECT_EQ(SerializePlan(*read), compact(expected.dump(1)));
 
     // A plan of this version keeps nothing of the kind, at any place where something could be kept.
     auto night = std::make_shared<CalendarData>();
@@ -348,6 +358,89 @@ TEST_F(PlanFileText, KeysItDoesNotKnowAreWrittenBackAsTheyWere) {
         EXPECT_FALSE(r->unknown);
     EXPECT_EQ(items.filters.back().criteria.size(), 1u);
     EXPECT_EQ(own->tasks[2]->predecessors.size(), 1u);
+}
+
+// A value nested `levels` deep, as text: the test's own tree of it would be copied and written a call a
+// level, as the program's was.
+std::string NestedText(size_t levels) {
+    std::string text;
+    for (size_t i = 0; i < levels; ++i)
+        text += i % 2 ? "[" : "{\"a\": ";
+    text += "1";
+    for (size_t i = levels; i-- > 0;)
+        text += i % 2 ? "]" : "}";
+    return text;
+}
+
+// A plan nested past what the program reads is refused as damaged, naming the row and field and how
+// deep; up to the bound it is read, and what it keeps is written compactly, however deep.
+TEST_F(PlanFileText, APlanNestedTooDeepIsRefusedNamingWhere) {
+    auto task = FullTask(crane); // made one the program reads
+    task->level = 1;
+    task->predecessors.clear();
+    task->f.number[11] = 0;
+    task->assignments.pop_back();
+    EnsureBuiltIns(plan->items, false); // as a plan read from a file has them
+    plan->tasks.push_back(task);
+    plan->start = At(2024, 6, 3, 8, 0);
+    plan->nextTaskUid = 9;
+    plan->nextResourceUid = 5;
+    plan->nextAssignmentUid = 12;
+    const json base = json::parse(SerializePlan(*plan));
+    ASSERT_GT(base["tasks"][0]["assignments"].size(), 0u);
+    const struct {
+        const char* place;
+        size_t levels;     // of the value put there
+        const char* where; // as the message names it
+        size_t depth;      // that the message names
+    } cases[] = {
+        {"/tasks/0/risk", 70000, "task 1, field \"risk\"", 70003},
+        {"/tasks/0/risk", 20000, "task 1, field \"risk\"", 20003},
+        {"/tasks/0/risk", 98, "task 1, field \"risk\"", 101},
+        {"/tasks/0/assignments/0/overtime", 70000, "task 1, assignment 1, field \"overtime\"", 70005},
+        {"/tasks/0/text/31", 70000, "task 1, field \"text\"", 70004},
+        {"/resources/0/calendarGuid", 70000, "resource 1, field \"calendarGuid\"", 70003},
+        {"/project/riskModel", 70000, "the project, field \"riskModel\"", 70002},
+        {"/items/groups", 70000, "the views, tables and filters, field \"groups\"", 70002},
+        {"/annotations", 70000, "the file, field \"annotations\"", 70001},
+        {"/zones", 70000, "the file, field \"zones\"", 70001},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.place) + " " + std::to_string(c.levels));
+        json marked = base;
+        marked[json::json_pointer(c.place)] = "@nested@";
+        std::string text = marked.dump(1);
+        text.replace(text.find("\"@nested@\""), 10, NestedText(c.levels));
+        auto read = std::make_shared<PlanData>();
+        try {
+            DeserializePlan(*read, text, "Deep.mpp");
+            ADD_FAILURE() << "read";
+        } catch (const AutomationError& e) {
+            EXPECT_EQ(e.description, "The file \"Deep.mpp\" is not a valid project file: it is damaged: " +
+                                             std::string(c.where) + " is nested " + std::to_string(c.depth) +
+                                             " levels deep, more than the 100 this program reads.");
+        }
+    }
+
+    // Up to the bound the plan is read; what it keeps is written compactly wherever it stands.
+    for (const char* place : {"/tasks/0/risk", "/tasks/0/assignments/0/overtime", "/project/riskModel",
+                              "/items/groups", "/annotations", "/zones"}) {
+        SCOPED_TRACE(place);
+        const json::json_pointer at(place);
+        json marked = base;
+        marked[at] = "@nested@";
+        const std::string where(place);
+        const size_t levels = 100 - std::count(where.begin(), where.end(), '/'); // to the 100th level
+        const std::string nested = NestedText(levels);
+        std::string text = marked.dump(1);
+        text.replace(text.find("\"@nested@\""), 10, json::parse(nested).dump(1));
+        auto read = std::make_shared<PlanData>();
+        DeserializePlan(*read, text, "Deep.mpp");
+        const std::string saved = SerializePlan(*read);
+        EXPECT_NE(saved.find(json(at.back()).dump() + ": " + json::parse(nested).dump()), std::string::npos);
+        EXPECT_LT(saved.size() + levels * levels / 2, text.size());
+        EXPECT_EQ(json::parse(saved), json::parse(text));
+    }
 }
 
 } // namespace

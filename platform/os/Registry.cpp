@@ -1,7 +1,9 @@
 #include "platform/os/Registry.h"
 
+#include "platform/os/JsonNesting.h"
 #include "platform/os/KovaHome.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <variant>
 #include <vector>
 
 namespace platform::os {
@@ -23,6 +26,9 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr const char* kHiveNames[3] = {"HKEY_CLASSES_ROOT", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE"};
+// The file's nesting that is read: two levels a key, for keys 512 deep as the system's registry allows
+// them, and the values of the deepest; reading and writing the tree go a call a level.
+constexpr size_t kDeepestNesting = 2 * 512 + 4;
 
 struct Value {
     std::string name;
@@ -184,6 +190,13 @@ public:
     // `changed` when the tree must be written back.
     template <class F> int32_t Modify(F&& f) {
         std::lock_guard guard(mutex_);
+        if (groupLock_ >= 0) {
+            // In a group that holds the lock and the tree: written when the group ends.
+            bool changed = false;
+            const int32_t rc = f(changed);
+            groupChanged_ = groupChanged_ || (rc == ERROR_SUCCESS && changed);
+            return rc;
+        }
         auto file = KovaHome() / "registry.json";
         KeepFileName(file);
         auto lockPath = file;
@@ -201,9 +214,29 @@ public:
         if (Refresh(file)) {
             bool changed = false;
             rc = f(changed);
+            if (groups_ > 0) {
+                groupLock_ = fd; // kept until the group ends
+                groupChanged_ = rc == ERROR_SUCCESS && changed;
+                return rc;
+            }
             if (rc == ERROR_SUCCESS && changed) rc = Save();
         }
         ::close(fd);
+        return rc;
+    }
+
+    void BeginGroup() {
+        std::lock_guard guard(mutex_);
+        ++groups_;
+    }
+    // Ends a group: the last one writes what changed in it and lets the lock go.
+    int32_t EndGroup() {
+        std::lock_guard guard(mutex_);
+        if (groups_ == 0 || --groups_ > 0 || groupLock_ < 0) return ERROR_SUCCESS;
+        const int32_t rc = groupChanged_ ? Save() : ERROR_SUCCESS;
+        ::close(groupLock_);
+        groupLock_ = -1;
+        groupChanged_ = false;
         return rc;
     }
 
@@ -361,8 +394,23 @@ private:
         if (ok) {
             try {
                 if (text.empty()) throw std::runtime_error("it is empty");
+                if (auto deep = JsonNestedPast(text, kDeepestNesting)) {
+                    std::string key;
+                    for (const auto& step : deep->path)
+                        if (const auto* name = std::get_if<std::string>(&step); name && *name != "keys")
+                            key += (key.empty() ? "" : "\\") + *name;
+                    throw std::runtime_error("the key \"" + key + "\" is nested " + std::to_string(deep->depth) +
+                                             " levels deep, more than the " + std::to_string(kDeepestNesting) +
+                                             " a registry holds");
+                }
                 Json doc = Json::parse(text);
                 if (!doc.is_object()) throw std::runtime_error("it does not hold the hives");
+                // A file that holds anything but hives is no registry (a plan or an empty document saved
+                // over it, say): written over, what it holds would be lost.
+                if (doc.empty()) throw std::runtime_error("it holds no hive: it is not a registry");
+                for (const auto& [name, value] : doc.items())
+                    if (std::find(std::begin(kHiveNames), std::end(kHiveNames), name) == std::end(kHiveNames))
+                        throw std::runtime_error("it holds \"" + name + "\", which is no hive: it is not a registry");
                 for (int i = 0; i < 3; ++i) {
                     hives_[i].name = kHiveNames[i];
                     if (auto it = doc.find(kHiveNames[i]); it != doc.end()) FromJson(*it, hives_[i], kHiveNames[i]);
@@ -406,6 +454,9 @@ public:
 private:
     std::mutex mutex_;
     bool gaveUp_ = false; // the last wait for the lock was given up
+    int groups_ = 0;         // groups of changes begun and not ended
+    int groupLock_ = -1;     // the machine-wide lock, held from a group's first change to its end
+    bool groupChanged_ = false;
     std::filesystem::path file_;
     std::filesystem::path fileName_; // the file of the machine folder that fileNameKey_ names
     std::string fileNameKey_;
@@ -675,6 +726,20 @@ std::string RegistryDamage() {
     std::string problem;
     if (store.Read([] { return ERROR_SUCCESS; }) == ERROR_REGISTRY_CORRUPT) problem = store.problem_;
     return problem;
+}
+
+RegistryChangeGroup::RegistryChangeGroup() {
+    TheStore().BeginGroup();
+}
+
+RegistryChangeGroup::~RegistryChangeGroup() {
+    End();
+}
+
+int32_t RegistryChangeGroup::End() {
+    if (ended_) return ERROR_SUCCESS;
+    ended_ = true;
+    return TheStore().EndGroup();
 }
 
 uint64_t RegistryGeneration() {

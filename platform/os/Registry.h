@@ -70,6 +70,23 @@ bool RegistryGetValues(HKEY hive, const std::string& path,
 // Deletes a key with everything below it; false when it did not exist.
 bool RegistryDeleteTree(HKEY hive, const std::string& path);
 
+// Groups the changes this process makes while it lives (a server's self-registration, say): the first
+// takes the machine-wide lock, and the file is written once, when the group (the outermost, if nested)
+// ends, and the lock let go. Reads in the group see its changes; other processes see them at its end
+// and wait for the lock meanwhile. A change in the group reports success once it is made in the tree;
+// End() reports whether the file was written (as a single change's result code).
+class RegistryChangeGroup {
+public:
+    RegistryChangeGroup();
+    ~RegistryChangeGroup();
+    RegistryChangeGroup(const RegistryChangeGroup&) = delete;
+    RegistryChangeGroup& operator=(const RegistryChangeGroup&) = delete;
+    int32_t End();
+
+private:
+    bool ended_ = false;
+};
+
 // A damaged or unreadable registry file is never written over and every call on it fails. Programs
 // check it when they start: the message naming the file and what is wrong, empty when it is sound.
 std::string RegistryDamage();

@@ -9,6 +9,7 @@
 #include <sys/file.h>
 #include <thread>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -393,6 +394,81 @@ TEST_F(RegistryTest, DamageNamesTheValueAndItsWholeKey) {
         ASSERT_TRUE(ReadWholeFile(home.path() / "registry.json", bytes));
         EXPECT_EQ(bytes, text);
     }
+}
+
+// Changes in a group are seen by this process at once and written to the file once, when the outermost
+// group ends; a group that changes nothing writes nothing.
+TEST_F(RegistryTest, AGroupOfChangesIsWrittenOnceAtItsEnd) {
+    const auto file = home.path() / "registry.json";
+    ASSERT_TRUE(RegistrySetString(HKEY_CURRENT_USER, "Software\\Kova", "Before", "1"));
+    std::string written;
+    ASSERT_TRUE(ReadWholeFile(file, written));
+    {
+        RegistryChangeGroup group;
+        {
+            RegistryChangeGroup inner;
+            EXPECT_TRUE(RegistrySetString(HKEY_CLASSES_ROOT, "Lib.Thing\\CLSID", "", "{1}"));
+            EXPECT_TRUE(RegistrySetDword(HKEY_LOCAL_MACHINE, "Software\\Kova", "Count", 2));
+        }
+        EXPECT_TRUE(RegistryDeleteTree(HKEY_CURRENT_USER, "Software\\Kova"));
+        std::string value;
+        EXPECT_TRUE(RegistryGetString(HKEY_CLASSES_ROOT, "Lib.Thing\\CLSID", "", value));
+        EXPECT_EQ(value, "{1}");
+        EXPECT_FALSE(RegistryKeyExists(HKEY_CURRENT_USER, "Software\\Kova"));
+        std::string now;
+        ASSERT_TRUE(ReadWholeFile(file, now));
+        EXPECT_TRUE(now == written) << "written before the group ended";
+        EXPECT_EQ(group.End(), ERROR_SUCCESS);
+    }
+    std::string after;
+    ASSERT_TRUE(ReadWholeFile(file, after));
+    EXPECT_NE(after.find("Lib.Thing"), std::string::npos);
+    EXPECT_NE(after.find("Count"), std::string::npos);
+    EXPECT_EQ(after.find("Before"), std::string::npos);
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    {
+        RegistryChangeGroup same;
+        EXPECT_TRUE(RegistrySetDword(HKEY_LOCAL_MACHINE, "Software\\Kova", "Count", 2));
+    }
+    struct stat unchanged {};
+    ASSERT_EQ(::stat(file.c_str(), &unchanged), 0);
+    EXPECT_EQ(unchanged.st_ino, before.st_ino);
+}
+
+// Valid JSON that is no registry (an empty document, a plan saved over it, something beside the hives)
+// and keys nested past what a registry holds are damage: named, and never written over.
+TEST_F(RegistryTest, AFileThatHoldsAnythingButHivesIsDamage) {
+    std::string deep = R"({"HKEY_LOCAL_MACHINE": {"keys": {"Software": )";
+    for (int i = 0; i < 40000; ++i)
+        deep += R"({"keys": {"a": )";
+    deep += "{}" + std::string(2 * 40000 + 3, '}');
+    const struct {
+        std::string text;
+        std::string reason;
+    } cases[] = {
+        {"{}", "it holds no hive: it is not a registry"},
+        {R"({"format": "kova-msproject-plan", "project": {}, "tasks": []})",
+         R"(it holds "format", which is no hive: it is not a registry)"},
+        {R"({"HKEY_LOCAL_MACHINE": {}, "HKEY_USERS": {}})", R"(it holds "HKEY_USERS", which is no hive)"},
+        {deep, R"(the key "HKEY_LOCAL_MACHINE\Software\a" is nested 80004 levels deep, more than the 1028 a registry holds)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        ASSERT_TRUE(WriteFileAtomically(home.path() / "registry.json", c.text));
+        const std::string damage = RegistryDamage();
+        EXPECT_NE(damage.find("The registry \"" + (home.path() / "registry.json").string() + "\" is damaged (" +
+                              c.reason),
+                  std::string::npos)
+            << damage;
+        EXPECT_FALSE(RegistrySetDword(HKEY_LOCAL_MACHINE, "Software\\Kova\\Settings", "UILanguage", 1033));
+        std::string bytes;
+        ASSERT_TRUE(ReadWholeFile(home.path() / "registry.json", bytes));
+        EXPECT_TRUE(bytes == c.text);
+    }
+    // A registry of one hive, as hand-made ones are, is sound.
+    ASSERT_TRUE(WriteFileAtomically(home.path() / "registry.json", R"({"HKEY_CURRENT_USER": {}})"));
+    EXPECT_EQ(RegistryDamage(), "");
 }
 
 // Another process holds the machine-wide lock: a change waits, says so after a second, and gives up

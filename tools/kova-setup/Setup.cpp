@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <sys/stat.h>
+#include <tuple>
+#include <unistd.h>
 
 #include "integration/core/IntegrationFunctions.h"
 #include "integration/core/KovaMSP.h"
@@ -72,8 +75,8 @@ std::string RegistryReason(int error) {
 
 bool LayOutSteps(const SetupOptions& options, std::ostream& out, std::ostream& err);
 
-// Copies a program file whole, or not at all, keeping its permissions; false with the reason.
-bool PlaceFile(const fs::path& from, const fs::path& to, std::string& reason) {
+// Copies a file whole, or not at all, keeping its permissions; false with the reason.
+bool CopyFile(const fs::path& from, const fs::path& to, std::string& reason) {
     std::string bytes;
     if (!os::ReadWholeFile(from, bytes)) {
         reason = "cannot read " + from.string();
@@ -86,6 +89,35 @@ bool PlaceFile(const fs::path& from, const fs::path& to, std::string& reason) {
     }
     std::error_code ec;
     fs::permissions(to, fs::status(from, ec).permissions(), ec);
+    return true;
+}
+
+// Places a program file of the build as a link to it, so that a machine folder costs kilobytes: a hard
+// link, else (another file system) a symbolic link, else (a file system without links) a copy. A link is
+// made under a temporary name and renamed into place: the folder holds the old file or the new one.
+// Whatever writes a program file of the folder replaces it the same way, never writing into it (which
+// would write into the build's own). False with the reason.
+bool PlaceFile(const fs::path& from, const fs::path& to, std::string& reason) {
+    std::error_code ec;
+    const fs::path source = fs::absolute(from, ec);
+    struct stat wanted {}, placed {};
+    if (ec || ::stat(source.c_str(), &wanted) != 0) {
+        reason = "cannot read " + from.string();
+        return false;
+    }
+    if (::stat(to.c_str(), &placed) == 0 && placed.st_dev == wanted.st_dev && placed.st_ino == wanted.st_ino)
+        return true; // linked already
+    fs::path temp = to;
+    temp += ".tmp." + std::to_string(::getpid());
+    fs::remove(temp, ec);
+    if (::link(source.c_str(), temp.c_str()) != 0 && ::symlink(source.c_str(), temp.c_str()) != 0)
+        return CopyFile(source, to, reason);
+    fs::rename(temp, to, ec);
+    if (ec) {
+        reason = ec.message();
+        fs::remove(temp, ec);
+        return false;
+    }
     return true;
 }
 
@@ -150,8 +182,15 @@ bool LayOutSteps(const SetupOptions& options, std::ostream& out, std::ostream& e
 
     Err().Clear();
     errno = 0;
-    if (!os::StampFileVersion(KOVA_WINPROJ_PROGRAM, program, version.major, version.minor, version.build,
-                              version.revision)) {
+    // The build's program is linked when it carries the version; another version needs a copy of its own.
+    os::FileVersion built;
+    if (os::ReadFileVersion(KOVA_WINPROJ_PROGRAM, built) && built.Text() == version.Text()) {
+        if (std::string reason; !PlaceFile(KOVA_WINPROJ_PROGRAM, program, reason)) {
+            err << "kova-setup: cannot place " << program.string() << ": " << reason << "\n";
+            return false;
+        }
+    } else if (!os::StampFileVersion(KOVA_WINPROJ_PROGRAM, program, version.major, version.minor, version.build,
+                                     version.revision)) {
         const int error = errno;
         err << "kova-setup: cannot place " << program.string() << ": " << Err().Description
             << (error != 0 ? " (" + Reason(error) + ")" : std::string()) << "\n";
@@ -194,20 +233,22 @@ bool LayOutSteps(const SetupOptions& options, std::ostream& out, std::ostream& e
 #else
     out << "  kova/" << kServerFile << ": not built, not placed\n";
 #endif
-    // The integration's installer and uninstaller, and the template plan they copy from, ship beside it.
-    const std::pair<const char*, const char*> shipped[] = {
+    // The integration's installer and uninstaller, and the template plan they copy from (a copy of its
+    // own: a plan, not a program), ship beside it.
+    const std::tuple<const char*, const char*, bool> shipped[] = {
 #ifdef KOVA_TEMPLATE_PLAN
-        {KOVA_TEMPLATE_PLAN, "KovaProject.mpp"},
+        {KOVA_TEMPLATE_PLAN, "KovaProject.mpp", false},
 #endif
 #ifdef KOVA_TOLVANE_PROGRAM
-        {KOVA_TOLVANE_PROGRAM, "Tolvane.exe"},
+        {KOVA_TOLVANE_PROGRAM, "Tolvane.exe", true},
 #endif
 #ifdef KOVA_DREMICA_PROGRAM
-        {KOVA_DREMICA_PROGRAM, "Dremica.exe"},
+        {KOVA_DREMICA_PROGRAM, "Dremica.exe", true},
 #endif
     };
-    for (const auto& [from, name] : shipped) {
-        if (std::string reason; !PlaceFile(from, serverFolder / name, reason)) {
+    for (const auto& [from, name, program] : shipped) {
+        if (std::string reason; !(program ? PlaceFile(from, serverFolder / name, reason)
+                                          : CopyFile(from, serverFolder / name, reason))) {
             err << "kova-setup: cannot place kova/" << name << ": " << reason << "\n";
             return false;
         }
@@ -239,7 +280,22 @@ int RunProgram(const std::vector<std::string>& args, std::ostream& out, std::ost
     std::string home;
     for (const std::string& arg : args)
         if (arg == "--help" || arg == "-h") {
-            out << usage;
+            out << usage
+                << "Lays out a machine folder as a machine has it once the planning program and the Kova\n"
+                   "integration's files are installed: msproject/WinProj.exe (the planning program, of the\n"
+                   "version given) and its global template msproject/LCID/GLOBAL.MPT; kova/Grantry.exe (the\n"
+                   "integration), kova/Tolvane.exe and kova/Dremica.exe (its installer and uninstaller) and\n"
+                   "kova/KovaProject.mpp; and registry.json with their App Paths, the planning program's\n"
+                   "language and version and the integration's class. The program files are links to the\n"
+                   "build's own (a copy where no link can be made, or for another version of WinProj.exe).\n"
+                   "Run again it lays out the same folder, keeping the global template and what is\n"
+                   "installed in it.\n"
+                   "  --home DIR   the machine folder; else $KOVA_HOME, else ~/.kova\n"
+                   "  --language   the planning program's language (an LCID; else the folder's, else 1033)\n"
+                   "  --version    its version (else that of the folder's WinProj.exe, else 11.0.0.0)\n"
+                   "Exit code 0 when the folder is laid out, 1 when a step failed (the folder is then marked\n"
+                   "unfinished and no program takes it until kova-setup has run to its end there) or the\n"
+                   "registry is damaged, 2 for a wrong command line.\n";
             return 0;
         }
     for (size_t i = 0; i < args.size(); ++i) {

@@ -1,10 +1,13 @@
 #pragma once
 // Lays out a machine folder (KOVA_HOME) as a Windows machine has it after the planning program and
 // the integration's files were installed:
-//   msproject/WinProj.exe          a copy of the host program, stamped with the planning program's version
+//   msproject/WinProj.exe          the host program, with the planning program's version: a link to the
+//                                  build's (a copy stamped with the version when it is another)
 //   msproject/<LCID>/GLOBAL.MPT    the global template with the planning program's built-ins (an
 //                                  existing template is kept, with whatever was installed into it)
-//   kova/Grantry.exe               a copy of the integration's program, when it has been built
+//   kova/Grantry.exe               the integration's program, when it has been built; Tolvane.exe and
+//                                  Dremica.exe, its installer and uninstaller: links to the build's
+//                                  (hard, else symbolic, else a copy); KovaProject.mpp, a copy
 //   HKLM App Paths WINPROJ.EXE and Grantry.exe: (default) = the program file, "Path" = its folder
 //   HKLM the planning program's settings (MachineSettings.h): its UI language and version
 //   HKCR the registration of Grantry.exe's class KovaMSP

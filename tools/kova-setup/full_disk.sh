@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # A disk that runs full while kova-setup lays out a machine folder: the machine folder is a small
 # file system of its own (tmpfs, mounted in a private mount namespace, so that nothing of it outlives
-# the test), sized so that the disk runs full at each of the steps that write much. kova-setup says
+# the test), sized so that the disk runs full at each of the steps that write. The program files are
+# symbolic links there (a hard link cannot leave the build's file system), but for a WinProj.exe of
+# another version than the build's, a copy. kova-setup says
 # which file it could not write and that the disk is full, and says the folder is not laid out; the
 # planning program's host and the integration's installer refuse the half-laid-out folder, naming
 # kova-setup; kova-setup run again on a disk with room finishes it, and then the host takes it.
@@ -18,28 +20,23 @@ if ! unshare -m sh -c "mount -t tmpfs -o size=1m tmpfs '$work'" 2>/dev/null; the
     exit 77
 fi
 
-# The sizes of the big files, from a whole lay-out on the ordinary disk.
-KOVA_HOME="$work/whole" "$setup" >/dev/null 2>&1 || fail "kova-setup on the ordinary disk"
-program=$(stat -c %s "$work/whole/msproject/WinProj.exe")
-server=$(stat -c %s "$work/whole/kova/Grantry.exe")
-rm -rf "$work/whole"
-mb=$((1024 * 1024))
-
-# size of the disk : the file kova-setup cannot write
+# size of the disk (in pages of 4 KB) : the file kova-setup cannot write : its options
 # (a disk "filled" has no room left at all before kova-setup starts)
 cases=(
-    "filled:kova-setup.unfinished"
-    "$((64 * 1024)):WinProj.exe"
-    "$((program + 2 * mb)):Grantry.exe"
-    "$((program + server + 2 * mb)):Tolvane.exe"
+    "filled:kova-setup.unfinished:"
+    "8k:registry.json:"
+    "12k:GLOBAL.MPT:"
+    "20k:KovaProject.mpp:"
+    "64k:WinProj.exe:--version 12.0.0.0"
 )
 for case in "${cases[@]}"; do
-    size=${case%%:*} file=${case#*:}
+    size=${case%%:*} rest=${case#*:}
+    file=${rest%%:*} options=${rest#*:}
     out="$work/out-$file"
     mkdir -p "$out"
     # Everything that needs the small disk runs inside the namespace that has it mounted.
     unshare -m bash -c '
-        disk=$1 size=$2 out=$3 setup=$4 tolvane=$5 winproj=$6
+        disk=$1 size=$2 out=$3 setup=$4 tolvane=$5 winproj=$6 options=$7
         home=$disk/home
         if [ "$size" = filled ]; then
             mkdir -p "$disk" && mount -t tmpfs -o size=64k tmpfs "$disk" || exit 90
@@ -47,17 +44,21 @@ for case in "${cases[@]}"; do
         else
             mkdir -p "$disk" && mount -t tmpfs -o size="$size" tmpfs "$disk" || exit 90
         fi
-        "$setup" --home "$home" >"$out/setup.out" 2>"$out/setup.err"; echo $? >"$out/setup.code"
+        "$setup" --home "$home" $options >"$out/setup.out" 2>"$out/setup.err"; echo $? >"$out/setup.code"
         ls -A "$home" >"$out/home.list" 2>/dev/null
         "$winproj" --home "$home" --dump >"$out/winproj.out" 2>"$out/winproj.err"; echo $? >"$out/winproj.code"
         printf "click cmdContinue\nOK\n" | KOVA_HOME=$home "$tolvane" >"$out/tolvane.out" 2>"$out/tolvane.err"
         echo $? >"$out/tolvane.code"
         # Room again: the same folder is laid out to its end, and taken.
         mount -o remount,size=2g "$disk" || exit 91
-        "$setup" --home "$home" >"$out/again.out" 2>"$out/again.err"; echo $? >"$out/again.code"
+        "$setup" --home "$home" $options >"$out/again.out" 2>"$out/again.err"; echo $? >"$out/again.code"
         "$winproj" --home "$home" --dump >"$out/after.out" 2>"$out/after.err"; echo $? >"$out/after.code"
+        for program in msproject/WinProj.exe kova/Grantry.exe kova/Tolvane.exe kova/Dremica.exe; do
+            echo "$program $(stat -c %F "$home/$program")"
+        done >"$out/programs"
         exit 0
-    ' full_disk "$work/disk" "$size" "$out" "$setup" "$tolvane" "$winproj" || fail "$file: the small disk could not be made"
+    ' full_disk "$work/disk" "$size" "$out" "$setup" "$tolvane" "$winproj" "$options" ||
+        fail "$file: the small disk could not be made"
     home="$work/disk/home"
     [ "$(cat "$out/setup.code")" = 1 ] || fail "$file: kova-setup ended with $(cat "$out/setup.code") on a full disk"
     grep -q "$file.*No space left on device" "$out/setup.err" ||
@@ -72,6 +73,15 @@ for case in "${cases[@]}"; do
     grep -q "installed succesfully" "$out/tolvane.out" && fail "$file: tolvane installed into the half-laid-out folder"
     [ "$(cat "$out/again.code")" = 0 ] || fail "$file: kova-setup with room again: $(cat "$out/again.err")"
     [ "$(cat "$out/after.code")" = 0 ] || fail "$file: the host refused the folder laid out to its end: $(cat "$out/after.err")"
+    linked="kova/Grantry.exe symbolic link
+kova/Tolvane.exe symbolic link
+kova/Dremica.exe symbolic link"
+    if [ "$file" = WinProj.exe ]; then
+        expected="msproject/WinProj.exe regular file"$'\n'"$linked"
+    else
+        expected="msproject/WinProj.exe symbolic link"$'\n'"$linked"
+    fi
+    [ "$(cat "$out/programs")" = "$expected" ] || fail "$file: the program files are not as expected: $(cat "$out/programs")"
     echo "$file: $(grep -m1 'No space' "$out/setup.err")"
 done
 echo "full disk passed"

@@ -13,12 +13,14 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/automation/Error.h"
+#include "platform/msproject/KeptText_test.h"
 #include "platform/msproject/MSProject.h"
 #include "platform/os/FileVersion.h"
 #include "platform/os/TestSupport.h"
@@ -329,7 +331,52 @@ TEST_F(EndToEnd, APlanOfANewerVersionKeepsWhatThisOneDoesNotKnow) {
         EXPECT_EQ(saved.contains(at) ? saved[at] : json("<dropped>"), value) << place;
         expected[at] = value;
     }
-    EXPECT_TRUE(ReadFile(plan) == expected.dump(1)) << json::diff(expected, saved);
+    std::vector<std::string> kept;
+    for (const auto& [place, value] : places)
+        kept.push_back(place);
+    const std::string text = msp::testing::KeptCompactly(expected.dump(1), expected, kept);
+    EXPECT_TRUE(ReadFile(plan) == text) << json::diff(expected, saved);
+}
+
+// A plan nested past what the program reads is refused as damaged, naming where and how deep, by
+// the prompt and by --dump, and left as it is; one nested to the bound opens and is saved compactly.
+TEST_F(EndToEnd, APlanNestedTooDeepIsRefusedNamingWhere) {
+    using nlohmann::json;
+    json fixture = json::parse(ReadFile(WriteFixturePlan()));
+    fixture["tasks"][0]["risk"] = "@nested@";
+    const auto nestedPlan = [&](size_t levels) {
+        std::string value;
+        for (size_t i = 0; i < levels; ++i)
+            value += "[";
+        value += "1" + std::string(levels, ']');
+        std::string text = fixture.dump(1);
+        text.replace(text.find("\"@nested@\""), 10, value);
+        return text;
+    };
+    const fs::path plan = home.path() / "Deep.mpp";
+    for (size_t levels : {70000, 20000, 98}) {
+        SCOPED_TRACE(levels);
+        const std::string text = nestedPlan(levels);
+        std::ofstream(plan, std::ios::binary | std::ios::trunc) << text;
+        const std::string refused = "The file \"" + plan.string() +
+                                    "\" is not a valid project file: it is damaged: task 1, field \"risk\" is nested " +
+                                    std::to_string(levels + 3) + " levels deep, more than the 100 this program reads.";
+        for (const std::vector<std::string>& args : {std::vector<std::string>{"--dump", plan.string()},
+                                                     std::vector<std::string>{plan.string()}}) {
+            Result run = Winproj(args, "save\nquit\n");
+            EXPECT_NE(run.exitCode, 0);
+            EXPECT_NE(run.exitCode, 128 + SIGSEGV);
+            EXPECT_NE((run.out + run.err).find(refused), std::string::npos) << run.out << run.err;
+            EXPECT_TRUE(ReadFile(plan) == text);
+        }
+    }
+    const std::string indented = json::parse(nestedPlan(97)).dump(1); // as the library writes it
+    std::ofstream(plan, std::ios::binary | std::ios::trunc) << indented;
+    Result run = Winproj({plan.string()}, "add Added\nsave\nquit\n");
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    const std::string saved = ReadFile(plan);
+    EXPECT_NE(saved.find("\"risk\": " + std::string(97, '[') + "1" + std::string(97, ']')), std::string::npos);
+    EXPECT_LT(saved.size() + 97 * 97 / 2, indented.size());
 }
 
 
@@ -353,13 +400,11 @@ TEST_F(EndToEnd, EveryProgramPrintsItsUsageOnHelp) {
 
 // A start of the program that changes nothing leaves the registry file as it was: not written again
 // (every write replaces the file, and syncs it to the disk twice), with the integration installed and a
-// plan opened.
+// plan opened. The first start on a new machine folder with a backend, which registers the data
+// library's classes, writes it once: one file renamed into place.
 TEST_F(EndToEnd, AStartThatChangesNothingLeavesTheRegistryFileAsItWas) {
     const fs::path file = home.path() / "registry.json";
-    Result installer = RunProgram({"/usr/bin/env", "KOVA_HOME=" + home.path().string(), KOVA_TOLVANE_COMMAND},
-                                  home.path(), "click cmdContinue\nOK\n");
-    ASSERT_EQ(installer.exitCode, 0) << installer.out << installer.err;
-    const fs::path plan = WriteFixturePlan();
+    InstallWithDemoErp();
     struct Written {
         ino_t inode;
         timespec changed;
@@ -370,9 +415,26 @@ TEST_F(EndToEnd, AStartThatChangesNothingLeavesTheRegistryFileAsItWas) {
         EXPECT_EQ(::stat(file.c_str(), &st), 0);
         return Written{st.st_ino, st.st_mtim, ReadFile(file)};
     };
-    // The first start may still settle what the installer left to it.
-    Result first = Winproj({plan.string()}, "quit\n");
+    // The first start settles what the installer left to it.
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    // (The file made before each rename is watched too: like events in a row are told once.)
+    ASSERT_GE(::inotify_add_watch(watch, home.path().c_str(), IN_CREATE | IN_MOVED_TO), 0);
+    Result first = Winproj({}, "quit\n");
     ASSERT_EQ(first.exitCode, 0) << first.out << first.err;
+    int renamed = 0;
+    alignas(inotify_event) char events[65536];
+    for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;)
+        for (char* at = events; at < events + n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            renamed += (event->mask & IN_MOVED_TO) && event->len > 0 && std::string(event->name) == "registry.json";
+            at += sizeof(inotify_event) + event->len;
+        }
+    ::close(watch);
+    EXPECT_EQ(renamed, 1) << "times the registry file was written by the first start";
+    const fs::path plan = WriteFixturePlan();
+    Result opened = Winproj({plan.string()}, "quit\n");
+    ASSERT_EQ(opened.exitCode, 0) << opened.out << opened.err;
     const Written before = written();
     for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{plan.string()}}) {
         Result again = Winproj(args, "quit\n");
@@ -383,6 +445,56 @@ TEST_F(EndToEnd, AStartThatChangesNothingLeavesTheRegistryFileAsItWas) {
         EXPECT_EQ(after.changed.tv_nsec, before.changed.tv_nsec);
         EXPECT_EQ(after.bytes, before.bytes);
     }
+}
+
+// kova-setup links the program files of the build into the machine folder (a copy only for a
+// WinProj.exe of another version), so that a folder costs kilobytes; their versions read as before, a
+// former copy becomes a link, and a file the folder's program is replaced with leaves the build's as
+// it was.
+TEST_F(EndToEnd, TheProgramFilesOfAMachineFolderAreLinksToTheBuilds) {
+    const std::pair<fs::path, const char*> programs[] = {
+        {home.path() / "msproject" / "WinProj.exe", KOVA_WINPROJ_COMMAND},
+        {home.path() / "kova" / "Grantry.exe", KOVA_GRANTRY_COMMAND},
+        {home.path() / "kova" / "Tolvane.exe", KOVA_TOLVANE_COMMAND},
+        {home.path() / "kova" / "Dremica.exe", KOVA_DREMICA_COMMAND},
+    };
+    const auto version = [](const fs::path& file) {
+        platform::os::FileVersion found;
+        return platform::os::ReadFileVersion(file, found) ? found.Text() : std::string("none");
+    };
+    const auto linked = [&](const std::string& when) {
+        for (const auto& [placed, built] : programs)
+            EXPECT_TRUE(fs::equivalent(placed, built)) << when << ": " << placed;
+    };
+    linked("laid out");
+    EXPECT_EQ(version(programs[0].first), "11.0.0.0");
+    EXPECT_EQ(version(programs[1].first), "5.0.0.1");
+
+    // Another version of the planning program: a copy of its own, stamped; the build's stays.
+    const auto setup = [&](std::vector<std::string> options) {
+        options.insert(options.begin(), {KOVA_SETUP_COMMAND, "--home", home.path().string()});
+        Result run = RunProgram(options, home.path());
+        EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    };
+    setup({"--version", "12.0.0.0"});
+    EXPECT_FALSE(fs::equivalent(programs[0].first, KOVA_WINPROJ_COMMAND));
+    EXPECT_EQ(version(programs[0].first), "12.0.0.0");
+    EXPECT_EQ(version(KOVA_WINPROJ_COMMAND), "11.0.0.0");
+    // Back to the build's version, and over a copy a former kova-setup made: links again.
+    fs::remove(programs[1].first);
+    fs::copy_file(KOVA_GRANTRY_COMMAND, programs[1].first);
+    setup({"--version", "11.0.0.0"});
+    linked("laid out again");
+    uintmax_t own = 0; // what the folder's own files take
+    for (const auto& entry : fs::recursive_directory_iterator(home.path()))
+        if (entry.is_regular_file() && fs::hard_link_count(entry.path()) == 1 && !entry.is_symlink())
+            own += entry.file_size();
+    EXPECT_LT(own, 1u << 20);
+
+    // The program file replaced as the tests and the installer replace it: the build's is left alone.
+    ASSERT_TRUE(platform::os::StampFileVersion(KOVA_STAMP_VERSION_COMMAND, programs[1].first, 3, 1, 4, 15));
+    EXPECT_EQ(version(programs[1].first), "3.1.4.15");
+    EXPECT_EQ(version(KOVA_GRANTRY_COMMAND), "5.0.0.1");
 }
 
 // A folder kova-setup did not lay out is named, with how to lay it out.
@@ -405,7 +517,16 @@ TEST_F(EndToEnd, ADamagedRegistryIsNamedAndNeverWrittenOver) {
     const fs::path file = home.path() / "registry.json";
     const std::string good = ReadFile(file);
     ASSERT_NE(good.find("\"UILanguage\""), std::string::npos);
+    const std::string plan = ReadFile(WriteFixturePlan());
+    std::string deepKeys = "{\"HKEY_CURRENT_USER\": ";
+    for (int i = 0; i < 35000; ++i)
+        deepKeys += "{\"keys\": {\"a\": ";
+    deepKeys += "{}" + std::string(2 * 35000 + 1, '}');
     const std::pair<const char*, std::string> damages[] = {
+        {"no hive", "{}"},
+        {"a plan saved over it", plan},
+        {"a hive and more", "{\"HKEY_LOCAL_MACHINE\": {}, \"format\": \"kova-msproject-plan\"}"},
+        {"keys nested 35,000 deep", deepKeys},
         {"cut short", good.substr(0, good.size() / 2)},
         {"empty", ""},
         {"a list", "[]"},
