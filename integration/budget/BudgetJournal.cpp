@@ -412,7 +412,9 @@ private:
     template <class Line> std::string WhyNotTheLine(const JournalRecord& r, const Line& line,
                                                     const NewBudgetLineValues& now, const msp::Task& task) const {
         const std::string name = "task \"" + task.Name() + "\"";
-        if (r.Get("saved") == "0") return name + " was typed since: the line the run asked for was never saved";
+        if (r.Get("saved") == "0")
+            return "the plan's line of that unique id (" + name + ") was typed since: the one the run asked for was "
+                   "never saved";
         if (Trim(line.Text(8)) != kLinkStateCreate || !Trim(line.Text(4)).empty())
             return name + " no longer waits for a new line";
         if (Trim(now.chargeElement) != Trim(r.Get("ce")) || now.costType != FieldNumber(r, "type"))

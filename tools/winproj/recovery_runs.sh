@@ -13,8 +13,9 @@
 #   it to no link.
 # - derived-codes: the plan owns; two elements derived from one standard element, with a work package
 #   and a milestone entered below the first; the send cut once the ERP generated their codes.
-# - typed-same-id: a line typed in the dialog and synchronised in one process that never saved it; the
-#   planner types another line, which gets the same unique id.
+# - typed-same-id, typed-same-again: a line typed in the dialog and synchronised in one process that
+#   never saved it; the planner types another line (PAINTING, or the same SURVEY 9 again), which gets
+#   the same unique id.
 # - like-line-elsewhere: a line like the typed one (same element, cost object, quantity and dates)
 #   linked to another plan file; the synchronisation cut after the ERP made the typed line and before
 #   its answer was recorded.
@@ -134,6 +135,10 @@ convert() {
         "$winproj" Bridge.mpp >convert.out 2>&1 || fail "Convert Assignments failed: $(tail -n 5 convert.out)"
 }
 erp_no_link() { sqlite3 erp/DEMO.db "update budget_line set schedule_link = 1, external_schedule = '' where ce_id = 'BR21' and seq_no = 9"; }
+type_survey_again() {
+    dialog_at_prompt "$permits" 'pick cmbCostType "Subcontracting"' 'pick cmbCostObj "SUB.SURVEY Land survey"' \
+        'type txtBudgetQuantity "9"' 'choose optResAssgnt' 'click cmdOK'
+}
 type_painting() {
     dialog_at_prompt "$permits" 'pick cmbCostType "Subcontracting"' 'pick cmbCostObj "SUB.PAINTING Corrosion protection painting"' \
         'type txtBudgetQuantity "4"' 'choose optResAssgnt' 'click cmdOK'
@@ -148,7 +153,8 @@ state() {
         from charge_element where project_id = 'BRIDGE' order by ce_id"
     "$winproj" Bridge.mpp --dump >dump.txt || fail "the plan does not open: $(tail -n 3 dump.txt)"
     # A line the plan let go of (no link) is named by the log where a case allows it.
-    awk -f "$lines_awk" dump.txt | sed 1d | sort | if [ -n "${allow_detached:-}" ]; then grep -v ' No Link ' || true; else cat; fi
+    awk -f "$lines_awk" dump.txt | sed 1d | if [ -n "${allow_detached:-}" ]; then grep -v ' No Link ' || true; else cat; fi |
+        if [ -n "${any_form:-}" ]; then sed -E 's/ (subtask +|assignment) / line /'; else cat; fi | sort
     awk '/^tasks/ {on = 1} /^[a-z]/ && !/^tasks/ {on = 0} on && /^  [0-9]+ uid [0-9]+ level / {name = $0; sub(/^.* level /, "", name)}
         on && /^    Text(1|15) / {print "code", name, $0}' dump.txt
 }
@@ -217,6 +223,10 @@ allow_detached=1 check unlinked-read start_waiting erp_sync before-save erp_no_l
     '   Budget line 9 of Charge Element BR21 recovered from a run of this plan that was not saved: Kova had linked it to the plan while a run read it, and links it to no plan now, so no line of the plan takes it; Kova keeps it as it is.'
 check derived-codes start_derived owned_sync journal:element-code none owned_sync
 check typed-same-id start_unassigned survey_sync journal:created-line type_painting erp_sync
+# The line typed again is an assignment where the uncut run made both lines subtasks (the element had
+# the resource already): the same lines on both sides, held in another form, and the log names the line.
+any_form=1 check typed-same-again start_unassigned survey_sync journal:created-line type_survey_again erp_sync \
+    '   Budget line 3 of Charge Element BR12 recovered from a run of this plan that was not saved: Kova created it for a line of the plan, but the plan'"'"'s line of that unique id (task "Permits") was typed since: the one the run asked for was never saved. It waits in Kova again and comes into the plan with the next synchronization.'
 if [[ -z "${KOVA_CASES:-}" || like-line-elsewhere =~ ${KOVA_CASES} ]]; then
     check like-line-elsewhere start_like_elsewhere owned_sync "write:$(create_write start_like_elsewhere owned_sync)" none owned_sync
 fi
