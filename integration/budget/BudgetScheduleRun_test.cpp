@@ -1180,9 +1180,14 @@ protected:
         {"linked to another plan file", true,
          [&] { erp.Open()->Run("UPDATE budget_line SET external_schedule = 'Other.mpp' WHERE ce_id = 'A200' AND seq_no = 5"); },
          "7", "6", "Kova no longer links it to this plan", "3"},
-        {"Kova's user changed its quantity", true,
-         [&] { erp.Open()->Run("UPDATE budget_line SET required_quantity = 99 WHERE ce_id = 'A200' AND seq_no = 5"); },
-         "7", "6", "Budget line 5 of Charge Element A200 " + recovered + "Kova holds it with other values than the run sent."},
+        // Kova's answer is on disk and Kova links the line to the plan with the cost object sent: it is the
+        // run's line, whatever its users did to its quantity or dates since; the update settles them.
+        {"Kova's user changed its quantity and dates", true,
+         [&] {
+             erp.Open()->Run("UPDATE budget_line SET required_quantity = 99, start_ts = '20000103080000' "
+                             "WHERE ce_id = 'A200' AND seq_no = 5");
+         },
+         "5", "6", "Budget line 5 of Charge Element A200 " + recovered + "Kova created it for task \"Ready-mix concrete\""},
         {"Kova's user changed its quantity, no answers", false,
          [&] { erp.Open()->Run("UPDATE budget_line SET required_quantity = 99 WHERE ce_id = 'A200' AND seq_no = 5"); },
          "7", "6", "Kova holds it for this plan with the cost object a run sent, but with other values"},
@@ -1562,12 +1567,13 @@ TEST_F(UnsavedRunTest, LinesReadForThePlanThatItNeverRecordedComeInOnce) {
 }
 
 // A line the cut-off run read and could not place, it put back to waiting itself: nothing is left to
-// finish, and the log says nothing of it. One the run placed, which another copy of the plan let go of
-// since, waits again and says why, also when an earlier unsaved run had put it back to waiting first.
+// finish, and the log says nothing of it. One the run placed, which Kova links to no plan since (an ERP
+// user took it out of scheduling, or another copy of the plan let go of it), stays as Kova holds it and
+// the log names it, also when an earlier unsaved run had put it back to waiting first.
 enum class ReadLine { NotPlaced, PlacedThenLetGo, ReturnedThenPlacedThenLetGo };
 class LetGoOfSinceTable : public UnsavedRunTest, public ::testing::WithParamInterface<ReadLine> {};
 
-TEST_P(LetGoOfSinceTable, OnlyALineLetGoOfSinceTheRunIsPutBackAndLogged) {
+TEST_P(LetGoOfSinceTable, ALineLetGoOfSinceTheRunStaysSoAndIsLogged) {
     const bool letGoOfSince = GetParam() != ReadLine::NotPlaced;
     const std::string type = Erp("SELECT cost_type FROM budget_line WHERE ce_id = 'A100' AND seq_no = 7");
     const std::string start = Erp("SELECT start_ts FROM budget_line WHERE ce_id = 'A100' AND seq_no = 7");
@@ -1602,10 +1608,10 @@ TEST_P(LetGoOfSinceTable, OnlyALineLetGoOfSinceTheRunIsPutBackAndLogged) {
     if (letGoOfSince) {
         EXPECT_THAT(LogText(), HasSubstr("   Budget line 7 of Charge Element A100 recovered from a run of this plan "
                                          "that was not saved: Kova had linked it to the plan while a run read it, and "
-                                         "it was let go of since. It waits in Kova again and comes into the plan with "
-                                         "the next synchronization."));
-        EXPECT_EQ(PlanHolders(key), 1) << ErpLinks();
-        EXPECT_EQ(ErpLine("A100", 7, "schedule_link"), "3");
+                                         "links it to no plan now, so no line of the plan takes it; Kova keeps it as "
+                                         "it is.\r\n"));
+        EXPECT_EQ(PlanHolders(key), 0) << ErpLinks();
+        EXPECT_EQ(ErpLine("A100", 7, "schedule_link"), "1");
     } else {
         EXPECT_THAT(LogText(), Not(HasSubstr("recovered from a run")));
         EXPECT_EQ(PlanHolders(key), 0);
