@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <tuple>
 
@@ -19,6 +21,7 @@
 #include "integration/core/CommandJournal.h"
 #include "integration/core/GlobalDeclarations.h"
 #include "integration/core/IntegrationFunctions.h"
+#include "integration/core/PlanJournal.h"
 #include "integration/core/ProcessState.h"
 #include "platform/automation/Error.h"
 #include "platform/automation/Variant.h"
@@ -68,12 +71,98 @@ JournalRecord LineRecord(JournalRecord record, const std::string& chargeElement,
 
 } // namespace
 
+namespace {
+
+// The plan's file as it was when its unique ids were noted, and the highest unique ids of its tasks and
+// assignments then. The plan gives every new task and assignment a unique id above all it ever gave, so a
+// line of a higher id was made after the plan was last saved.
+struct SavedPlanLines {
+    std::string file;
+    std::filesystem::file_time_type written;
+    std::uintmax_t size = 0;
+    int32_t task = 0;
+    int32_t assignment = 0;
+};
+std::optional<SavedPlanLines>& NotedPlanLines() {
+    static std::optional<SavedPlanLines> noted;
+    return noted;
+}
+
+// The active plan's file with its time and size; false when the plan has none on disk.
+bool ActivePlanFile(SavedPlanLines& file) {
+    if (!MSProjectApplication) return false;
+    platform::automation::ErrObject before = Err();
+    file.file = MSProjectApplication->ActiveProject().FullName();
+    Err() = before;
+    std::error_code ec;
+    if (file.file.empty() || !std::filesystem::is_regular_file(file.file, ec)) return false;
+    file.written = std::filesystem::last_write_time(file.file, ec);
+    if (ec) return false;
+    file.size = std::filesystem::file_size(file.file, ec);
+    return !ec;
+}
+
+bool SameFileState(const SavedPlanLines& a, const SavedPlanLines& b) {
+    return a.file == b.file && a.written == b.written && a.size == b.size;
+}
+
+// Whether the line of these unique ids was in the plan's file when the ids were noted; nothing when no
+// note matches the file as it is now (the plan was saved since, or another file is open).
+std::optional<bool> LineInSavedPlan(int32_t task, int32_t assignment) {
+    const std::optional<SavedPlanLines>& noted = NotedPlanLines();
+    SavedPlanLines now;
+    if (!noted || !ActivePlanFile(now) || !SameFileState(*noted, now)) return std::nullopt;
+    return task <= noted->task && assignment <= noted->assignment;
+}
+
+JournalRecord& WithSavedMark(JournalRecord& record, int32_t task, int32_t assignment) {
+    if (std::optional<bool> saved = LineInSavedPlan(task, assignment)) record.Set("saved", *saved ? 1 : 0);
+    return record;
+}
+
+} // namespace
+
+void NoteSavedPlanLines() {
+    SavedPlanLines now;
+    if (!ActivePlanFile(now)) return;
+    // Noted once for a state of the file: later in the same process the plan holds lines made since.
+    if (NotedPlanLines() && SameFileState(*NotedPlanLines(), now)) return;
+    platform::automation::ErrObject before = Err();
+    for (const msp::Task& task : MSProjectApplication->ActiveProject().Tasks().Snapshot()) {
+        if (!task) continue;
+        now.task = std::max(now.task, task.UniqueID());
+        for (const msp::Assignment& a : task.Assignments().Snapshot())
+            if (a) now.assignment = std::max(now.assignment, a.UniqueID());
+    }
+    Err() = before;
+    NotedPlanLines() = now;
+}
+
+void NoteLineMoved(const msp::Task& task, const msp::Assignment& from, const msp::Task& to) {
+    if (!MSProjectApplication || !task || !from || !to) return;
+    platform::automation::ErrObject before = Err();
+    const std::string path = GetJournalFilePath();
+    const std::string planName = MSProjectApplication->ActiveProject().Name();
+    std::error_code ec;
+    if (!path.empty() && std::filesystem::exists(path, ec)) {
+        std::string error;
+        AppendJournalRecords(path, planName,
+                             {JournalRecord(kJournalMovedLine)
+                                  .Set("task", task.UniqueID())
+                                  .Set("assignment", from.UniqueID())
+                                  .Set("to", to.UniqueID())},
+                             error);
+    }
+    Err() = before;
+}
+
 JournalRecord CreateLineRecord(const msp::Task& task, const msp::Task&, const std::string& chargeElement,
                                int32_t costType, const std::string& costObject, double quantity,
                                const std::string& startStamp, const std::string& finishStamp,
                                const std::string& employee, const std::string& tradeGroup) {
     JournalRecord record(kJournalCreateLine);
     record.Set("task", task.UniqueID());
+    WithSavedMark(record, task.UniqueID(), 0);
     return LineRecord(record, chargeElement, costType, costObject, quantity, startStamp, finishStamp, employee,
                       tradeGroup);
 }
@@ -84,6 +173,7 @@ JournalRecord CreateLineRecord(const msp::Task& task, const msp::Assignment& lin
                                const std::string& employee, const std::string& tradeGroup) {
     JournalRecord record(kJournalCreateLine);
     record.Set("task", task.UniqueID()).Set("assignment", line.UniqueID());
+    WithSavedMark(record, task.UniqueID(), line.UniqueID());
     return LineRecord(record, chargeElement, costType, costObject, quantity, startStamp, finishStamp, employee,
                       tradeGroup);
 }
@@ -166,7 +256,14 @@ bool SamePlanFile(std::string linked, std::string planName) {
 
 class Recovery {
 public:
-    explicit Recovery(const std::vector<JournalRecord>& records) : records_(records) {}
+    explicit Recovery(const std::vector<JournalRecord>& records) : records_(records) {
+        Variant ownership;
+        if (ReadDocumentProperty("OwnershipChBSAndBudgQty", ownership)) {
+            const int32_t value = platform::automation::CLng(ownership);
+            planOwnsQuantities_ = Err().Number == 0 && (value == 2 || value == 4);
+        }
+        Err().Clear();
+    }
 
     void Run() {
         std::map<std::string, const JournalRecord*> lineAnswers;
@@ -179,6 +276,8 @@ public:
                 Know(std::get<0>(key), std::get<2>(key));
             }
             if (r.kind == kJournalReadLine) Know(r.Get("ce"), FieldNumber(r, "line"));
+            if (r.kind == kJournalMovedLine)
+                moved_[{FieldNumber(r, "task"), FieldNumber(r, "assignment")}] = FieldNumber(r, "to");
             if (r.kind == kJournalReturnedLine)
                 lastReturned_[{r.Get("ce"), FieldNumber(r, "type"), FieldNumber(r, "line")}] = &r - records_.data();
         }
@@ -229,14 +328,16 @@ private:
         if (!ReadKovaLine(r, key, kova)) return;
         if (kova.linkedHere) return ReturnToWaiting(r, key, "Kova had linked it to the plan, which did not record it.");
         if (kova.linkedElsewhere) return;
-        // Let go of since (another copy of the plan synchronised): it was waiting when the run took it,
-        // and waits again rather than stay in Kova held by no plan.
+        // Let go of since (an ERP user took it out of scheduling, or another copy of the plan let go of
+        // it): that later choice stands, and the log names the line.
         std::shared_ptr<ko::KovaBudget> budget = BudgetFor(r);
         Err().Clear();
         const int32_t used = budget->budgetLineNumberInUse(BOIConnector, std::get<0>(key), std::get<2>(key));
         if (used < 0) return LogLookUpFailure();
         if (used == 1)
-            ReturnToWaiting(r, key, "Kova had linked it to the plan while a run read it, and it was let go of since.");
+            PrintLog(LineInLog(std::to_string(std::get<2>(key)), std::get<0>(key)) + " " + kRecoveredPhrase +
+                     ": Kova had linked it to the plan while a run read it, and links it to no plan now, so no "
+                     "line of the plan takes it; Kova keeps it as it is.");
     }
 
     // Puts an ERP line linked to this plan that no line of the plan can take back to waiting, so that it
@@ -290,27 +391,57 @@ private:
         return Trim(line.EmpTrgCode) == Trim(person);
     }
 
-    // Whether the plan's line still asks for what the record sent: it waits to be created, holds no
-    // line yet, and has the recorded charge element, cost type, cost object, employee and trade group.
-    // A unique id the plan gave to a line typed since is no proof.
-    template <class Line> static std::string WhyNotTheLine(const JournalRecord& r, const Line& line,
-                                                           const NewBudgetLineValues& now, const msp::Task& task) {
+    // Whether Kova's line is of the kind the create record asked for: its cost object, and a labour
+    // line's employee or trade group. Quantity and dates are the ordinary update's to settle, by the
+    // ownership, as for any line the plan holds.
+    static bool SameKindOfLine(const JournalRecord& r, const ko::KovaBudgetLine& line) {
+        if (Trim(line.CostObject) != Trim(r.Get("object"))) return false;
+        if (FieldNumber(r, "type") != 2) return true;
+        const std::string person = !Trim(r.Get("employee")).empty() ? "EMP." + Trim(r.Get("employee"))
+                                                                     : "TRG." + Trim(r.Get("tradegroup"));
+        return Trim(line.EmpTrgCode) == Trim(person);
+    }
+
+    // Whether the plan's line is the one the record asked for, and still asks for a line of that kind:
+    // it waits to be created, holds no line yet, and has the recorded charge element and cost type. A
+    // line the run made and the plan never saved is no line of the plan now: the unique id is given
+    // again to the next line typed. Where the record cannot tell whether its line was saved, the plan's
+    // line must also show the recorded cost object, employee and trade group; a saved line the planner
+    // has given another cost object since keeps the line Kova made where Kova owns the quantities, and
+    // the ordinary update carries the change there (a plan that owns them asks for a new line then).
+    template <class Line> std::string WhyNotTheLine(const JournalRecord& r, const Line& line,
+                                                    const NewBudgetLineValues& now, const msp::Task& task) const {
         const std::string name = "task \"" + task.Name() + "\"";
+        if (r.Get("saved") == "0")
+            return "the plan's line of that unique id (" + name + ") was typed since: the one the run asked for was "
+                   "never saved";
         if (Trim(line.Text(8)) != kLinkStateCreate || !Trim(line.Text(4)).empty())
             return name + " no longer waits for a new line";
-        if (Trim(now.chargeElement) != Trim(r.Get("ce")) || now.costType != FieldNumber(r, "type") ||
-            Trim(now.costObject) != Trim(r.Get("object")) || Trim(now.employee) != Trim(r.Get("employee")) ||
-            Trim(now.tradeGroup) != Trim(r.Get("tradegroup")))
+        if (Trim(now.chargeElement) != Trim(r.Get("ce")) || now.costType != FieldNumber(r, "type"))
             return name + " now asks for another line";
-        return {};
+        if (Trim(now.costObject) == Trim(r.Get("object")) && Trim(now.employee) == Trim(r.Get("employee")) &&
+            Trim(now.tradeGroup) == Trim(r.Get("tradegroup")))
+            return {};
+        if (r.Get("saved") == "1" && !planOwnsQuantities_) return {};
+        return name + " now asks for another line";
     }
     // Runs `bind` on the plan's line of the record when it is the line the record asked for; else the
-    // reason it is not.
+    // reason it is not. An assignment the planner turned into a subtask since is that subtask.
     template <class F> std::string WithRecordedLine(const JournalRecord& r, F&& bind) {
         const int32_t task = FieldNumber(r, "task");
         if (r.Has("assignment")) {
-            auto it = plan_.assignments.find({task, FieldNumber(r, "assignment")});
-            if (it == plan_.assignments.end()) return "the plan's line that asked for it is gone";
+            const std::pair<int32_t, int32_t> identity{task, FieldNumber(r, "assignment")};
+            auto it = plan_.assignments.find(identity);
+            if (it == plan_.assignments.end()) {
+                auto moved = moved_.find(identity);
+                if (moved == moved_.end() || !plan_.tasks.count(moved->second))
+                    return "the plan's line that asked for it is gone";
+                msp::Task& subtask = plan_.tasks[moved->second];
+                std::string why = WhyNotTheLine(r, subtask, ValuesOfNewLine(subtask), subtask);
+                Err().Clear();
+                if (why.empty()) bind(subtask, subtask);
+                return why;
+            }
             msp::Task& owner = plan_.tasks[task];
             std::string why = WhyNotTheLine(r, it->second, ValuesOfNewLine(owner, it->second), owner);
             Err().Clear();
@@ -325,9 +456,11 @@ private:
         return why;
     }
 
-    // A line Kova made for the record: the plan's line takes it only where both sides still show what
-    // the record sent; a line of Kova's linked to this plan that no line of the plan can take waits in
-    // Kova again; one Kova no longer links to this plan is left as Kova holds it, and said.
+    // A line Kova made for the record: the plan's line takes it where Kova shows it linked to this plan
+    // with the recorded charge element, cost type and cost object, whatever its quantity and dates, and
+    // the plan's line is still the one that asked for it; a line of Kova's linked to this plan that no
+    // line of the plan can take waits in Kova again; one Kova no longer links to this plan is left as
+    // Kova holds it, and said.
     void TakeCreated(const JournalRecord& r, int32_t number) {
         const std::string ce = r.Get("ce");
         const int32_t costType = FieldNumber(r, "type");
@@ -341,7 +474,7 @@ private:
                      "is. A line of the plan that still waits for it is created anew.");
             return;
         }
-        if (!SentValues(r, kova.line)) {
+        if (!SameKindOfLine(r, kova.line)) {
             ReturnToWaiting(r, key, "Kova holds it with other values than the run sent.");
             return;
         }
@@ -353,9 +486,33 @@ private:
             plan_.Hold(ce, std::to_string(costType), text);
             PrintLog(LineInLog(text, ce) + " " + kRecoveredPhrase + ": Kova created it for task \"" + task.Name() +
                      "\", which now holds it. It is not created twice.");
+            LogQuantityTypedWhileWaiting(r, line, task, kova.line);
         });
         Err().Clear();
         if (!why.empty()) ReturnToWaiting(r, key, "Kova created it for a line of the plan, but " + why + ".");
+    }
+
+    // A quantity the planner typed on the line while it waited to be created, where Kova owns the
+    // quantities: the ordinary update gives the plan Kova's, as for any line the plan holds, and the log
+    // names the one typed. (A line whose quantity follows its work keeps its work.)
+    template <class Line>
+    void LogQuantityTypedWhileWaiting(const JournalRecord& r, const Line& line, const msp::Task& task,
+                                      const ko::KovaBudgetLine& kova) {
+        const int32_t costType = FieldNumber(r, "type");
+        if (planOwnsQuantities_ || costType == 2 || costType == 3) return;
+        const double typed = BudgetNumberOfText(line.Text(6));
+        const double sent = platform::automation::Val(r.Get("quantity"));
+        Err().Clear();
+        if (std::fabs(typed - sent) <= 1e-9 * std::max(1.0, std::fabs(sent))) return;
+        PrintLog(LineInLog(std::to_string(kova.BudgetLine), r.Get("ce")) + ": task \"" + task.Name() + "\" was given the quantity " + Trim(line.Text(6)) +
+                 " while the line waited to be created; Kova owns the quantities and holds " +
+                 FormatQuantity(kova.PhysicalQuantity) + ", which the plan takes.");
+    }
+
+    static std::string FormatQuantity(double value) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%.15g", value);
+        return text;
     }
 
     void Know(const std::string& chargeElement, int32_t number) {
@@ -531,11 +688,14 @@ private:
     std::map<LineKey, size_t> lastReturned_; // where a run last put a line it read back to waiting
     std::map<LineKey, const JournalRecord*> unsure_;
     std::map<std::string, std::vector<int32_t>> inUseAbove_;
+    std::map<std::pair<int32_t, int32_t>, int32_t> moved_; // (task, assignment) -> the subtask it became
+    bool planOwnsQuantities_ = false;
 };
 
 } // namespace
 
 void FinishBudgetJournal(const std::vector<JournalRecord>& records) {
+    NoteSavedPlanLines();
     // The structure first: budget lines hang below the elements whose codes it brings back.
     FinishChargeStructureRecords(records);
     FinishOwnershipRecords(records);

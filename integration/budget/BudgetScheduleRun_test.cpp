@@ -19,6 +19,7 @@
 #include "integration/budget/BudgetTestSupport.h"
 #include "integration/budget/KovaBudgetLineTasks.h"
 #include "integration/budget/KovaUpdateBudgetSchedule.h"
+#include "integration/budget/frmConvertResAssgn.h"
 #include "integration/budget/frmSyncOptions.h"
 #include "integration/chargestructure/ChargeStructureSync.h"
 #include "integration/core/CommandFrame.h"
@@ -1131,6 +1132,91 @@ TEST_F(UnsavedRunTest, ALineThatNowAsksForAnotherCostObjectDoesNotTakeTheSentOne
                                      "plan with the next synchronization."));
 }
 
+// The run noted which lines its plan's file held: a line it made that the plan never saved is no line
+// of the plan reopened, though a line typed there later gets its unique id again (with the same values
+// here). Kova's line waits again and comes in as a line of its own; the typed one is created anew.
+TEST_F(UnsavedRunTest, ALineTheRunMadeAndThePlanNeverSavedIsNotTakenForOneTypedLater) {
+    const std::string file = Plan().FullName();
+    app->FileSave();
+    NoteSavedPlanLines();
+    auto typedLine = [&](const std::string& name) {
+        msp::Task t = AddTask(name, 3);
+        t.SetText(2, "1");
+        t.SetText(3, "MAT.CONCRETE");
+        t.SetText(6, "7");
+        t.SetText(8, "2");
+        return t;
+    };
+    msp::Task typed = typedLine("Typed");
+    const int32_t typedId = typed.UniqueID();
+    UpdateBudgetSchedule();
+    ASSERT_EQ(ErpCount("ce_id = 'A200'"), 7) << ErpLinks();
+    const std::string made = typed.Text(4);
+    ASSERT_FALSE(made.empty());
+    std::ifstream journal(GetJournalFilePath());
+    const std::string records((std::istreambuf_iterator<char>(journal)), std::istreambuf_iterator<char>());
+    EXPECT_THAT(records, HasSubstr("create-line\ttask=" + std::to_string(typedId) + "\tsaved=0\t"));
+    EXPECT_THAT(records, HasSubstr("create-line\ttask=" + std::to_string(concrete.UniqueID()) + "\tsaved=1\t"));
+
+    // The plan reopened from its file, the run's changes lost; a line typed again takes the unique id.
+    app->FileClose(msp::pjDoNotSave);
+    app->FileOpen(file);
+    ASSERT_EQ(Err().Number, 0) << Err().Description;
+    ASSERT_EQ(typedLine("Typed again").UniqueID(), typedId);
+    NextRun();
+    EXPECT_EQ(PlanHolders("A200_1_" + made), 1) << ErpLinks();
+    EXPECT_EQ(Plan().Tasks().UniqueID(typedId).Text(4), "8") << ErpLinks();
+    EXPECT_EQ(ErpCount("ce_id = 'A200'"), 8);
+    EXPECT_THAT(LogText(), HasSubstr("   Budget line " + made + " of Charge Element A200 recovered from a run of this plan that "
+                                     "was not saved: Kova created it for a line of the plan, but the plan's line of "
+                                     "that unique id (task \"Typed again\") was typed since: the one the run asked for "
+                                     "was never saved. It waits in Kova again"));
+}
+
+// A line of the saved plan keeps the line Kova made for it through what the planner does to it in the
+// meantime: another cost object (where Kova owns the quantities; the update carries it to Kova's line),
+// and Convert Assignments turning the assignment into a subtask. Where the plan owns the quantities, a
+// line given another cost object asks for a new line, as a bound one does.
+class SavedLineEditsTable : public UnsavedRunTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SavedLineEditsTable, ASavedLineKeepsItsLineThroughThePlannersEdits) {
+    const bool convert = GetParam() == 2;
+    const int32_t ownership = GetParam() == 1 ? 2 : 1;
+    SCOPED_TRACE(convert ? "converted" : ownership == 1 ? "another cost object, Kova owns" : "another cost object, the plan owns");
+    SetProperty("OwnershipChBSAndBudgQty", Variant(ownership));
+    app->FileSave();
+    NoteSavedPlanLines();
+    UpdateBudgetSchedule();
+    ASSERT_EQ(concrete.Text(4), "5") << ErpLinks();
+    ASSERT_EQ(crane.Text(4), "6");
+    LoseTheSave();
+    msp::Task subtask;
+    if (convert) {
+        ASSERT_TRUE(CreateSubtaskFromAssignment(a200, SubtaskSourceOf(crane), subtask));
+        NoteLineMoved(a200, crane, subtask);
+        crane.Delete();
+    } else {
+        concrete.SetText(3, "MAT.P1.STEEL");
+    }
+    NextRun();
+    EXPECT_EQ(Err().Number, 0) << Err().Description;
+    if (convert) {
+        EXPECT_EQ(subtask.Text(4), "6") << ErpLinks();
+        EXPECT_EQ(PlanHolders("A200_3_6"), 1);
+        EXPECT_EQ(ErpCount("ce_id = 'A200'"), 6);
+    } else if (ownership == 1) {
+        EXPECT_EQ(concrete.Text(4), "5") << ErpLinks();
+        EXPECT_EQ(ErpLine("A200", 5, "cost_object"), "STEEL");
+        EXPECT_EQ(ErpCount("ce_id = 'A200'"), 6);
+    } else {
+        EXPECT_EQ(concrete.Text(4), "7") << ErpLinks();
+        EXPECT_EQ(ErpLine("A200", 5, "cost_object"), "CONCRETE");
+        EXPECT_EQ(PlanHolders("A200_1_5"), 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, SavedLineEditsTable, ::testing::Range(0, 3));
+
 // What may happen between a run whose plan was not saved and the next run, as a table: the planner
 // reuses the lines' unique ids for other lines, deletes them, Kova's users or another copy of the plan
 // unlink, move or change the lines the run made, with or without the run's answers on disk. After the
@@ -1180,9 +1266,14 @@ protected:
         {"linked to another plan file", true,
          [&] { erp.Open()->Run("UPDATE budget_line SET external_schedule = 'Other.mpp' WHERE ce_id = 'A200' AND seq_no = 5"); },
          "7", "6", "Kova no longer links it to this plan", "3"},
-        {"Kova's user changed its quantity", true,
-         [&] { erp.Open()->Run("UPDATE budget_line SET required_quantity = 99 WHERE ce_id = 'A200' AND seq_no = 5"); },
-         "7", "6", "Budget line 5 of Charge Element A200 " + recovered + "Kova holds it with other values than the run sent."},
+        // Kova's answer is on disk and Kova links the line to the plan with the cost object sent: it is the
+        // run's line, whatever its users did to its quantity or dates since; the update settles them.
+        {"Kova's user changed its quantity and dates", true,
+         [&] {
+             erp.Open()->Run("UPDATE budget_line SET required_quantity = 99, start_ts = '20000103080000' "
+                             "WHERE ce_id = 'A200' AND seq_no = 5");
+         },
+         "5", "6", "Budget line 5 of Charge Element A200 " + recovered + "Kova created it for task \"Ready-mix concrete\""},
         {"Kova's user changed its quantity, no answers", false,
          [&] { erp.Open()->Run("UPDATE budget_line SET required_quantity = 99 WHERE ce_id = 'A200' AND seq_no = 5"); },
          "7", "6", "Kova holds it for this plan with the cost object a run sent, but with other values"},
@@ -1562,12 +1653,13 @@ TEST_F(UnsavedRunTest, LinesReadForThePlanThatItNeverRecordedComeInOnce) {
 }
 
 // A line the cut-off run read and could not place, it put back to waiting itself: nothing is left to
-// finish, and the log says nothing of it. One the run placed, which another copy of the plan let go of
-// since, waits again and says why, also when an earlier unsaved run had put it back to waiting first.
+// finish, and the log says nothing of it. One the run placed, which Kova links to no plan since (an ERP
+// user took it out of scheduling, or another copy of the plan let go of it), stays as Kova holds it and
+// the log names it, also when an earlier unsaved run had put it back to waiting first.
 enum class ReadLine { NotPlaced, PlacedThenLetGo, ReturnedThenPlacedThenLetGo };
 class LetGoOfSinceTable : public UnsavedRunTest, public ::testing::WithParamInterface<ReadLine> {};
 
-TEST_P(LetGoOfSinceTable, OnlyALineLetGoOfSinceTheRunIsPutBackAndLogged) {
+TEST_P(LetGoOfSinceTable, ALineLetGoOfSinceTheRunStaysSoAndIsLogged) {
     const bool letGoOfSince = GetParam() != ReadLine::NotPlaced;
     const std::string type = Erp("SELECT cost_type FROM budget_line WHERE ce_id = 'A100' AND seq_no = 7");
     const std::string start = Erp("SELECT start_ts FROM budget_line WHERE ce_id = 'A100' AND seq_no = 7");
@@ -1602,10 +1694,10 @@ TEST_P(LetGoOfSinceTable, OnlyALineLetGoOfSinceTheRunIsPutBackAndLogged) {
     if (letGoOfSince) {
         EXPECT_THAT(LogText(), HasSubstr("   Budget line 7 of Charge Element A100 recovered from a run of this plan "
                                          "that was not saved: Kova had linked it to the plan while a run read it, and "
-                                         "it was let go of since. It waits in Kova again and comes into the plan with "
-                                         "the next synchronization."));
-        EXPECT_EQ(PlanHolders(key), 1) << ErpLinks();
-        EXPECT_EQ(ErpLine("A100", 7, "schedule_link"), "3");
+                                         "links it to no plan now, so no line of the plan takes it; Kova keeps it as "
+                                         "it is.\r\n"));
+        EXPECT_EQ(PlanHolders(key), 0) << ErpLinks();
+        EXPECT_EQ(ErpLine("A100", 7, "schedule_link"), "1");
     } else {
         EXPECT_THAT(LogText(), Not(HasSubstr("recovered from a run")));
         EXPECT_EQ(PlanHolders(key), 0);

@@ -295,6 +295,49 @@ TEST_F(BudgetLinesTest, AKeyAlreadyHeldIsDetachedOrRewrittenInPlace) {
     }
 }
 
+// An assignment holds the key of a line Kova brings in as an assignment (of another resource than the
+// line's, which the task does not have): with DeleteKovaMSPTask on it is that line's holder, rewritten in
+// place; off, it is detached and the line gets an assignment of its own.
+TEST_F(BudgetLinesTest, AnAssignmentHoldingTheKeyIsRewrittenInPlaceNotDoubled) {
+    for (bool deleteTask : {true, false}) {
+        SCOPED_TRACE(deleteTask ? "DeleteKovaMSPTask on" : "DeleteKovaMSPTask off");
+        int32_t permit = 0;
+        for (const msp::Resource& r : Plan().Resources().Snapshot())
+            if (r && r.Name() == "SUN.PERMIT Permit fees") permit = r.Id();
+        ASSERT_NE(permit, 0);
+        msp::Assignment old = a100.Assignments().Add(permit, Variant(1.0));
+        ASSERT_TRUE(old);
+        old.SetText(2, "1");
+        old.SetText(3, "MAT.CONCRETE");
+        old.SetText(4, "1");
+        old.SetText(6, "400");
+        old.SetText(8, "3");
+        old.SetText(20, "A100_1_1");
+        const int32_t oldId = old.UniqueID();
+        erp.Open()->Run("UPDATE budget_line SET schedule_link = 2, external_schedule = ''");
+        DeleteKovaMSPTask = deleteTask;
+        CreateBudgetLineTasksFromKova(false, false, false, false, false);
+        EXPECT_EQ(HoldersOf("A100_1_1"), 1);
+        msp::Assignment holder = FindBudgetLineAssignment(a100, "A100_1_1");
+        ASSERT_TRUE(holder);
+        EXPECT_EQ(holder.Text(6), "420");
+        EXPECT_EQ(holder.Text(8), "3");
+        int permits = 0;
+        for (const msp::Assignment& a : a100.Assignments().Snapshot())
+            if (a.ResourceName() == "SUN.PERMIT Permit fees") ++permits;
+        EXPECT_EQ(permits, 1);
+        if (deleteTask) {
+            EXPECT_EQ(holder.UniqueID(), oldId);
+        } else {
+            EXPECT_NE(holder.UniqueID(), oldId);
+            EXPECT_EQ(holder.ResourceName(), "MAT.CONCRETE Ready-mix concrete");
+        }
+        for (msp::Assignment a : a100.Assignments().Snapshot()) a.Delete();
+        for (msp::Task t : Plan().Tasks().Snapshot())
+            if (t && t.OutlineLevel() == 3 && t.Name() != "Piling") t.Delete();
+    }
+}
+
 TEST_F(BudgetLinesTest, ALineSkippedForAPendingFailureWaitsForTheNextRun) {
     // The material list fails: the reading ends with that failure pending, and the first line read
     // after it (the first labour line) is skipped.
@@ -306,6 +349,10 @@ TEST_F(BudgetLinesTest, ALineSkippedForAPendingFailureWaitsForTheNextRun) {
     EXPECT_FALSE(Holder("A100_1_1"));
     const std::string log = LogText();
     EXPECT_THAT(log, HasSubstr("MaterialBudgetLine List could not be retreived\r\n"));
+    // The line skipped for it tells the failure that was pending when it came, as a line of its own
+    // after the reading's.
+    EXPECT_THAT(log, HasSubstr("MaterialBudgetLine List could not be retreived\r\n"
+                               "   MaterialBudgetLine List could not be retreived\r\n"));
     // The material lines were never read: they still wait, as the skipped labour line does again.
     EXPECT_EQ(ErpLinks(), "A100_1_1=2: A100_2_2=2:Plan.mpp A100_2_3=3:Plan.mpp A100_2_4=3:Plan.mpp "
                           "A100_2_5=3:Plan.mpp A100_3_6=3:Plan.mpp A100_3_9=3:Plan.mpp A100_4_7=3:Plan.mpp "

@@ -1,6 +1,7 @@
 #include "integration/budget/frmConvertResAssgn.h"
 
 #include "dataobjects/LibrarySupport.h"
+#include "integration/budget/BudgetJournal.h"
 #include "integration/budget/KovaBudgetLineTasks.h"
 #include "integration/budget/KovaUpdateBudgetSchedule.h"
 #include "integration/core/GlobalDeclarations.h"
@@ -163,6 +164,7 @@ bool frmConvertResAssgn::AllTypesPresent() const {
 
 void frmConvertResAssgn::Form_Load() {
     if (!MSProjectApplication) AttachMSProject();
+    NoteSavedPlanLines();
     tasks_.clear();
     last_ = 0;
     if (MSProjectApplication) {
@@ -245,6 +247,7 @@ void frmConvertResAssgn::ConvertTaskAssignments(msp::Task& task) {
             Err().Clear();
             continue;
         }
+        NoteLineMoved(task, a, subtask);
         a.Delete();
         Err().Clear();
         ++converted_;

@@ -1,5 +1,6 @@
 #include "integration/budget/frmSyncOptions.h"
 
+#include "integration/budget/BudgetJournal.h"
 #include "integration/budget/BudgetScheduleRun.h"
 #include "integration/chargestructure/ChargeStructureOwnership.h"
 #include "integration/chargestructure/ChargeStructureSync.h"
@@ -66,6 +67,7 @@ void frmSyncOptions::ShowProgress(const std::string& text) {
 }
 
 void frmSyncOptions::Form_Load() {
+    NoteSavedPlanLines();
     chkNetChange_Click();
     bool present = false;
     const bool send = PlanFlag(kSendActualDates, present);

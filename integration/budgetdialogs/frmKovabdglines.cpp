@@ -1,6 +1,7 @@
 #include "integration/budgetdialogs/frmKovabdglines.h"
 
 #include "dataobjects/LibrarySupport.h"
+#include "integration/budget/BudgetJournal.h"
 #include "integration/budget/KovaBudgetLineTasks.h"
 #include "integration/budget/KovaUpdateBudgetSchedule.h"
 #include "integration/budget/frmConvertResAssgn.h"
@@ -144,6 +145,7 @@ void frmKovabdglines::count_total_budget_lines(int32_t& count) {
 }
 
 void frmKovabdglines::Form_Load() {
+    NoteSavedPlanLines();
     FilledCostType = 0;
     if (App()) SelectedTask = App()->ActiveCell().Task();
     Err().Clear();
@@ -535,7 +537,10 @@ void frmKovabdglines::InsertAsResourceAssignment() {
         Err().Clear();
         msp::Task subtask;
         // The assignment goes only once its subtask stands: otherwise it stays the line's one holder.
-        if (CreateSubtaskFromAssignment(SelectedTask, moved, subtask)) existing.Delete();
+        if (CreateSubtaskFromAssignment(SelectedTask, moved, subtask)) {
+            NoteLineMoved(SelectedTask, existing, subtask);
+            existing.Delete();
+        }
         Err().Clear();
 
         BudgetLineSubtaskSource line;

@@ -1,6 +1,7 @@
 #include "integration/budgetdialogs/frmKovabdgview.h"
 
 #include "dataobjects/LibrarySupport.h"
+#include "integration/budget/BudgetJournal.h"
 #include "integration/budget/KovaBudgetLineTasks.h"
 #include "integration/budget/KovaUpdateBudgetSchedule.h"
 #include "integration/budget/frmConvertResAssgn.h"
@@ -93,6 +94,7 @@ frmKovabdgview::frmKovabdgview() : Form("frmKovabdgview", "Kova Budget Details")
 // ---- opening -------------------------------------------------------------------------------------
 
 void frmKovabdgview::Form_Load() {
+    NoteSavedPlanLines();
     FilledCostType = 0;
     CurrentIndex = 0;
     OpenedFromGantt = true;
@@ -541,6 +543,7 @@ bool frmKovabdgview::SaveAssignmentLine(BudgetLineRecord& r) {
             msp::Task movedTask;
             // An assignment goes only once its subtask stands: otherwise it stays the line's holder.
             if (CreateSubtaskFromAssignment(LinkedCETask, moved, movedTask)) {
+                NoteLineMoved(LinkedCETask, clash, movedTask);
                 clash.Delete();
                 if (other <= LastIndex) {
                     BudgetLineRecord& o = Records[static_cast<size_t>(other)];
@@ -575,6 +578,7 @@ bool frmKovabdgview::SaveAssignmentLine(BudgetLineRecord& r) {
                 r.Task = lineTask;
                 r.Assignment = {};
                 r.Kind = kSubtask;
+                NoteLineMoved(LinkedCETask, old, lineTask);
                 old.Delete();
                 converted = true;
             }

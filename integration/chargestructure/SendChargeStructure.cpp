@@ -278,6 +278,13 @@ void FinishChargeStructureRecords(const std::vector<JournalRecord>& records) {
         task.SetText(kCode, code);
         task.SetFlag(kInKova, true);
         Err().Clear();
+        // As the whole run does with a generated code: the connection node where the element is the
+        // top one, and the code for the children and milestones entered below it while it had none.
+        if (task.Id() == GetTopChargeElementTaskId())
+            MSProjectApplication->ActiveProject().CustomDocumentProperties().Item("KovaConnectionNode").SetValue(
+                Variant(code));
+        Err().Clear();
+        CarryGeneratedParentCode(task, code);
         held[code] = true;
         PrintLog("   Charge Element " + code + " (\"" + r.Get("description") + "\") " + kRecoveredPhrase +
                  ": Kova created it for the task, which now holds its code. It is not created twice.");

@@ -190,6 +190,60 @@ TEST_F(SendStructureTest, ChildrenOfADerivedElementTakeItsCodeWhenItComesBack) {
     EXPECT_EQ(erpNow["BR24"].second, secondCode);
 }
 
+// A send cut off once the ERP had made the codes of derived elements: finishing it from the journal (one
+// code answered, one looked up) gives their children and milestones the code as the whole send does, so
+// that the next send files them under it.
+TEST_F(SendStructureTest, FinishingACutOffSendCarriesTheGeneratedCodeToTheChildren) {
+    const std::string standard = "WP.SCAF . Scaffolding works";
+    const std::string derivedParent = DerivedParentCode(standard);
+    auto below = [&](msp::Task t, const msp::Task& parent) {
+        for (int step = 0; step < 10 && t.OutlineLevel() != parent.OutlineLevel() + 1; ++step)
+            t.OutlineLevel() <= parent.OutlineLevel() ? t.OutlineIndent() : t.OutlineOutdent();
+        return t;
+    };
+    msp::Task construction = WithCode("BR20");
+    msp::Task derived = below(AddNew("", "Scaffolding", kWorkPackage, "BR20", standard), construction);
+    msp::Task props = below(AddNew("BR23", "Props", kWorkPackage, derivedParent), derived);
+    msp::Task up = below(AddNew("BRM4", "Scaffold up", kMilestone, derivedParent), derived);
+    msp::Task second = below(AddNew("", "Scaffolding east", kWorkPackage, "BR20", standard), construction);
+    msp::Task east = below(AddNew("BR24", "East props", kWorkPackage, derivedParent), second);
+    Send();
+    ASSERT_EQ(Err().Number, 0) << Err().Description;
+    const std::string generated = derived.Text(1), secondCode = second.Text(1);
+    ASSERT_FALSE(generated.empty());
+    ASSERT_FALSE(secondCode.empty());
+
+    // The plan as it was before the send; the journal as the send left it, the second code unanswered.
+    for (msp::Task t : {derived, second}) {
+        t.SetText(1, "");
+        t.SetFlag(2, false);
+    }
+    for (msp::Task t : {props, up, east}) t.SetText(15, derivedParent);
+    auto element = [](const msp::Task& t) {
+        return JournalRecord(kJournalNewElement)
+            .Set("task", t.UniqueID())
+            .Set("description", t.Name())
+            .Set("parent", "BR20")
+            .Set("sce", "SCAF");
+    };
+    FinishChargeStructureRecords({JournalRecord(kJournalSendStructure).Set("node", "BR"), element(derived),
+                                  element(second),
+                                  JournalRecord(kJournalElementCode).Set("task", derived.UniqueID()).Set("code", generated)});
+    EXPECT_EQ(Err().Number, 0) << Err().Description;
+    EXPECT_EQ(derived.Text(1), generated);
+    EXPECT_EQ(second.Text(1), secondCode);
+    EXPECT_EQ(props.Text(15), generated);
+    EXPECT_EQ(up.Text(15), generated);
+    EXPECT_EQ(east.Text(15), secondCode);
+
+    Send();
+    ASSERT_EQ(Err().Number, 0) << Err().Description;
+    auto erpNow = ErpStructure();
+    EXPECT_EQ(erpNow["BR23"].second, generated);
+    EXPECT_EQ(erpNow["BRM4"].second, generated);
+    EXPECT_EQ(erpNow["BR24"].second, secondCode);
+}
+
 TEST_F(SendStructureTest, ARefusalIsShownOnceLoggedAndLeavesThePlanAsItWas) {
     // The ERP holds costs for BR12: its deletion refuses the whole structure.
     erp.Open()->Run("UPDATE charge_element SET has_costs = 1 WHERE trim(ce_id, ' ') = 'BR12'", {});
