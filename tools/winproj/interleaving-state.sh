@@ -53,15 +53,27 @@ state() {
 # lost. Writes one line per difference to OUT: "named ..." or "FAIL ...".
 compare_states() {
     local cut=$1 uncut=$2 out=$3
-    sort "$cut/state.txt" >"$cut/state.sorted"
-    sort "$uncut/state.txt" >"$uncut/state.sorted"
+    local side
+    for side in "$cut" "$uncut"; do
+        # Without the schedule's dates: an ERP line's start and finish, an element's scheduled dates.
+        if [ -n "${KOVA_COMPARE_WITHOUT_DATES:-}" ]; then
+            awk -F'\t' -v OFS='\t' '$1 == "erp-line" {$13 = $14 = "-"} $1 == "erp-element" {$7 = $8 = "-"} {print}' "$side/state.txt"
+        else
+            cat "$side/state.txt"
+        fi | sort >"$side/state.sorted"
+    done
+    if [ -n "${KOVA_COMPARE_WITHOUT_DATES:-}" ]; then
+        awk -F'\t' -v OFS='\t' '$1 == "erp-line" {$13 = $14 = "-"} {print}' "$cut/names.txt" >"$cut/names.cmp"
+    else
+        cp "$cut/names.txt" "$cut/names.cmp"
+    fi
     sort -u "$cut"/log-*.txt 2>/dev/null >"$cut/logs.sorted" || true
     sort -u "$uncut"/log-*.txt 2>/dev/null >"$uncut/logs.sorted" || true
     comm -23 "$cut/logs.sorted" "$uncut/logs.sorted" >"$cut/extra-log.txt"
     {
         comm -23 "$cut/state.sorted" "$uncut/state.sorted" | sed 's/^/cut\t/'
         comm -13 "$cut/state.sorted" "$uncut/state.sorted" | sed 's/^/uncut\t/'
-    } | awk -F'\t' -v OFS='\t' -v names="$cut/names.txt" -v logs="$cut/extra-log.txt" '
+    } | awk -F'\t' -v OFS='\t' -v names="$cut/names.cmp" -v logs="$cut/extra-log.txt" '
         BEGIN {
             while ((getline l < names) > 0) {
                 n = split(l, f, "\t")

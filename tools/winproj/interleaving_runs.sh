@@ -36,7 +36,11 @@
 # - a damaged journal, or another plan file's or Kova plan's, stops the next command before it writes to
 #   the ERP (there the comparison is left out: the user was told, and the uncut side had no journal).
 # Where the journal was lost or a new plan saved over the plan, nothing can tell the cut run's lines from
-# others: those rows keep the invariants only.
+# others: those rows keep the invariants only. Where the next command left the journal (it refused, as a
+# synchronisation of a plan whose connect was undone does, or the user cancelled it before the plan was
+# saved), the recovery is still to come: the row is counted as pending, its invariants checked. Where a
+# synchronisation was cut and the next command is Save Baseline, the dates the cut run had not yet sent
+# wait for the next synchronisation: the ERP's schedule dates are left out of that comparison.
 #
 # CI runs a fixed selection that reaches every cut point, every in-between action and every next command
 # (it fails when one is reached by no row); KOVA_INTERLEAVING=all runs the whole cross. ROW=NAME runs one
@@ -428,7 +432,18 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
         local uncut="$work/uncut/$row.$meanwhile.$next"
         if [ ! -e "$uncut/finished" ]; then
             bad "the uncut side did not run"
+        elif [ -e Bridge.jnl ] && [ ! -e "$uncut/Bridge.jnl" ]; then
+            # The next command did not finish the journal (it refused or was cancelled before the plan
+            # was saved): the recovery is still to come, and the measure waits for it.
+            sed -i '1s/.*/pending/' "$out"
         else
+            # A cut synchronisation's dates not yet sent wait for the next synchronisation: where the
+            # next command sends none, the schedule's dates are left out of the comparison.
+            case $row+$next in
+            sync+baseline | rebar+baseline | survey+baseline | typed+baseline | planowns+baseline | transfer+baseline)
+                export KOVA_COMPARE_WITHOUT_DATES=1 ;;
+            *) unset KOVA_COMPARE_WITHOUT_DATES ;;
+            esac
             sed -i '1s/.*/compared/' "$out"
             compare_states "$home" "$uncut" diff.txt
             sed "s/^\([a-zA-Z]*\)\t/\1 $row@$point+$meanwhile>$next: /" diff.txt >>"$out"
@@ -531,7 +546,7 @@ awk '{print $2, $4, $5, $6, $7, $8, $9, $10}' "$work/cases.txt" | sort -u |
     xargs -P "${KOVA_TEST_JOBS:-6}" -L 1 bash -c 'run_uncut "$@" >/dev/null 2>&1' _
 xargs -P "${KOVA_TEST_JOBS:-6}" -L 1 bash -c 'run_case "$@"' _ <"$work/cases.txt"
 
-reached=0 compared=0 passed=0 differences=0 failed=0 failures=""
+reached=0 compared=0 pending=0 passed=0 differences=0 failed=0 failures=""
 : >"$work/reached-points"
 : >"$work/reached-actions"
 : >"$work/reached-nexts"
@@ -541,6 +556,7 @@ while read -r id row point action next _; do
     [ "$outcome" != "not reached" ] || continue
     reached=$((reached + 1))
     [ "$outcome" != compared ] || compared=$((compared + 1))
+    [ "$outcome" != pending ] || pending=$((pending + 1))
     echo "$point" >>"$work/reached-points"
     echo "$action" >>"$work/reached-actions"
     echo "$next" >>"$work/reached-nexts"
@@ -563,7 +579,7 @@ if [ -z "${KOVA_CASES:-}" ] && [ -z "${ROW:-}" ]; then
         grep -qx "$next" "$work/reached-nexts" || failures+="the next command $next is reached by no row"$'\n'
     done
 fi
-echo "interleaving runs: $(wc -l <"$work/cases.txt") rows, $reached cut off, $compared compared with the uncut run, $passed passed," \
+echo "interleaving runs: $(wc -l <"$work/cases.txt") rows, $reached cut off, $compared compared with the uncut run ($pending left their journal to a later command), $passed passed," \
     "$differences differences named, $failed failed"
 [ -z "${ROW:-}" ] || cat "$work/results/"* 
 [ -z "$failures" ] || fail "$(printf '%s' "$failures" | sort | uniq | head -n "${KOVA_SHOW_FAILURES:-60}")"
