@@ -8,8 +8,9 @@
 #
 # The rows ("ROW@POINT+ACTION>NEXT"): ROW the command cut off (rebar, survey, sync, connect, baseline,
 # transfer, planowns, disconnect, typed: see prepare_*); POINT each named point and ERP write on its way;
-# ACTION one of the in-between actions below; NEXT the same command again, a synchronisation, or Save
-# Baseline. The in-between actions:
+# ACTION one of the in-between actions below; NEXT the same command again, a synchronisation, Save
+# Baseline cancelled, or that and then "Demo baseline" asked for on purpose in the same process
+# (baselines). The in-between actions:
 # - nothing;
 # - every integration command: Connect Project, Connection Details, Synchronize Master Data, Save
 #   Baseline (another description), Synchronize, Disconnect, About, the toolbar's Insert, Modify and
@@ -81,6 +82,7 @@ sed '/^box Yes/d' "$data/demo-sync-transfer.script" | sed -n '/frmSyncOptions/,$
 cp "$source/tools/winproj/testdata/survey-line.script" "$work/survey.script"
 cp "$data/demo-budget-sync-netchange.script" "$work/sync.script"
 printf 'click frmSaveBaseline.cmdCancel\nbox No contains "Would you like to view it now?"\n' >"$work/baseline.script"
+cat "$work/baseline.script" "$data/demo-baseline-new.script" >"$work/baselines.script"
 
 # The rows. rebar: the plan owns the quantities, REBAR 12 typed under Foundations in the budget-line
 # dialog, then a synchronisation. survey: the ERP owns, SURVEY of Permits unassigned and a new SURVEY 9
@@ -175,13 +177,13 @@ export no_measure
 # At the prompt, as a planner types: the rows of the plan found by name in its dump as it stands.
 session() { "$winproj" Bridge.mpp >>"$1" 2>&1; }
 idof() { awk -v name="$1" '$4 == "level" && index($0, "\"" name "\"") && !found {print $1; found = 1}' now.txt; }
-# The row's edited line: the first budget-line subtask of the row's cost object under the row's
-# element, else its first budget-line subtask.
+# The row's edited line: the first material subtask of the row's cost object under the row's element,
+# else its first material subtask, else the first of Foundations.
 lineof() {
     awk -v name="$1" -v object="$2" '
         $4 == "level" && index($0, "\"" name "\"") && !at {at = $1; level = $5; next}
         at && !done && $4 == "level" {if ($5 <= level) done = 1; else cur = $1; next}
-        at && !done && cur && /^    Text2 / && !first {first = cur}
+        at && !done && cur && /^    Text2 "1"/ && !first {first = cur}
         at && !done && cur && $0 ~ "^    Text3 \"" object "\"" && !exact {exact = cur}
         END {print exact ? exact : first}' now.txt
 }
@@ -224,12 +226,15 @@ act() { # ROW ACTION ELEMENT TASKNAME OBJECT TYPE QUANTITY
     cmd-convert) printf 'select %s\nrun ConvertAssignmentsToTask\ntick chkEquipment\ntick chkSubcontracting\nclick cmdConvert\nOK\nsave\nquit\n' "$at" | session act.out ;;
     plan-quantity | plan-object)
         line=$(lineof "$taskname" "$object")
+        [ -n "$line" ] || line=$(lineof Foundations MAT.CONCRETE)
         [ -n "$line" ] || return 0
         if [ "$action" = plan-quantity ]; then
             printf 'set %s Text6 %s\nsave\nquit\n' "$line" "$((quantity + 2))" | session act.out
         else
-            other=MAT.STEELBM
-            [ "$object" != MAT.STEELBM ] || other=MAT.REBAR
+            # Another material: the planner types another cost object of the line's cost type.
+            other=MAT.REBAR
+            ! awk -v id="$line" '$1 == id && $4 == "level" {on = 1; next} on && /^  [0-9]/ {on = 0} on && /Text3 "MAT.REBAR"/ {f = 1} END {exit !f}' now.txt ||
+                other=MAT.CONCRETE
             printf 'set %s Text3 %s\nsave\nquit\n' "$line" "$other" | session act.out
         fi ;;
     other-element | other-type | same-again)
@@ -289,6 +294,21 @@ act() { # ROW ACTION ELEMENT TASKNAME OBJECT TYPE QUANTITY
 }
 lines_now() { sqlite3 erp/DEMO.db "select ce_id || ' ' || seq_no || ' ' || cost_type || ' ' || schedule_link || ' ' ||
     external_schedule from budget_line order by ce_id, seq_no"; }
+# The lines the plan of a dump holds (held.txt), and what is wrong with them, one line each: held twice,
+# under another element, or not a line Kova links to the plan with its cost type and cost object.
+held_check() { # DUMP
+    local sits key ctype cobject ce seq
+    awk -f "$held_awk" "$1" >held.txt
+    awk '{print $2}' held.txt | sort | uniq -d | while read -r key; do echo "the plan holds $key twice"; done
+    while read -r sits key ctype cobject _; do
+        ce=${key%_*_*} seq=${key##*_}
+        [ "$sits" = "$ce" ] || echo "$key is held by a line under $sits"
+        [ "$(sqlite3 erp/DEMO.db "select cost_type || ' ' || cost_object || ' ' || schedule_link || ' ' || external_schedule
+            from budget_line where ce_id = '$ce' and seq_no = $seq")" = "$ctype ${cobject##*.} 3 Bridge.mpp" ] ||
+            echo "$key is held as $ctype $cobject, Kova has: $(sqlite3 erp/DEMO.db "select * from budget_line where ce_id = '$ce' and seq_no = $seq")"
+    done <held.txt
+}
+export -f held_check
 # The next command in the folder it runs in; then the state. Writes next.out, rc, state.txt.
 next_and_state() { # ROW NEXT
     local rc=0
@@ -297,6 +317,8 @@ next_and_state() { # ROW NEXT
     same) "${1}_cmd" >next.out 2>&1 || rc=$? ;;
     sync) plan_sync "$1" >next.out 2>&1 || rc=$? ;;
     baseline) "$winproj" --script "$work/baseline.script" Bridge.mpp --run SaveBaseline >next.out 2>&1 || rc=$? ;;
+    # Two in one process: Save Baseline cancelled, then the planner asks for "Demo baseline" on purpose.
+    baselines) "$winproj" --script "$work/baselines.script" Bridge.mpp --run SaveBaseline --run SaveBaseline >next.out 2>&1 || rc=$? ;;
     esac
     echo "$rc" >rc
     [ ! -e Bridge.log ] || tr -d '\r' <Bridge.log >log-next.txt
@@ -312,6 +334,7 @@ run_uncut() { # ROW ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
     export KOVA_HOME="$dir"
     act "$1" "$2" "$4" "$5" "$6" "$7" "$8"
     next_and_state "$1" "$3"
+    held_check state-dump.txt >held-check.txt
     echo done >"$dir/finished"
 }
 export -f run_uncut
@@ -359,16 +382,13 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
         return
     fi
     cat log-*.txt >logs.txt 2>/dev/null || : >logs.txt
-    # Every line the plan holds: once, linked to the plan in the ERP, of its element, cost type and object.
-    awk -f "$held_awk" after.txt >held.txt
-    awk '{print $2}' held.txt | sort | uniq -d | while read -r key; do bad "the plan holds $key twice"; done
-    while read -r sits key ctype cobject _; do
-        local ce=${key%_*_*} seq=${key##*_}
-        [ "$sits" = "$ce" ] || bad "$key is held by a line under $sits"
-        [ "$(sqlite3 erp/DEMO.db "select cost_type || ' ' || cost_object || ' ' || schedule_link || ' ' || external_schedule
-            from budget_line where ce_id = '$ce' and seq_no = $seq")" = "$ctype ${cobject##*.} 3 Bridge.mpp" ] ||
-            bad "$key is held as $ctype $cobject, Kova has: $(sqlite3 erp/DEMO.db "select * from budget_line where ce_id = '$ce' and seq_no = $seq")"
-    done <held.txt
+    # Every line the plan holds: once, linked to the plan in the ERP, of its element, cost type and object
+    # (what the uncut side breaks as well is not the recovery's doing: left to the ordinary path's tests).
+    held_check after.txt >held-check.txt
+    local uncut_checks="$work/uncut/$row.$meanwhile.$next/held-check.txt"
+    while read -r failure; do
+        [ -e "$uncut_checks" ] && grep -qxF "$failure" "$uncut_checks" || bad "$failure"
+    done <held-check.txt
     # A line the log says a task now holds is held by that task.
     grep -o 'Budget line [0-9]* of Charge Element [^ ]* .*task "[^"]*", which now holds it' logs.txt 2>/dev/null |
         sed 's/Budget line \([0-9]*\) of Charge Element \([^ ]*\) .*task "\([^"]*\)", which now holds it/\2 \1 \3/' |
@@ -421,10 +441,13 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
             esac
         done <made.txt
     fi
-    # Without its journal nothing tells the baseline the cut run made from one asked for anew.
-    [ "$meanwhile" = journal-lost ] ||
-        [ -z "$(sqlite3 erp/DEMO.db "select description from baseline group by project_id, description having count(*) > 1")" ] ||
-        bad "a baseline exists twice"
+    # Without its journal nothing tells the baseline the cut run made from one asked for anew; one the
+    # planner asked for twice on purpose is twice on the uncut side too.
+    local twice
+    twice=$(sqlite3 erp/DEMO.db "select description from baseline group by project_id, description having count(*) > 1")
+    [ "$meanwhile" = journal-lost ] || [ -z "$twice" ] ||
+        [ "$twice" = "$(sqlite3 "$work/uncut/$row.$meanwhile.$next/erp/DEMO.db" "select description from baseline
+            group by project_id, description having count(*) > 1" 2>/dev/null)" ] || bad "a baseline exists twice: $twice"
     [ -z "$(sqlite3 erp/DEMO.db "select description from charge_element group by project_id, parent_ce_id, description
         having count(*) > 1")" ] || bad "a charge element exists twice"
     # The measure: the uncut side.
@@ -440,7 +463,7 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
             # A cut synchronisation's dates not yet sent wait for the next synchronisation: where the
             # next command sends none, the schedule's dates are left out of the comparison.
             case $row+$next in
-            sync+baseline | rebar+baseline | survey+baseline | typed+baseline | planowns+baseline | transfer+baseline)
+            sync+baseline* | rebar+baseline* | survey+baseline* | typed+baseline* | planowns+baseline* | transfer+baseline*)
                 export KOVA_COMPARE_WITHOUT_DATES=1 ;;
             *) unset KOVA_COMPARE_WITHOUT_DATES ;;
             esac
@@ -462,7 +485,7 @@ declare -A taskname=([survey]=Permits)
 declare -A object=([rebar]=MAT.REBAR [survey]=SUB.SURVEY [sync]=MAT.REBAR [typed]=MAT.REBAR)
 declare -A type=([survey]=4)
 declare -A quantity=([rebar]=12 [survey]=9 [sync]=77 [typed]=12)
-nexts=(same sync baseline)
+nexts=(same sync baseline baselines)
 named_points=(before-save journal:create-line journal:created-line journal:read-line journal:connect journal:connected
     journal:ownership journal:ownership-set journal:save-baseline journal:saved-baseline journal:send-structure
     journal:new-element journal:element-code journal:disconnect journal:disconnected)
