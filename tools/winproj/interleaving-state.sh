@@ -50,7 +50,9 @@ state() {
 
 # compare CUT UNCUT OUT: the items of the cut side's state.txt that differ from the uncut side's, each
 # passed only where a line of the cut side's logs that the uncut side's logs lack names it, and no line is
-# lost. Writes one line per difference to OUT: "named ..." or "FAIL ...".
+# lost. With KOVA_COMPARE_WITHOUT_DATES set (a cut synchronisation, and a next command that sends
+# nothing) the schedule's dates are left out, and a plan line that waits on the cut side where the uncut
+# side holds it linked (with its ERP line) waits for that synchronisation: it passes. Writes one line per difference to OUT: "named ..." or "FAIL ...".
 compare_states() {
     local cut=$1 uncut=$2 out=$3
     local side
@@ -73,8 +75,19 @@ compare_states() {
     {
         comm -23 "$cut/state.sorted" "$uncut/state.sorted" | sed 's/^/cut\t/'
         comm -13 "$cut/state.sorted" "$uncut/state.sorted" | sed 's/^/uncut\t/'
-    } | awk -F'\t' -v OFS='\t' -v names="$cut/names.cmp" -v logs="$cut/extra-log.txt" '
+    } | awk -F'\t' -v OFS='\t' -v names="$cut/names.cmp" -v logs="$cut/extra-log.txt" \
+        -v pending="${KOVA_COMPARE_WITHOUT_DATES:-}" -v cutstate="$cut/state.sorted" -v uncutstate="$uncut/state.sorted" '
         BEGIN {
+            # With a synchronisation still to come: the plan lines that wait on the cut side, and those
+            # the uncut side holds, by element, cost type, cost object and quantity.
+            while ((getline l < cutstate) > 0) {
+                split(l, f, "\t")
+                if (f[1] == "plan-line" && f[6] == "2") { waits[f[2] "\t" f[3] "\t" f[4] "\t" f[5]] = 1; o = f[4]; sub(/.*\./, "", o); waitsErp[f[2] "\t" f[3] "\t" o] = 1 }
+            }
+            while ((getline l < uncutstate) > 0) {
+                split(l, f, "\t")
+                if (f[1] == "plan-line" && f[6] == "3") held[f[2] "\t" f[3] "\t" f[4] "\t" f[5]] = 1
+            }
             while ((getline l < names) > 0) {
                 n = split(l, f, "\t")
                 item = f[1]; for (i = 2; i <= n - 2; i++) item = item "\t" f[i]
@@ -103,6 +116,15 @@ compare_states() {
             side = $1; kind = $2
             item = $2; for (i = 3; i <= NF; i++) item = item "\t" $i
             shown = item; gsub(/\t/, " | ", shown)
+            if (pending && kind == "plan-line" && side == "cut" && $7 == "2" && held[$3 "\t" $4 "\t" $5 "\t" $6]) {
+                print "named", "the cut side has " shown ", waiting for the synchronisation the next command is not"; next
+            }
+            if (pending && kind == "plan-line" && side == "uncut" && $7 == "3" && waits[$3 "\t" $4 "\t" $5 "\t" $6]) {
+                print "named", "the uncut run has " shown ", the cut side has it waiting for the next synchronisation"; next
+            }
+            if (pending && kind == "erp-line" && side == "uncut" && waitsErp[$3 "\t" $4 "\t" $5]) {
+                print "named", "the uncut run has " shown ", the cut side a plan line waiting for it"; next
+            }
             if (kind == "erp-line" || kind == "plan-line") {
                 key = $2 "\t" $3 "\t" $4 "\t" $5
                 if (side == "cut") {

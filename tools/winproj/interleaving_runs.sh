@@ -372,13 +372,18 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
     awk 'NR == FNR {was[$1 " " $2] = $4; next} $4 == 3 && was[$1 " " $2] != 3 {print $1, $2, $3}' before.txt cut.txt >made.txt
     act "$row" "$meanwhile" "$element" "$taskname" "$object" "$type" "$quantity"
     lines_now >meanwhile.txt
+    local journal_lines=0
+    [ ! -e Bridge.jnl ] || journal_lines=$(wc -l <Bridge.jnl)
+    # A journal none of whose records names a Kova plan is this plan's still.
+    [ "$meanwhile" != journal-other-plan ] || grep -qP '\tplan=ALT(\t|$)' Bridge.jnl 2>/dev/null || journal_lines=0
     next_and_state "$row" "$next"
     rc=$(cat rc)
     "$winproj" Bridge.mpp --dump >after.txt 2>&1 || { bad "the plan does not open: $(tail -n 3 after.txt)"; return; }
     lines_now >after.txt.erp
-    if [ -e Bridge.jnl ] && [ "$(wc -l <Bridge.jnl)" -gt 1 ] && case $meanwhile in journal-damaged | journal-other*) true ;; *) false ;; esac; then
+    if [ "$journal_lines" -gt 1 ] && case $meanwhile in journal-damaged | journal-other*) true ;; *) false ;; esac; then
         [ "$rc" != 0 ] || bad "the command went on with a journal that is not this plan's whole one"
         cmp -s meanwhile.txt after.txt.erp || bad "the command wrote to the ERP with a journal that is not this plan's whole one"
+        [ -e Bridge.jnl ] || bad "the command removed a journal that is not this plan's whole one"
         return
     fi
     cat log-*.txt >logs.txt 2>/dev/null || : >logs.txt
@@ -407,7 +412,8 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
         if [ -z "$typed" ]; then
             grep -q '"Typed line"' logs.txt || bad "the line the planner typed is gone, and no log names it"
         else
-            echo "$typed" | while IFS=$'\t' read -r _ _ ptype pobject _ plink _ ce seq; do
+            # Fields taken by awk: an empty one (a line under no element) must not shift the others.
+            echo "$typed" | awk -F'\t' '{print $3, $4, $6}' | while read -r ptype pobject plink; do
                 case $plink in
                 3) [ "$ptype $pobject" = "$ttype $tobject" ] ||
                     bad "the line the planner typed ($ttype $tobject) ends linked as $ptype $pobject" ;;
