@@ -1,26 +1,61 @@
 #!/usr/bin/env bash
-# End to end: a run cut off (killed at a named point or after a write to the ERP, or its plan's save
-# failing), then what users do before the next run (nothing; the planner types a line on another
-# element, of another cost type, or the same line again; a copy of the plan without its journal
-# synchronises first; a new plan is saved over the plan; an ERP user links, or adds waiting, a line of
-# the same cost object and dates; Kova deletes the run's lines; the journal is lost, damaged or another
-# plan's), then the next command (the same one, Synchronize, Save Baseline). After each:
+# End to end, differential: a run cut off (killed at a named point or after a write to the ERP, or its
+# plan's save failing), then what users do before the next run, then the next command; and beside it
+# the same row uncut: the same start, the command run whole, the same in-between action and the same next
+# command. The measure of the recovery is the uncut run: the normalised plan and ERP states of both
+# sides are compared (interleaving-state.sh says what is normalised and why), and a difference passes
+# only where a line of the cut side's logs that the uncut side's logs lack names it, and no line is lost.
+#
+# The rows ("ROW@POINT+ACTION>NEXT"): ROW the command cut off (rebar, survey, sync, connect, baseline,
+# transfer, planowns, disconnect, typed: see prepare_*); POINT each named point and ERP write on its way;
+# ACTION one of the in-between actions below; NEXT the same command again, a synchronisation, Save
+# Baseline cancelled, or that and then "Demo baseline" asked for on purpose in the same process
+# (baselines). The in-between actions:
+# - nothing;
+# - every integration command: Connect Project, Connection Details, Synchronize Master Data, Save
+#   Baseline (another description), Synchronize, Disconnect, About, the toolbar's Insert, Modify and
+#   Delete Charge Element and Transfer Standard Charge Elements, the budget-line dialog and browser,
+#   Convert Assignments (cmd-*);
+# - the planner's edits: a line's quantity and its cost object, a new line (on another element, of
+#   another cost type, the same line again), a removed line, Save As, a copy of the plan that synchronises
+#   first, a new plan saved over the plan (plan-*, other-*, same-again, copy-syncs, new-plan-over);
+# - every kind of ERP change: a line's quantity, its link, its removal (the lines the run made), an
+#   element added, moved, removed, a like line linked to the plan, waiting, or linked to another plan
+#   file, another plan file connected after an ERP administrator removed the link (erp-*, kova-deletes);
+# - the journal lost, damaged, of another plan file or of another Kova plan (journal-*).
+# Beside the comparison, on the cut side:
 # - the plan opens;
 # - every line the plan holds is held once and is a line Kova links to the plan, of the element it sits
 #   under, with its cost type and cost object;
 # - every ERP line the cut run made or linked is held by the plan, waits, or is named by the log; none
 #   is left linked to the plan and held by no line of it (but where the plan was replaced or the journal
 #   lost: nothing can tell then which lines the cut run made);
+# - a line the planner typed in the meantime ends linked in Kova with its own cost type and cost object,
+#   or waits, or is named in the log, and never detached;
+# - a line the log says a task "now holds" is held by that task;
 # - no baseline and no charge element exists twice;
-# - a damaged journal, or another plan's, stops the next command before it writes to the ERP.
-# Every named cut point must be reached by some row. Each case runs in a machine folder of its own
-# (the program files shared), several at a time.
+# - a damaged journal, or another plan file's or Kova plan's, stops the next command before it writes to
+#   the ERP (there the comparison is left out: the user was told, and the uncut side had no journal).
+# Where the journal was lost or a new plan saved over the plan, nothing can tell the cut run's lines from
+# others: those rows keep the invariants only. Where the next command left the journal (it refused, as a
+# synchronisation of a plan whose connect was undone does, or the user cancelled it before the plan was
+# saved), the recovery is still to come: the row is counted as pending, its invariants checked. Where a
+# synchronisation was cut and the next command is Save Baseline, the dates the cut run had not yet sent
+# wait for the next synchronisation: the ERP's schedule dates are left out of that comparison.
+#
+# CI runs a fixed selection that reaches every cut point, every in-between action and every next command
+# (it fails when one is reached by no row); KOVA_INTERLEAVING=all runs the whole cross. ROW=NAME runs one
+# row (its folders kept in the printed folder), KOVA_CASES=REGEX the rows whose line "ID ROW POINT ACTION
+# NEXT ..." matches; KOVA_TEST_JOBS rows at a time (6), each in a machine folder of its own.
 # Usage: interleaving_runs.sh KOVA_SETUP KOVA_ERP TOLVANE WINPROJ SOURCE_DIR
 . "$(dirname "$0")/demo_machine.sh" "$@"
+. "$source/tools/winproj/interleaving-state.sh"
 data="$source/testdata"
 work=$(mktemp -d)
+[ -z "${ROW:-}" ] || KOVA_KEEP_CASES=1
 trap 'rm -rf "$KOVA_HOME"; [ -n "${KOVA_KEEP_CASES:-}" ] || rm -rf "$work"' EXIT
-export winproj erp data work held_awk="$source/tools/winproj/held-lines.awk"
+export winproj erp data work held_awk="$source/tools/winproj/held-lines.awk" plan_awk="$source/tools/winproj/plan-state.awk"
+export -f state compare_states
 
 copy_home() { # FROM TO: a machine folder copied, the program files shared by hard links
     mkdir -p "$2"
@@ -47,6 +82,7 @@ sed '/^box Yes/d' "$data/demo-sync-transfer.script" | sed -n '/frmSyncOptions/,$
 cp "$source/tools/winproj/testdata/survey-line.script" "$work/survey.script"
 cp "$data/demo-budget-sync-netchange.script" "$work/sync.script"
 printf 'click frmSaveBaseline.cmdCancel\nbox No contains "Would you like to view it now?"\n' >"$work/baseline.script"
+cat "$work/baseline.script" "$data/demo-baseline-new.script" >"$work/baselines.script"
 
 # The rows. rebar: the plan owns the quantities, REBAR 12 typed under Foundations in the budget-line
 # dialog, then a synchronisation. survey: the ERP owns, SURVEY of Permits unassigned and a new SURVEY 9
@@ -84,12 +120,27 @@ connect_cmd() {
 baseline_cmd() { "$winproj" --script "$data/demo-baseline-new.script" Bridge.mpp --run SaveBaseline; }
 transfer_cmd() { "$winproj" --script "$data/demo-sync-transfer.script" Bridge.mpp --run ConnectionDetails --run SynchronizeBudgetSchedule; }
 planowns_cmd() { "$winproj" --script "$work/plan-owned.script" Bridge.mpp --run SynchronizeBudgetSchedule; }
-export -f connect_cmd baseline_cmd transfer_cmd planowns_cmd
+cp "$source/tools/winproj/testdata/disconnect.script" "$work/disconnect.script"
+prepare_disconnect() { :; }
+disconnect_cmd() { "$winproj" --script "$work/disconnect.script" Bridge.mpp --run DisconnectProject; }
+# typed: the plan owns the quantities; REBAR 12 typed under Foundations and saved before the
+# synchronisation, so that the plan's line waits for its ERP line whatever the cut.
+prepare_typed() {
+    prepare_rebar
+    local at new
+    "$winproj" Bridge.mpp --dump >typed-base.txt
+    at=$(awk '$4 == "level" && index($0, "\"Foundations\"") && !found {print $1; found = 1}' typed-base.txt)
+    new=$((at + 1))
+    printf 'add "Reinforcing steel" %s\nindent %s\nset %s Text2 1\nset %s Text3 MAT.REBAR\nset %s Text6 12\nset %s Text8 2\nsave\nquit\n' \
+        "$new" "$new" "$new" "$new" "$new" "$new" | "$winproj" Bridge.mpp >/dev/null || fail "the steel line could not be typed"
+}
+typed_cmd() { "$winproj" --script "$work/plan-owned.script" Bridge.mpp --run SynchronizeBudgetSchedule; }
+export -f connect_cmd baseline_cmd transfer_cmd planowns_cmd disconnect_cmd typed_cmd
 rebar_cmd() { "$winproj" --script "$work/rebar.script" Bridge.mpp --select "$foundations" --run BudgetLineDetails --run SynchronizeBudgetSchedule; }
 survey_cmd() { "$winproj" --script "$work/survey.script" Bridge.mpp --select "$permits" --run BudgetLineDetails --run SynchronizeBudgetSchedule; }
 sync_cmd() { "$winproj" --script "$work/sync.script" Bridge.mpp --run SynchronizeBudgetSchedule; }
 plan_sync() { # ROW: the row's synchronisation of the plan as it stands
-    if [ "$1" = rebar ] || [ "$1" = planowns ] || [ "$1" = transfer ]; then
+    if [ "$1" = rebar ] || [ "$1" = planowns ] || [ "$1" = transfer ] || [ "$1" = typed ]; then
         "$winproj" --script "$work/plan-owned.script" Bridge.mpp --run SynchronizeBudgetSchedule
     else
         "$winproj" --script "$work/sync.script" Bridge.mpp --run SynchronizeBudgetSchedule
@@ -99,18 +150,206 @@ export -f rebar_cmd survey_cmd sync_cmd plan_sync
 
 copy_home "$KOVA_HOME" "$work/connected"
 
-# One case: cut the row's command off at POINT, do MEANWHILE, run NEXT, check. Writes its outcome to
-# results/ID: "reached" or "not reached" on its first line, then a line per failure.
-run_case() { # ID ROW POINT MEANWHILE NEXT ELEMENT TASK OBJECT TYPE QUANTITY
-    local id=$1 row=$2 point=$3 meanwhile=$4 next=$5 element=$6 task=$7 object=$8 type=$9 quantity=${10}
+
+# The in-between actions' scripts and ERP changes.
+printf 'box OK contains "Connection already exists"\n' >"$work/cmd-connect.script"
+printf 'click frmConnectionDetail.cmdOK\n' >"$work/cmd-details.script"
+printf 'box No contains "Would you like to view it now?"\n' >"$work/cmd-masterdata.script"
+cp "$work/cmd-masterdata.script" "$work/cmd-transfer-ce.script"
+sed 's/"Demo baseline"/"Meanwhile baseline"/' "$data/demo-baseline-new.script" >"$work/cmd-baseline.script"
+cp "$source/tools/winproj/testdata/about.script" "$work/cmd-about.script"
+printf '{"project": "BRIDGE", "plan": "MAIN", "changes": [{"op": "add", "id": "BR23", "description": "Bearings and joints",
+  "type": 4, "parent": "BR20", "obs": "CONS-S", "start": "2025-03-03 08:00", "finish": "2025-05-30 17:00"}]}\n' >"$work/erp-element-added.json"
+printf '{"project": "BRIDGE", "plan": "MAIN", "changes": [{"op": "change", "id": "BR22", "parent": "BR10"}]}\n' >"$work/erp-element-moved.json"
+printf '{"project": "BRIDGE", "plan": "MAIN", "changes": [{"op": "remove", "id": "BR11"}]}\n' >"$work/erp-element-removed.json"
+actions=(nothing
+    cmd-connect cmd-details cmd-masterdata cmd-baseline cmd-sync cmd-disconnect cmd-about cmd-insert-ce cmd-modify-ce
+    cmd-delete-ce cmd-transfer-ce cmd-dialog cmd-browser cmd-convert
+    plan-quantity plan-object other-element other-type same-again plan-removes-line plan-saveas copy-syncs new-plan-over
+    erp-quantity erp-unlinks kova-deletes erp-element-added erp-element-moved erp-element-removed erp-links erp-waiting
+    erp-links-other erp-other-connects
+    journal-lost journal-damaged journal-other journal-other-plan)
+# Rows where the uncut side cannot be the measure: the user was told and nothing was sent, or nothing
+# tells the cut run's lines from others.
+no_measure=" journal-lost journal-damaged journal-other journal-other-plan new-plan-over "
+export no_measure
+
+# At the prompt, as a planner types: the rows of the plan found by name in its dump as it stands.
+session() { "$winproj" Bridge.mpp >>"$1" 2>&1; }
+idof() { awk -v name="$1" '$4 == "level" && index($0, "\"" name "\"") && !found {print $1; found = 1}' now.txt; }
+# The row's edited line: the first material subtask of the row's cost object under the row's element,
+# else its first material subtask, else the first of Foundations.
+lineof() {
+    awk -v name="$1" -v object="$2" '
+        $4 == "level" && index($0, "\"" name "\"") && !at {at = $1; level = $5; next}
+        at && !done && $4 == "level" {if ($5 <= level) done = 1; else cur = $1; next}
+        at && !done && cur && /^    Text2 "1"/ && !first {first = cur}
+        at && !done && cur && $0 ~ "^    Text3 \"" object "\"" && !exact {exact = cur}
+        END {print exact ? exact : first}' now.txt
+}
+# The row's line in Kova: the last of its element and cost object.
+row_line_sql() { echo "ce_id = '$1' and cost_object = '${2##*.}' and seq_no = (select max(seq_no) from budget_line
+    where ce_id = '$1' and cost_object = '${2##*.}')"; }
+export -f session idof lineof row_line_sql
+
+# In the folder it runs in: the in-between action, as a user does it on either side. Writes act.out.
+act() { # ROW ACTION ELEMENT TASKNAME OBJECT TYPE QUANTITY
+    local row=$1 action=$2 element=$3 taskname=$4 object=$5 type=$6 quantity=$7 at new line other
+    "$winproj" Bridge.mpp --dump >now.txt 2>/dev/null || :
+    at=$(idof "$taskname")
+    rm -f Bridge.log
+    case $action in
+    nothing) ;;
+    cmd-connect | cmd-details | cmd-masterdata | cmd-baseline | cmd-about | cmd-transfer-ce)
+        local macro
+        case $action in
+        cmd-connect) macro=ConnectProject ;; cmd-details) macro=ConnectionDetails ;;
+        cmd-masterdata) macro=SynchronizeMasterData ;; cmd-baseline) macro=SaveBaseline ;;
+        cmd-about) macro=OrbelAbout ;; cmd-transfer-ce) macro=TransferStandardCE ;;
+        esac
+        "$winproj" --script "$work/$action.script" Bridge.mpp --run "$macro" >act.out 2>&1 ;;
+    cmd-sync) plan_sync "$row" >act.out 2>&1 ;;
+    cmd-disconnect) disconnect_cmd >act.out 2>&1 ;;
+    cmd-insert-ce)
+        printf 'select %s\nrun InsertChargeElement\nYes\nNo\npick cmbChargeElementType "Work Package"\nfocus txtChargeElementID\ntype txtChargeElementID "BR90"\ntype txtChargeElementDesc "Meanwhile element"\nclick cmdOK\nsave\nquit\n' \
+            "$(idof Superstructure)" | session act.out ;;
+    cmd-modify-ce)
+        printf 'select %s\nrun ModifyChargeElementDetails\ntype txtChargeElementDesc "%s and more"\nclick cmdOK\nsave\nquit\n' \
+            "$at" "$taskname" | session act.out ;;
+    cmd-delete-ce) printf 'select %s\nrun DeleteChargeElement\nYes\nsave\nquit\n' "$(idof Superstructure)" | session act.out ;;
+    cmd-dialog)
+        printf 'select %s\nrun BudgetLineDetails\npick cmbCostType "Subcontracting"\npick cmbCostObj "SUB.SURVEY Land survey"\ntype txtBudgetQuantity "2"\nchoose optResAssgnt\nclick cmdOK\nsave\nquit\n' \
+            "$(idof Superstructure)" | session act.out ;;
+    cmd-browser)
+        printf 'view "Kova Proj Budget"\nselect %s\nrun BudgetLineDetails\npick cmbCostObj "SUB.PAINTING Corrosion protection painting"\ntype txtBudgetQuantity "90"\nclick cmdSave\nclick cmdclose\nsave\nquit\n' \
+            "$at" | session act.out ;;
+    cmd-convert) printf 'select %s\nrun ConvertAssignmentsToTask\ntick chkEquipment\ntick chkSubcontracting\nclick cmdConvert\nOK\nsave\nquit\n' "$at" | session act.out ;;
+    plan-quantity | plan-object)
+        line=$(lineof "$taskname" "$object")
+        [ -n "$line" ] || line=$(lineof Foundations MAT.CONCRETE)
+        [ -n "$line" ] || return 0
+        if [ "$action" = plan-quantity ]; then
+            printf 'set %s Text6 %s\nsave\nquit\n' "$line" "$((quantity + 2))" | session act.out
+        else
+            # Another material: the planner types another cost object of the line's cost type.
+            other=MAT.REBAR
+            ! awk -v id="$line" '$1 == id && $4 == "level" {on = 1; next} on && /^  [0-9]/ {on = 0} on && /Text3 "MAT.REBAR"/ {f = 1} END {exit !f}' now.txt ||
+                other=MAT.CONCRETE
+            printf 'set %s Text3 %s\nsave\nquit\n' "$line" "$other" | session act.out
+        fi ;;
+    other-element | other-type | same-again)
+        local ce_type=$type ce_object=$object qty=$quantity
+        [ "$action" != other-element ] || { at=$(idof Superstructure) ce_type=1 ce_object=MAT.CONCRETE qty=7; }
+        [ "$action" != other-type ] || { ce_type=5 ce_object=SUN.PERMIT qty=3; }
+        new=$((at + 1))
+        printf 'add "Typed line" %s\nindent %s\nset %s Text2 %s\nset %s Text3 %s\nset %s Text6 %s\nset %s Text8 2\nsave\nquit\n' \
+            "$new" "$new" "$new" "$ce_type" "$new" "$ce_object" "$new" "$qty" "$new" | session act.out
+        printf '%s %s\n' "$ce_type" "$ce_object" >typed.txt ;;
+    plan-removes-line)
+        if [ "$taskname" = Permits ]; then
+            printf 'unassign %s "SUB.PAINTING Corrosion protection painting"\nsave\nquit\n' "$(idof Superstructure)"
+        else
+            printf 'unassign %s "EQP.EXCAV Excavator"\nsave\nquit\n' "$(idof Foundations)"
+        fi | session act.out ;;
+    plan-saveas) printf 'saveas Other.mpp\nquit\n' | session act.out ;;
+    copy-syncs)
+        mkdir copy
+        for f in Bridge.mpp Bridge.bce Bridge.lco Bridge.obs; do [ ! -e "$f" ] || cp "$f" copy/; done
+        (cd copy && plan_sync "$row" >copy.out 2>&1) || true
+        [ ! -e copy/Bridge.log ] || tr -d '\r' <copy/Bridge.log >log-copy.txt ;;
+    new-plan-over)
+        printf 'add Other\nsave\nquit\n' | "$winproj" New.mpp >act.out 2>&1
+        cp New.mpp Bridge.mpp ;;
+    erp-quantity) sqlite3 erp/DEMO.db "update budget_line set quantity = 15, required_quantity = 15, net_quantity = 15
+        where $(row_line_sql "$element" "$object")" ;;
+    erp-unlinks) sqlite3 erp/DEMO.db "update budget_line set schedule_link = 1, external_schedule = ''
+        where $(row_line_sql "$element" "$object")" ;;
+    kova-deletes)
+        # The lines the run made (here: this side's run).
+        lines_now >now-lines.txt
+        awk 'NR == FNR {was[$1 " " $2] = 1; next} !was[$1 " " $2] {print $1, $2}' "$work/before-$row.txt" now-lines.txt |
+            while read -r ce seq; do sqlite3 erp/DEMO.db "delete from budget_line where ce_id = '$ce' and seq_no = $seq"; done ;;
+    erp-element-*) "$erp" change DEMO "$work/$action.json" >act.out 2>&1 ;;
+    erp-links | erp-waiting | erp-links-other)
+        local link=3 file=Bridge.mpp
+        [ "$action" != erp-waiting ] || { link=2 file=""; }
+        [ "$action" != erp-links-other ] || file=Other.mpp
+        sqlite3 erp/DEMO.db "create temp table t as select * from budget_line where ce_id = '$element' limit 1;
+            update t set seq_no = (select max(seq_no) + 1 from budget_line where ce_id = '$element'), cost_type = $type,
+            cost_object = '${object##*.}', quantity = 99, required_quantity = 99, net_quantity = 99,
+            start_ts = '$(cut -d' ' -f1 "$work/made-$row")', finish_ts = '$(cut -d' ' -f2 "$work/made-$row")',
+            schedule_link = $link, external_schedule = '$file'; insert into budget_line select * from t;" ;;
+    erp-other-connects)
+        # An ERP administrator removes the plan file's link; a plan of the same name in another folder connects.
+        "$erp" unlink DEMO BRIDGE MAIN Bridge.mpp >act.out 2>&1 || :
+        mkdir -p other && (cd other && "$winproj" --script "$data/demo-connect.script" --run ConnectProject >>../act.out 2>&1) || :
+        [ ! -e other/Bridge.log ] || tr -d '\r' <other/Bridge.log >log-other.txt ;;
+    journal-lost) rm -f Bridge.jnl ;;
+    journal-damaged) [ ! -e Bridge.jnl ] || printf 'not a record\n' >>Bridge.jnl ;;
+    journal-other) [ ! -e Bridge.jnl ] || sed -i '1s/plan=Bridge\.mpp/plan=Office.mpp/' Bridge.jnl ;;
+    journal-other-plan) [ ! -e Bridge.jnl ] || sed -i '2,$s/\tplan=MAIN\(\t\|$\)/\tplan=ALT\1/' Bridge.jnl ;;
+    esac
+    [ ! -e Bridge.log ] || tr -d '\r' <Bridge.log >log-act.txt
+    return 0
+}
+lines_now() { sqlite3 erp/DEMO.db "select ce_id || ' ' || seq_no || ' ' || cost_type || ' ' || schedule_link || ' ' ||
+    external_schedule from budget_line order by ce_id, seq_no"; }
+# The lines the plan of a dump holds (held.txt), and what is wrong with them, one line each: held twice,
+# under another element, or not a line Kova links to the plan with its cost type and cost object.
+held_check() { # DUMP
+    local sits key ctype cobject ce seq
+    awk -f "$held_awk" "$1" >held.txt
+    awk '{print $2}' held.txt | sort | uniq -d | while read -r key; do echo "the plan holds $key twice"; done
+    while read -r sits key ctype cobject _; do
+        ce=${key%_*_*} seq=${key##*_}
+        [ "$sits" = "$ce" ] || echo "$key is held by a line under $sits"
+        [ "$(sqlite3 erp/DEMO.db "select cost_type || ' ' || cost_object || ' ' || schedule_link || ' ' || external_schedule
+            from budget_line where ce_id = '$ce' and seq_no = $seq")" = "$ctype ${cobject##*.} 3 Bridge.mpp" ] ||
+            echo "$key is held as $ctype $cobject, Kova has: $(sqlite3 erp/DEMO.db "select * from budget_line where ce_id = '$ce' and seq_no = $seq")"
+    done <held.txt
+}
+export -f held_check
+# The next command in the folder it runs in; then the state. Writes next.out, rc, state.txt.
+next_and_state() { # ROW NEXT
+    local rc=0
+    rm -f Bridge.log
+    case $2 in
+    same) "${1}_cmd" >next.out 2>&1 || rc=$? ;;
+    sync) plan_sync "$1" >next.out 2>&1 || rc=$? ;;
+    baseline) "$winproj" --script "$work/baseline.script" Bridge.mpp --run SaveBaseline >next.out 2>&1 || rc=$? ;;
+    # Two in one process: Save Baseline cancelled, then the planner asks for "Demo baseline" on purpose.
+    baselines) "$winproj" --script "$work/baselines.script" Bridge.mpp --run SaveBaseline --run SaveBaseline >next.out 2>&1 || rc=$? ;;
+    esac
+    echo "$rc" >rc
+    [ ! -e Bridge.log ] || tr -d '\r' <Bridge.log >log-next.txt
+    { state Bridge.mpp; printf 'rc\tnext\t%s\n' "$rc"; } >state.txt
+}
+export -f act lines_now next_and_state
+
+# The uncut side of (ROW, ACTION, NEXT): the row's whole run, the action, the next command.
+run_uncut() { # ROW ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
+    local dir="$work/uncut/$1.$2.$3"
+    copy_home "$work/whole-$1" "$dir"
+    cd "$dir" || exit 1
+    export KOVA_HOME="$dir"
+    act "$1" "$2" "$4" "$5" "$6" "$7" "$8"
+    next_and_state "$1" "$3"
+    held_check state-dump.txt >held-check.txt
+    echo done >"$dir/finished"
+}
+export -f run_uncut
+
+# One row: cut the row's command off at POINT, do ACTION, run NEXT, check, and compare with the uncut
+# side. Writes its outcome to results/ID: "reached", "not reached" or "compared" on its first line, then
+# a line per failure ("FAIL ...") and per named difference ("named ...").
+run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
+    local id=$1 row=$2 point=$3 meanwhile=$4 next=$5 element=$6 taskname=$7 object=$8 type=$9 quantity=${10}
     local home="$work/case-$id" out="$work/results/$id"
     copy_home "$work/base-$row" "$home"
     cd "$home" || exit 1
     export KOVA_HOME="$home"
-    bad() { echo "$row at $point, then $meanwhile, then $next: $*" >>"$out"; }
-    lines() { sqlite3 erp/DEMO.db "select ce_id || ' ' || seq_no || ' ' || cost_type || ' ' || schedule_link || ' ' ||
-        external_schedule from budget_line order by ce_id, seq_no"; }
-    lines >before.txt
+    bad() { echo "FAIL $row@$point+$meanwhile>$next: $*" >>"$out"; }
+    lines_now >before.txt
     local rc=0
     case $point in
     failed-save)
@@ -128,67 +367,63 @@ run_case() { # ID ROW POINT MEANWHILE NEXT ELEMENT TASK OBJECT TYPE QUANTITY
     fi
     echo "reached" >"$out"
     # The lines the cut run made, or linked to the plan.
-    lines >cut.txt
+    lines_now >cut.txt
     cp Bridge.jnl cut.jnl 2>/dev/null || : >cut.jnl
     awk 'NR == FNR {was[$1 " " $2] = $4; next} $4 == 3 && was[$1 " " $2] != 3 {print $1, $2, $3}' before.txt cut.txt >made.txt
-    case $meanwhile in
-    nothing) ;;
-    other-element | other-type | same-again)
-        local at=$task ce_type=$type ce_object=$object qty=$quantity
-        if [ "$meanwhile" = other-element ]; then at=$superstructure ce_type=1 ce_object=MAT.CONCRETE qty=7; fi
-        if [ "$meanwhile" = other-type ]; then ce_type=5 ce_object=SUN.PERMIT qty=3; fi
-        local new=$((at + 1))
-        printf 'add "Typed line" %s\nindent %s\nset %s Text2 %s\nset %s Text3 %s\nset %s Text6 %s\nset %s Text8 2\nsave\nquit\n' \
-            "$new" "$new" "$new" "$ce_type" "$new" "$ce_object" "$new" "$qty" "$new" |
-            "$winproj" Bridge.mpp >typed.out 2>&1 || bad "the line could not be typed: $(tail -n 3 typed.out)" ;;
-    copy-syncs)
-        mkdir copy
-        for f in Bridge.mpp Bridge.bce Bridge.lco Bridge.obs; do [ ! -e "$f" ] || cp "$f" copy/; done
-        (cd copy && plan_sync "$row" >copy.out 2>&1) || true ;;
-    new-plan-over)
-        printf 'add Other\nsave\nquit\n' | "$winproj" New.mpp >new.out 2>&1 || bad "no new plan: $(tail -n 3 new.out)"
-        cp New.mpp Bridge.mpp ;;
-    erp-links | erp-waiting)
-        local link=3 file=Bridge.mpp
-        if [ "$meanwhile" = erp-waiting ]; then link=2 file=""; fi
-        sqlite3 erp/DEMO.db "create temp table t as select * from budget_line where ce_id = '$element' limit 1;
-            update t set seq_no = (select max(seq_no) + 1 from budget_line where ce_id = '$element'), cost_type = $type,
-            cost_object = '${object##*.}', quantity = 99, required_quantity = 99, net_quantity = 99,
-            start_ts = '$(cut -d' ' -f1 "$work/made-$row")', finish_ts = '$(cut -d' ' -f2 "$work/made-$row")',
-            schedule_link = $link, external_schedule = '$file'; insert into budget_line select * from t;" ;;
-    kova-deletes)
-        while read -r ce seq _; do
-            grep -q "^$ce $seq " before.txt || sqlite3 erp/DEMO.db "delete from budget_line where ce_id = '$ce' and seq_no = $seq"
-        done <made.txt ;;
-    journal-lost) rm -f Bridge.jnl ;;
-    journal-damaged) [ ! -e Bridge.jnl ] || printf 'not a record\n' >>Bridge.jnl ;;
-    journal-other) [ ! -e Bridge.jnl ] || sed -i '1s/plan=Bridge\.mpp/plan=Office.mpp/' Bridge.jnl ;;
-    esac
-    lines >meanwhile.txt
-    rc=0
-    case $next in
-    same) "${row}_cmd" >next.out 2>&1 || rc=$? ;;
-    sync) plan_sync "$row" >next.out 2>&1 || rc=$? ;;
-    baseline) "$winproj" --script "$work/baseline.script" Bridge.mpp --run SaveBaseline >next.out 2>&1 || rc=$? ;;
-    esac
+    act "$row" "$meanwhile" "$element" "$taskname" "$object" "$type" "$quantity"
+    lines_now >meanwhile.txt
+    local journal_lines=0
+    [ ! -e Bridge.jnl ] || journal_lines=$(wc -l <Bridge.jnl)
+    # A journal none of whose records names a Kova plan is this plan's still.
+    [ "$meanwhile" != journal-other-plan ] || grep -qP '\tplan=ALT(\t|$)' Bridge.jnl 2>/dev/null || journal_lines=0
+    next_and_state "$row" "$next"
+    rc=$(cat rc)
     "$winproj" Bridge.mpp --dump >after.txt 2>&1 || { bad "the plan does not open: $(tail -n 3 after.txt)"; return; }
-    lines >after.txt.erp
-    if [ -e Bridge.jnl ] && { [ "$meanwhile" = journal-damaged ] || [ "$meanwhile" = journal-other ]; } &&
-        [ "$(wc -l <Bridge.jnl)" -gt 1 ]; then
+    lines_now >after.txt.erp
+    if [ "$journal_lines" -gt 1 ] && case $meanwhile in journal-damaged | journal-other*) true ;; *) false ;; esac; then
         [ "$rc" != 0 ] || bad "the command went on with a journal that is not this plan's whole one"
         cmp -s meanwhile.txt after.txt.erp || bad "the command wrote to the ERP with a journal that is not this plan's whole one"
+        [ -e Bridge.jnl ] || bad "the command removed a journal that is not this plan's whole one"
         return
     fi
-    # Every line the plan holds: once, linked to the plan in the ERP, of its element, cost type and object.
-    awk -f "$held_awk" after.txt >held.txt
-    awk '{print $2}' held.txt | sort | uniq -d | while read -r key; do bad "the plan holds $key twice"; done
-    while read -r sits key ctype cobject; do
-        local ce=${key%_*_*} seq=${key##*_}
-        [ "$sits" = "$ce" ] || bad "$key is held by a line under $sits"
-        [ "$(sqlite3 erp/DEMO.db "select cost_type || ' ' || cost_object || ' ' || schedule_link || ' ' || external_schedule
-            from budget_line where ce_id = '$ce' and seq_no = $seq")" = "$ctype ${cobject##*.} 3 Bridge.mpp" ] ||
-            bad "$key is held as $ctype $cobject, Kova has: $(sqlite3 erp/DEMO.db "select * from budget_line where ce_id = '$ce' and seq_no = $seq")"
-    done <held.txt
+    cat log-*.txt >logs.txt 2>/dev/null || : >logs.txt
+    # Every line the plan holds: once, linked to the plan in the ERP, of its element, cost type and object
+    # (what the uncut side breaks as well is not the recovery's doing: left to the ordinary path's tests).
+    held_check after.txt >held-check.txt
+    local uncut_checks="$work/uncut/$row.$meanwhile.$next/held-check.txt"
+    while read -r failure; do
+        [ -e "$uncut_checks" ] && grep -qxF "$failure" "$uncut_checks" || bad "$failure"
+    done <held-check.txt
+    # A line the log says a task now holds is held by that task.
+    grep -o 'Budget line [0-9]* of Charge Element [^ ]* .*task "[^"]*", which now holds it' logs.txt 2>/dev/null |
+        sed 's/Budget line \([0-9]*\) of Charge Element \([^ ]*\) .*task "\([^"]*\)", which now holds it/\2 \1 \3/' |
+        while read -r ce seq name; do
+            awk -v ce="$ce" -v seq="$seq" -v name="$name" '{key = $2; n = split(key, p, "_")
+                t = $0; sub(/^[^ ]+ [^ ]+ [^ ]+ [^ ]+ /, "", t)
+                if (p[1] == ce && p[n] == seq && (t == name || index(t, name " / ") == 1)) found = 1} END {exit !found}' held.txt ||
+                bad "the log says task \"$name\" now holds line $seq of $ce, and it does not"
+        done
+    # A line the planner typed in the meantime: linked with its own cost type and object, waiting, or
+    # named in the log; never detached.
+    if [ -e typed.txt ]; then
+        read -r ttype tobject <typed.txt
+        local typed
+        typed=$(awk -f "$plan_awk" after.txt | awk -F'\t' '$1 == "plan-line" && $7 == "Typed line"')
+        if [ -z "$typed" ]; then
+            grep -q '"Typed line"' logs.txt || bad "the line the planner typed is gone, and no log names it"
+        else
+            # Fields taken by awk: an empty one (a line under no element) must not shift the others.
+            echo "$typed" | awk -F'\t' '{print $3, $4, $6}' | while read -r ptype pobject plink; do
+                case $plink in
+                3) [ "$ptype $pobject" = "$ttype $tobject" ] ||
+                    bad "the line the planner typed ($ttype $tobject) ends linked as $ptype $pobject" ;;
+                2) ;;
+                1) bad "the line the planner typed ($ttype $tobject) ends detached" ;;
+                *) grep -q '"Typed line"' logs.txt || bad "the line the planner typed ends in link state '$plink', and no log names it" ;;
+                esac
+            done
+        fi
+    fi
     # Every line the cut run made or linked: held, waiting, or named in the log.
     if [ "$meanwhile" != journal-lost ] && [ "$meanwhile" != new-plan-over ]; then
         while read -r ce seq ctype; do
@@ -204,99 +439,177 @@ run_case() { # ID ROW POINT MEANWHILE NEXT ELEMENT TASK OBJECT TYPE QUANTITY
             2*) ;;
             *)
                 # A copy of the plan let go of a line whose create was never answered: nothing tells it
-                # from any other line of Kova's then.
+                # from any other line of Kova's then. An ERP user unlinked it: theirs to say.
                 if [ "$meanwhile" = copy-syncs ] && ! grep -qP "^(created|read)-line\t.*\tline=$seq(\t|$)" cut.jnl; then continue; fi
-                grep -q "Budget line $seq of Charge Element $ce " Bridge.log copy/Bridge.log 2>/dev/null ||
+                [ "$meanwhile" != erp-unlinks ] || continue
+                grep -q "Budget line $seq of Charge Element $ce " logs.txt ||
                     bad "the ERP line $ce $seq the cut run made is unlinked ($now) and no log names it" ;;
             esac
         done <made.txt
     fi
-    # Without its journal nothing tells the baseline the cut run made from one asked for anew.
-    [ "$meanwhile" = journal-lost ] ||
-        [ -z "$(sqlite3 erp/DEMO.db "select description from baseline group by project_id, description having count(*) > 1")" ] ||
-        bad "a baseline exists twice"
+    # Without its journal nothing tells the baseline the cut run made from one asked for anew; one the
+    # planner asked for twice on purpose is twice on the uncut side too.
+    local twice
+    twice=$(sqlite3 erp/DEMO.db "select description from baseline group by project_id, description having count(*) > 1")
+    [ "$meanwhile" = journal-lost ] || [ -z "$twice" ] ||
+        [ "$twice" = "$(sqlite3 "$work/uncut/$row.$meanwhile.$next/erp/DEMO.db" "select description from baseline
+            group by project_id, description having count(*) > 1" 2>/dev/null)" ] || bad "a baseline exists twice: $twice"
     [ -z "$(sqlite3 erp/DEMO.db "select description from charge_element group by project_id, parent_ce_id, description
         having count(*) > 1")" ] || bad "a charge element exists twice"
-    # A case that failed keeps its folder for a look (with KOVA_KEEP_CASES set).
-    if [ "$(wc -l <"$out")" -le 1 ] || [ -z "${KOVA_KEEP_CASES:-}" ]; then cd "$work" && rm -rf "$home"; fi
+    # The measure: the uncut side.
+    if [[ "$no_measure" != *" $meanwhile "* ]]; then
+        local uncut="$work/uncut/$row.$meanwhile.$next"
+        if [ ! -e "$uncut/finished" ]; then
+            bad "the uncut side did not run"
+        elif [ -e Bridge.jnl ] && [ ! -e "$uncut/Bridge.jnl" ]; then
+            # The next command did not finish the journal (it refused or was cancelled before the plan
+            # was saved): the recovery is still to come, and the measure waits for it.
+            sed -i '1s/.*/pending/' "$out"
+        else
+            # A cut synchronisation's dates not yet sent wait for the next synchronisation: where the
+            # next command sends none, the schedule's dates are left out of the comparison.
+            case $row+$next in
+            sync+baseline* | rebar+baseline* | survey+baseline* | typed+baseline* | planowns+baseline* | transfer+baseline*)
+                export KOVA_COMPARE_WITHOUT_DATES=1 ;;
+            *) unset KOVA_COMPARE_WITHOUT_DATES ;;
+            esac
+            sed -i '1s/.*/compared/' "$out"
+            compare_states "$home" "$uncut" diff.txt
+            sed "s/^\([a-zA-Z]*\)\t/\1 $row@$point+$meanwhile>$next: /" diff.txt >>"$out"
+        fi
+    fi
+    # A row that failed keeps its folder for a look (with KOVA_KEEP_CASES set).
+    if [ -z "${ROW:-}" ] && { ! grep -q '^FAIL' "$out" || [ -z "${KOVA_KEEP_CASES:-}" ]; }; then cd "$work" && rm -rf "$home"; fi
 }
 export -f run_case
 
-rows=(rebar survey sync connect baseline transfer planowns)
+rows=(rebar survey sync connect baseline transfer planowns disconnect typed)
 declare -A base=([connect]=fresh)
-declare -A element=([rebar]=BR21 [survey]=BR12 [sync]=BR21 [connect]=BR21 [baseline]=BR21 [transfer]=BR21 [planowns]=BR21)
-declare -A task=([rebar]=$foundations [survey]=$permits [sync]=$foundations [connect]=$foundations [baseline]=$foundations
-    [transfer]=$foundations [planowns]=$foundations)
-declare -A object=([rebar]=MAT.REBAR [survey]=SUB.SURVEY [sync]=MAT.REBAR [connect]=MAT.CONCRETE [baseline]=MAT.CONCRETE
-    [transfer]=MAT.CONCRETE [planowns]=MAT.CONCRETE)
-declare -A type=([rebar]=1 [survey]=4 [sync]=1 [connect]=1 [baseline]=1 [transfer]=1 [planowns]=1)
-declare -A quantity=([rebar]=12 [survey]=9 [sync]=77 [connect]=430 [baseline]=430 [transfer]=430 [planowns]=430)
-meanwhiles=(nothing other-element other-type same-again copy-syncs new-plan-over erp-links erp-waiting kova-deletes
-    journal-lost journal-damaged journal-other)
-nexts=(same sync baseline)
+declare -A element=([rebar]=BR21 [survey]=BR12 [sync]=BR21 [connect]=BR21 [baseline]=BR21 [transfer]=BR21 [planowns]=BR21
+    [disconnect]=BR21 [typed]=BR21)
+declare -A taskname=([survey]=Permits)
+declare -A object=([rebar]=MAT.REBAR [survey]=SUB.SURVEY [sync]=MAT.REBAR [typed]=MAT.REBAR)
+declare -A type=([survey]=4)
+declare -A quantity=([rebar]=12 [survey]=9 [sync]=77 [typed]=12)
+nexts=(same sync baseline baselines)
 named_points=(before-save journal:create-line journal:created-line journal:read-line journal:connect journal:connected
     journal:ownership journal:ownership-set journal:save-baseline journal:saved-baseline journal:send-structure
-    journal:new-element journal:element-code)
-mkdir -p "$work/results"
+    journal:new-element journal:element-code journal:disconnect journal:disconnected)
+mkdir -p "$work/results" "$work/uncut"
 : >"$work/cases.txt"
-id=0
-for row in "${rows[@]}"; do
+# Lays a row: its start, its whole run, the points on its way, and its rows of the table in
+# cases-ROW.txt (numbered from R * 100000).
+lay_row() { # ROW R
+    local row=$1 r=$2 id=$(($2 * 100000)) point rc jnl args n k action next
     copy_home "$work/${base[$row]:-connected}" "$work/base-$row"
     (cd "$work/base-$row" && KOVA_HOME=$PWD && export KOVA_HOME && "prepare_$row")
-    # What one whole run makes: the dates an ERP user's like line takes.
+    (cd "$work/base-$row" && lines_now) >"$work/before-$row.txt"
+    # What one whole run leaves: the uncut side's start, and the dates an ERP user's like line takes.
     copy_home "$work/base-$row" "$work/whole-$row"
     (cd "$work/whole-$row" && KOVA_HOME=$PWD && export KOVA_HOME && "${row}_cmd" >whole.out 2>&1) ||
         fail "$row: the whole run failed: $(tail -n 5 "$work/whole-$row/whole.out")"
     sqlite3 "$work/whole-$row/erp/DEMO.db" "select start_ts || ' ' || finish_ts from budget_line where ce_id = '${element[$row]}'
-        and cost_object = '${object[$row]##*.}' order by seq_no desc limit 1" >"$work/made-$row"
-    [ -s "$work/made-$row" ] || fail "$row: a whole run made no ${object[$row]} line"
-    rm -rf "$work/whole-$row"
-    # The points on the row's way: each tried once, so that the cases are laid only where a run is cut off.
-    points=()
+        and cost_object = '$(o=${object[$row]:-MAT.CONCRETE}; echo "${o##*.}")' order by seq_no desc limit 1" >"$work/made-$row"
+    [ -s "$work/made-$row" ] || fail "$row: a whole run made no ${object[$row]:-MAT.CONCRETE} line"
+    # The points on the row's way: each tried once, so that the rows are laid only where a run is cut off.
+    local points=()
     for point in "${named_points[@]}" readonly:before-save $(seq -f 'write:%g' 1 20); do
         rc=0
-        copy_home "$work/base-$row" "$work/probe"
+        copy_home "$work/base-$row" "$work/probe-$row"
         if [ "${point%%:*}" = write ]; then
-            (cd "$work/probe" && KOVA_HOME=$PWD && export KOVA_HOME && KOVA_ERP_END_AFTER_WRITE=${point#write:} "${row}_cmd" >/dev/null 2>&1) || rc=$?
+            (cd "$work/probe-$row" && KOVA_HOME=$PWD && export KOVA_HOME && KOVA_ERP_END_AFTER_WRITE=${point#write:} "${row}_cmd" >/dev/null 2>&1) || rc=$?
         else
-            (cd "$work/probe" && KOVA_HOME=$PWD && export KOVA_HOME && KOVA_CRASH_AT=$point "${row}_cmd" >/dev/null 2>&1) || rc=$?
+            (cd "$work/probe-$row" && KOVA_HOME=$PWD && export KOVA_HOME && KOVA_CRASH_AT=$point "${row}_cmd" >/dev/null 2>&1) || rc=$?
         fi
-        [ -e "$work/probe/Bridge.jnl" ] && jnl=1 || jnl=0
-        rm -rf "$work/probe"
+        [ -e "$work/probe-$row/Bridge.jnl" ] && jnl=1 || jnl=0
+        rm -rf "$work/probe-$row"
         case $point in
         readonly:*) [ "$rc" != 0 ] && [ "$jnl" = 1 ] && points+=(failed-save) ;;
         write:*) [ "$rc" = 137 ] && points+=("$point") || break ;;
         *) [ "$rc" = 137 ] && points+=("$point") ;;
         esac
     done
-    # Each point meets every intervention; the next command turns with both, so that each
-    # intervention meets every next command over the points.
-    p=0
-    for point in "${points[@]}"; do
-        m=0
-        for meanwhile in "${meanwhiles[@]}"; do
-            echo "$id $row $point $meanwhile ${nexts[$(((p + m) % ${#nexts[@]}))]} ${element[$row]} ${task[$row]} ${object[$row]} ${type[$row]} ${quantity[$row]}" >>"$work/cases.txt"
-            id=$((id + 1)) m=$((m + 1))
+    [ "${#points[@]}" -gt 0 ] || fail "$row: no point on its way cuts it off"
+    # The whole cross, or the selection: as many rows as the longer of the points and the actions, the
+    # points and the actions each turned through once, the next command turning with the row's place.
+    args="${element[$row]} ${taskname[$row]:-Foundations} ${object[$row]:-MAT.CONCRETE} ${type[$row]:-1} ${quantity[$row]:-430}"
+    : >"$work/cases-$row.txt"
+    if [ "${KOVA_INTERLEAVING:-}" = all ]; then
+        for point in "${points[@]}"; do for action in "${actions[@]}"; do for next in "${nexts[@]}"; do
+            echo "$id $row $point $action $next $args" >>"$work/cases-$row.txt"
+            id=$((id + 1))
+        done; done; done
+    else
+        n=${#points[@]}
+        [ "$n" -ge "${#actions[@]}" ] || n=${#actions[@]}
+        for k in $(seq 0 $((n - 1))); do
+            echo "$id $row ${points[$((k % ${#points[@]}))]} ${actions[$((k % ${#actions[@]}))]} ${nexts[$(((k + r) % ${#nexts[@]}))]} $args" >>"$work/cases-$row.txt"
+            id=$((id + 1))
         done
-        p=$((p + 1))
-    done
+    fi
+}
+r=0
+for row in "${rows[@]}"; do
+    if [ -n "${ROW:-}" ] && [ "${ROW%%@*}" != "$row" ]; then r=$((r + 1)); continue; fi
+    while [ "$(jobs -rp | wc -l)" -ge "${KOVA_TEST_JOBS:-6}" ]; do wait -n || :; done
+    (lay_row "$row" "$r" >"$work/lay-$row.out" 2>&1 || { cat "$work/lay-$row.out" >>"$work/lay-failures"; exit 1; }) &
+    r=$((r + 1))
 done
-# KOVA_CASES picks cases by a pattern over their lines ("ID ROW POINT MEANWHILE NEXT ..."), to look at some.
+wait
+[ ! -s "$work/lay-failures" ] || fail "$(cat "$work/lay-failures")"
+cat "$work"/cases-*.txt >"$work/cases.txt"
+# ROW picks one row by its name, KOVA_CASES rows by a pattern over their lines.
+if [ -n "${ROW:-}" ]; then
+    awk -v name="$ROW" '$2 "@" $3 "+" $4 ">" $5 == name' "$work/cases.txt" >"$work/picked.txt"
+    [ -s "$work/picked.txt" ] || {
+        # A row outside the selection: laid as named.
+        IFS='@+>' read -r prow ppoint paction pnext <<<"$ROW"
+        echo "0 $prow $ppoint $paction $pnext ${element[$prow]} ${taskname[$prow]:-Foundations} ${object[$prow]:-MAT.CONCRETE} ${type[$prow]:-1} ${quantity[$prow]:-430}" >"$work/picked.txt"
+    }
+    mv "$work/picked.txt" "$work/cases.txt"
+    echo "row $ROW: its folders stay in $work"
+fi
 if [ -n "${KOVA_CASES:-}" ]; then grep -E "$KOVA_CASES" "$work/cases.txt" >"$work/picked.txt" || true; mv "$work/picked.txt" "$work/cases.txt"; fi
+# The uncut sides first, each once for all the points that share it.
+awk '{print $2, $4, $5, $6, $7, $8, $9, $10}' "$work/cases.txt" | sort -u |
+    xargs -P "${KOVA_TEST_JOBS:-6}" -L 1 bash -c 'run_uncut "$@" >/dev/null 2>&1' _
 xargs -P "${KOVA_TEST_JOBS:-6}" -L 1 bash -c 'run_case "$@"' _ <"$work/cases.txt"
 
-reached=0 failures=""
-while read -r id row point _; do
-    [ -s "$work/results/$id" ] || { failures+="case $id ($row at $point) left no outcome"$'\n'; continue; }
-    if [ "$(head -n 1 "$work/results/$id")" = reached ]; then
-        reached=$((reached + 1))
-        echo "$point" >>"$work/reached-points"
+reached=0 compared=0 pending=0 passed=0 differences=0 failed=0 failures=""
+: >"$work/reached-points"
+: >"$work/reached-actions"
+: >"$work/reached-nexts"
+while read -r id row point action next _; do
+    [ -s "$work/results/$id" ] || { failures+="FAIL $row@$point+$action>$next left no outcome"$'\n'; failed=$((failed + 1)); continue; }
+    outcome=$(head -n 1 "$work/results/$id")
+    [ "$outcome" != "not reached" ] || continue
+    reached=$((reached + 1))
+    [ "$outcome" != compared ] || compared=$((compared + 1))
+    [ "$outcome" != pending ] || pending=$((pending + 1))
+    echo "$point" >>"$work/reached-points"
+    echo "$action" >>"$work/reached-actions"
+    echo "$next" >>"$work/reached-nexts"
+    if grep -q '^FAIL' "$work/results/$id"; then
+        failed=$((failed + 1))
+        failures+=$(grep '^FAIL' "$work/results/$id")$'\n'
+    else
+        passed=$((passed + 1))
     fi
-    failures+=$(tail -n +2 "$work/results/$id")
-    [ "$(wc -l <"$work/results/$id")" -le 1 ] || failures+=$'\n'
+    differences=$((differences + $(grep -c '^named' "$work/results/$id" || true)))
 done <"$work/cases.txt"
-[ -n "${KOVA_CASES:-}" ] || for point in "${named_points[@]}" failed-save write:1; do
-    grep -qx "$point" "$work/reached-points" || failures+="the cut point $point is reached by no row"$'\n'
-done
-[ -z "$failures" ] || fail "$(printf '%s' "$failures" | sort | uniq | head -n 40)"
-echo "interleaving runs passed: $reached cases cut off, $(wc -l <"$work/cases.txt") in all"
+if [ -z "${KOVA_CASES:-}" ] && [ -z "${ROW:-}" ]; then
+    for point in "${named_points[@]}" failed-save write:1; do
+        grep -qx "$point" "$work/reached-points" || failures+="the cut point $point is reached by no row"$'\n'
+    done
+    for action in "${actions[@]}"; do
+        grep -qx "$action" "$work/reached-actions" || failures+="the in-between action $action is reached by no row"$'\n'
+    done
+    for next in "${nexts[@]}"; do
+        grep -qx "$next" "$work/reached-nexts" || failures+="the next command $next is reached by no row"$'\n'
+    done
+fi
+echo "interleaving runs: $(wc -l <"$work/cases.txt") rows, $reached cut off, $compared compared with the uncut run ($pending left their journal to a later command), $passed passed," \
+    "$differences differences named, $failed failed"
+[ -z "${ROW:-}" ] || cat "$work/results/"* 
+[ -z "$failures" ] || fail "$(printf '%s' "$failures" | sort | uniq | head -n "${KOVA_SHOW_FAILURES:-60}")"
+echo "interleaving runs passed"

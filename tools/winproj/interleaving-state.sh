@@ -1,0 +1,150 @@
+# Sourced by interleaving_runs.sh: the normalised state of a machine folder's plan and ERP, and the
+# comparison of a cut run's state with the uncut run's.
+#
+# state PLAN: prints one item a line, "KIND<TAB>KEY<TAB>VALUE...", sorted, from the plan PLAN and the ERP
+# backend DEMO of the folder it runs in; beside it, names.txt maps each budget line item to the numbers
+# Kova gave its lines ("KIND<TAB>KEY<TAB>VALUE...<TAB>CE<TAB>NUMBER"). What is left out or rewritten,
+# because two runs that each did right may differ there:
+# - the numbers Kova gave budget lines (seq_no, the plan's Text4 and the number in Text20): a line the
+#   recovery put back to waiting and brought in again, or one made anew, holds another number than in
+#   the uncut run; lines are compared by what they hold, a multiset;
+# - baseline numbers and their change times (Kova numbers them on; the plan's KovaBaseline is written
+#   as the description of the baseline it names);
+# - the plan's unique ids and row numbers of tasks and assignments (a line may be made again);
+# - the log itself, the journal and other side files, and what the commands printed;
+# - charge elements' change times and cost amounts Kova derives.
+# Kept: every ERP line's charge element, cost type, cost object, employee, trade group, quantities,
+# durations, unit, dates, link state and plan file; the External Schedule links with their ownership;
+# baselines by description and status; charge elements with parent, type, description and dates; the
+# plan's budget lines (element, cost type, cost object, quantity, link state, name), its charge-element
+# tasks (code, parent code, name), its Kova document properties, and the next command's exit status.
+state() {
+    local plan=$1
+    sqlite3 -separator $'\t' erp/DEMO.db "select 'erp-line', ce_id, cost_type, cost_object, employee, trade_group,
+        quantity, required_quantity, net_quantity, duration, required_duration, unit, start_ts, finish_ts,
+        schedule_link, external_schedule, seq_no from budget_line order by 1, 2, 3, 4" |
+        awk -F'\t' -v OFS='\t' '{n = $NF; NF--; print $0, $2, n}' >names.txt
+    if [ -e "$plan" ] && "$winproj" "$plan" --dump >state-dump.txt 2>&1; then
+        awk -f "$plan_awk" state-dump.txt >>names.txt
+    else
+        printf 'plan\t%s\tdoes not open\n' "$plan"
+    fi
+    # The items without the numbers the names map keeps.
+    awk -F'\t' -v OFS='\t' '{NF -= 2; print}' names.txt
+    sqlite3 -separator $'\t' erp/DEMO.db "select 'erp-link', external_schedule, project_id, plan_id, ce_id, ownership
+        from external_schedule_link"
+    sqlite3 -separator $'\t' erp/DEMO.db "select 'erp-baseline', description, status from baseline"
+    sqlite3 -separator $'\t' erp/DEMO.db "select 'erp-element', ce_id, description, ce_type, parent_ce_id, linked_ce_id,
+        sched_start_ts, sched_finish_ts from charge_element"
+    if [ -s state-dump.txt ]; then
+        # The plan's Kova properties; its Kova baseline by the description Kova gives it.
+        awk '/^properties/ {p = 1; next} /^[a-z]/ {p = 0} p && /^  "(Kova|Ownership|OBSCode|SendActual|Delete|Sort|Milestone|Standalone)/' \
+            state-dump.txt | while read -r name kind value; do
+            if [ "$name" = '"KovaBaseline"' ] && [ "$value" != 0 ]; then
+                value="$(sqlite3 erp/DEMO.db "select description from baseline where baseline_id = $value")"
+            fi
+            printf 'plan-property\t%s\t%s %s\n' "$name" "$kind" "$value"
+        done
+    fi
+}
+
+# compare CUT UNCUT OUT: the items of the cut side's state.txt that differ from the uncut side's, each
+# passed only where a line of the cut side's logs that the uncut side's logs lack names it, and no line is
+# lost. With KOVA_COMPARE_WITHOUT_DATES set (a cut synchronisation, and a next command that sends
+# nothing) the schedule's dates are left out, and a plan line that waits on the cut side where the uncut
+# side holds it linked (with its ERP line) waits for that synchronisation: it passes. Writes one line per difference to OUT: "named ..." or "FAIL ...".
+compare_states() {
+    local cut=$1 uncut=$2 out=$3
+    local side
+    for side in "$cut" "$uncut"; do
+        # Without the schedule's dates: an ERP line's start and finish, an element's scheduled dates.
+        if [ -n "${KOVA_COMPARE_WITHOUT_DATES:-}" ]; then
+            awk -F'\t' -v OFS='\t' '$1 == "erp-line" {$13 = $14 = "-"} $1 == "erp-element" {$7 = $8 = "-"} {print}' "$side/state.txt"
+        else
+            cat "$side/state.txt"
+        fi | sort >"$side/state.sorted"
+    done
+    if [ -n "${KOVA_COMPARE_WITHOUT_DATES:-}" ]; then
+        awk -F'\t' -v OFS='\t' '$1 == "erp-line" {$13 = $14 = "-"} {print}' "$cut/names.txt" >"$cut/names.cmp"
+    else
+        cp "$cut/names.txt" "$cut/names.cmp"
+    fi
+    sort -u "$cut"/log-*.txt 2>/dev/null >"$cut/logs.sorted" || true
+    sort -u "$uncut"/log-*.txt 2>/dev/null >"$uncut/logs.sorted" || true
+    comm -23 "$cut/logs.sorted" "$uncut/logs.sorted" >"$cut/extra-log.txt"
+    {
+        comm -23 "$cut/state.sorted" "$uncut/state.sorted" | sed 's/^/cut\t/'
+        comm -13 "$cut/state.sorted" "$uncut/state.sorted" | sed 's/^/uncut\t/'
+    } | awk -F'\t' -v OFS='\t' -v names="$cut/names.cmp" -v logs="$cut/extra-log.txt" \
+        -v pending="${KOVA_COMPARE_WITHOUT_DATES:-}" -v cutstate="$cut/state.sorted" -v uncutstate="$uncut/state.sorted" '
+        BEGIN {
+            # With a synchronisation still to come: the plan lines that wait on the cut side, and those
+            # the uncut side holds, by element, cost type, cost object and quantity.
+            while ((getline l < cutstate) > 0) {
+                split(l, f, "\t")
+                if (f[1] == "plan-line" && f[6] == "2") { waits[f[2] "\t" f[3] "\t" f[4] "\t" f[5]] = 1; o = f[4]; sub(/.*\./, "", o); waitsErp[f[2] "\t" f[3] "\t" o] = 1 }
+            }
+            while ((getline l < uncutstate) > 0) {
+                split(l, f, "\t")
+                if (f[1] == "plan-line" && f[6] == "3") held[f[2] "\t" f[3] "\t" f[4] "\t" f[5]] = 1
+            }
+            while ((getline l < names) > 0) {
+                n = split(l, f, "\t")
+                item = f[1]; for (i = 2; i <= n - 2; i++) item = item "\t" f[i]
+                numbers[item] = numbers[item] " " f[n - 1] "/" f[n]
+                # A line of the same element, cost type and cost object: the same line with other values.
+                like[f[1] "\t" f[2] "\t" f[3] "\t" f[4]] = like[f[1] "\t" f[2] "\t" f[3] "\t" f[4]] " " f[n - 1] "/" f[n]
+            }
+            while ((getline l < logs) > 0) logl[++nlog] = l
+        }
+        function named_line(list,   k, m, p, ce, seq, i) {
+            m = split(list, p, " ")
+            for (k = 1; k <= m; k++) {
+                ce = p[k]; sub(/\/.*/, "", ce); seq = p[k]; sub(/.*\//, "", seq)
+                if (seq == "") continue
+                for (i = 1; i <= nlog; i++)
+                    if (index(logl[i], "Budget line " seq " of Charge Element " ce " ")) return ce " " seq
+            }
+            return ""
+        }
+        function named_word(word,   i) {
+            if (word == "") return ""
+            for (i = 1; i <= nlog; i++) if (index(logl[i], word)) return word
+            return ""
+        }
+        {
+            side = $1; kind = $2
+            item = $2; for (i = 3; i <= NF; i++) item = item "\t" $i
+            shown = item; gsub(/\t/, " | ", shown)
+            if (pending && kind == "plan-line" && side == "cut" && $7 == "2" && held[$3 "\t" $4 "\t" $5 "\t" $6]) {
+                print "named", "the cut side has " shown ", waiting for the synchronisation the next command is not"; next
+            }
+            if (pending && kind == "plan-line" && side == "uncut" && $7 == "3" && waits[$3 "\t" $4 "\t" $5 "\t" $6]) {
+                print "named", "the uncut run has " shown ", the cut side has it waiting for the next synchronisation"; next
+            }
+            if (pending && kind == "erp-line" && side == "uncut" && waitsErp[$3 "\t" $4 "\t" $5]) {
+                print "named", "the uncut run has " shown ", the cut side a plan line waiting for it"; next
+            }
+            if (kind == "erp-line" || kind == "plan-line") {
+                key = $2 "\t" $3 "\t" $4 "\t" $5
+                if (side == "cut") {
+                    n = named_line(numbers[item])
+                    if (n == "" && kind == "plan-line") { nm = $NF; sub(/ \/ .*/, "", nm); n = named_word("\"" nm "\"") }
+                    if (n != "") print "named", "the cut side has " shown " (the log names " n ")"
+                    else print "FAIL", "the cut side has " shown ", the uncut run not, and no log line names it"
+                } else {
+                    n = named_line(like[key])
+                    if (n != "") print "named", "the uncut run has " shown ", the cut side the same line otherwise (the log names " n ")"
+                    else print "FAIL", "the uncut run has " shown "; lost on the cut side"
+                }
+            } else if (kind == "rc") {
+                if (nlog > 0) print "named", "the next command ends otherwise (" side ": " shown "), and the log says more"
+                else print "FAIL", "the next command ends otherwise (" side " has " shown ") and no log line says why"
+            } else {
+                word = $3; gsub(/"/, "", word)
+                if (kind == "erp-baseline" || kind == "erp-element" || kind == "plan-task") word = $3
+                if (named_word(word) != "") print "named", "the " side " side has " shown " (the log names " word ")"
+                else print "FAIL", "the " (side == "cut" ? "cut side" : "uncut run") " has " shown ", the other not, and no log line names it"
+            }
+        }' >"$out"
+}
