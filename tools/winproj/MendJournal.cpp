@@ -193,6 +193,12 @@ int MendJournal(Host& host, std::ostream& out, std::ostream& err) {
     }
     msp::Project plan = Grantry::MSProjectApplication->ActiveProject();
     const std::string planFile = plan.FullName(), planName = plan.Name();
+    // Another program that has the plan open may be writing its journal.
+    if (plan.ReadOnly()) {
+        Err().Clear();
+        err << "winproj: " << planFile << " is open in another program: close it there, then mend its journal\n";
+        return 1;
+    }
     const std::string path = Grantry::GetJournalFilePath();
     Err().Clear();
     struct stat entry;
