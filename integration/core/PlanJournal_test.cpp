@@ -344,5 +344,38 @@ TEST_F(PlanJournalTest, AJournalThatCannotBeWrittenIsNamed) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// A damaged journal set aside keeps every byte under a name of its own, never over another file, and
+// the records that can be read take its place whole; whatever stood there (a pipe, a folder, a link)
+// is kept as it was.
+TEST_F(PlanJournalTest, AJournalSetAsideIsKeptWholeAndItsReadableRecordsTakeItsPlace) {
+    const std::string damaged = "Kova plan journal 1\tplan=Bridge.mpp\ncreate-line\ttask=4\nthis line is garbage\n";
+    WriteBytes(Path(), damaged);
+    WriteBytes(Path() + ".damaged", "an earlier one");
+    std::string asideAt, error;
+    const std::vector<JournalRecord> readable{JournalRecord("create-line").Set("task", 4)};
+    ASSERT_TRUE(SetJournalAside(Path(), "Bridge.mpp", readable, asideAt, error)) << error;
+    EXPECT_EQ(asideAt, Path() + ".damaged-2");
+    EXPECT_EQ(ReadBytes(asideAt), damaged);
+    EXPECT_EQ(ReadBytes(Path() + ".damaged"), "an earlier one");
+    EXPECT_EQ(ReadBytes(Path()), "Kova plan journal 1\tplan=Bridge.mpp\ncreate-line\ttask=4\n");
+    std::vector<JournalRecord> records;
+    ASSERT_TRUE(ReadJournal(Path(), records, error)) << error;
+    EXPECT_EQ(records.size(), 1u);
+
+    const fs::path outside = home.path() / "elsewhere";
+    for (const platform::os::SideFileInTheWay& row : platform::os::SideFilesInTheWay()) {
+        SCOPED_TRACE(row.kind);
+        for (const auto& entry : fs::directory_iterator(home.path()))
+            if (entry.path().filename().string().rfind("Bridge.jnl", 0) == 0) fs::remove_all(entry.path());
+        platform::os::LaySideFileInTheWay(Path(), row.kind, outside);
+        const fs::file_type was = fs::symlink_status(Path()).type();
+        ASSERT_TRUE(SetJournalAside(Path(), "Bridge.mpp", {}, asideAt, error)) << error;
+        EXPECT_EQ(asideAt, Path() + ".damaged");
+        EXPECT_EQ(fs::symlink_status(asideAt).type(), was);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(Path()))) << "no journal is left without records";
+        if (row.kind == std::string("outside")) EXPECT_EQ(ReadBytes((outside / "Bridge.jnl").string()), "another folder's file\n");
+    }
+}
+
 } // namespace
 } // namespace Grantry
