@@ -200,7 +200,8 @@ std::string DamagedJournalText(const std::string& path, int lineNumber, const st
            "journal of another plan goes back beside that plan, under its name. Any other is mended with the "
            "plan closed, by running: " + MendJournalCommand(planFile) +
            " It shows each record next to what Kova and the plan hold for it and, once you agree, sets the "
-           "journal aside (it is kept) and makes the lines it concerns wait on both sides.";
+           "journal aside (it is kept); the next command finishes what can be read of it, and the lines it "
+           "cannot tell wait on both sides.";
 }
 
 std::string MendJournalCommand(const std::string& planFile) {
@@ -254,6 +255,48 @@ void SyncFolder(const std::string& path) {
     }
 }
 
+// The journal a command appends to stays open from its first record to its removal, so that a run of
+// many steps does not open and close it for each: it is used again only while it is still the file at
+// the journal's name (a journal set aside, removed or replaced meanwhile is opened anew, as a side file).
+struct OpenJournal {
+    std::string path;
+    int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+OpenJournal openJournal;
+
+void CloseOpenJournal() {
+    if (openJournal.fd >= 0) ::close(openJournal.fd);
+    openJournal = OpenJournal();
+}
+
+int64_t journalOpens = 0;
+
+void KeepOpen(const std::string& path, int fd) {
+    ++journalOpens;
+    CloseOpenJournal();
+    struct stat file;
+    if (::fstat(fd, &file) != 0) {
+        ::close(fd);
+        return;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_APPEND);
+    openJournal = OpenJournal{path, fd, file.st_dev, file.st_ino};
+}
+
+// The journal at `path` open for appending; -1 with errno, and why when it is no usable side file.
+int JournalForAppending(const std::string& path, std::string& why) {
+    struct stat entry;
+    if (openJournal.fd >= 0 && openJournal.path == path && ::lstat(path.c_str(), &entry) == 0 &&
+        S_ISREG(entry.st_mode) && entry.st_dev == openJournal.device && entry.st_ino == openJournal.inode)
+        return openJournal.fd;
+    CloseOpenJournal();
+    const int fd = platform::os::OpenSideFile(path, O_WRONLY | O_APPEND, 0644, why);
+    if (fd >= 0) KeepOpen(path, fd);
+    return openJournal.fd;
+}
+
 enum class Made { Yes, Exists, Failed };
 
 // A new journal appears whole or not at all: its header and first records are written to a file without
@@ -291,13 +334,15 @@ Made MakeJournal(const std::string& path, const std::string& text, bool sync, st
         linked = ::link(temporary.c_str(), path.c_str());
     }
     const int code = errno;
-    ::close(fd);
     if (!temporary.empty()) ::unlink(temporary.c_str());
     if (linked != 0) {
+        ::close(fd);
         if (code == EEXIST) return Made::Exists;
         error = WriteFailure(path, std::strerror(code));
         return Made::Failed;
     }
+    // The file written is the journal now: the command's next records go to it.
+    KeepOpen(path, fd);
     // The new file's name must be on the disk too, or a cut-off run could leave no journal at all.
     SyncFolder(path);
     return Made::Yes;
@@ -322,27 +367,25 @@ bool AppendJournalRecords(const std::string& path, const std::string& planName,
     }
     text = platform::os::Utf8ToWindows1252(text);
     std::string why;
-    const int fd = platform::os::OpenSideFile(path, O_WRONLY | O_APPEND, 0644, why);
+    const int fd = JournalForAppending(path, why);
     if (fd < 0) {
         error = WriteFailure(path, why.empty() ? std::strerror(errno) : why);
         return false;
     }
     if (!WriteAll(fd, text) || (sync && Sync(fd) != 0)) {
         error = WriteFailure(path, std::strerror(errno));
-        ::close(fd);
+        CloseOpenJournal();
         return false;
     }
-    ::close(fd);
     return true;
 }
 
 bool SyncJournal(const std::string& path, std::string& error) {
     std::string why;
-    const int fd = platform::os::OpenSideFile(path, O_WRONLY | O_APPEND, 0644, why);
+    const int fd = JournalForAppending(path, why);
     if (fd < 0 && why.empty() && errno == ENOENT) return true;
     const bool ok = fd >= 0 && Sync(fd) == 0;
     if (!ok) error = WriteFailure(path, why.empty() ? std::strerror(errno) : why);
-    if (fd >= 0) ::close(fd);
     return ok;
 }
 
@@ -498,6 +541,7 @@ bool ReplaceWith(const std::string& path, const std::string& text, std::string& 
 
 bool SetJournalAside(const std::string& path, const std::string& planName, const std::vector<JournalRecord>& records,
                      std::string& asideAt, std::string& error) {
+    if (openJournal.path == path) CloseOpenJournal();
     struct stat entry;
     if (::lstat(path.c_str(), &entry) != 0) {
         error = "The journal " + path + " is not there: " + std::strerror(errno);
@@ -530,8 +574,17 @@ bool SetJournalAside(const std::string& path, const std::string& planName, const
     return done;
 }
 
+int64_t JournalOpens() {
+    return journalOpens;
+}
+
+void CloseJournal() {
+    CloseOpenJournal();
+}
+
 void RemoveJournal(const std::string& path) {
     if (path.empty()) return;
+    if (openJournal.path == path) CloseOpenJournal();
     std::error_code ec;
     std::filesystem::remove(path, ec);
 }

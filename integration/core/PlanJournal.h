@@ -89,6 +89,12 @@ bool ReadJournal(const std::string& path, std::vector<JournalRecord>& records, s
 bool SetJournalAside(const std::string& path, const std::string& planName, const std::vector<JournalRecord>& records,
                      std::string& asideAt, std::string& error);
 
+// The journal stays open for appending from a command's first record until it is removed or this is
+// called, at the end of the command.
+void CloseJournal();
+// How many times the journals of this process were opened (or made) for appending.
+int64_t JournalOpens();
+
 // Removes the journal at `path`; a journal that is not there is no failure.
 void RemoveJournal(const std::string& path);
 

@@ -34,6 +34,8 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 
 class PlanJournalTest : public ::testing::Test {
 protected:
+    void SetUp() override { CloseJournal(); } // what an earlier test of the process kept open
+    void TearDown() override { CloseJournal(); }
     std::string Path() const { return (home.path() / "Bridge.jnl").string(); }
     platform::os::TempKovaHome home;
 };
@@ -193,8 +195,8 @@ TEST_F(PlanJournalTest, TheDamagedJournalTextIsWholeAndAdvisesNoRemoval) {
               "baselines that run made in Kova, and would unlink them or make them twice. A journal of another "
               "plan goes back beside that plan, under its name. Any other is mended with the plan closed, by "
               "running: winproj --mend-journal '/plans/Bridge'\\''s.mpp' It shows each record next to what Kova "
-              "and the plan hold for it and, once you agree, sets the journal aside (it is kept) and makes the "
-              "lines it concerns wait on both sides.");
+              "and the plan hold for it and, once you agree, sets the journal aside (it is kept); the next command "
+              "finishes what can be read of it, and the lines it cannot tell wait on both sides.");
     EXPECT_NE(DamagedJournalText("/plans/Bridge.jnl", 0, "it is a folder, not a file")
                   .find("is damaged (it is a folder, not a file). "),
               std::string::npos);
@@ -375,6 +377,37 @@ TEST_F(PlanJournalTest, AJournalSetAsideIsKeptWholeAndItsReadableRecordsTakeItsP
         EXPECT_FALSE(fs::exists(fs::symlink_status(Path()))) << "no journal is left without records";
         if (row.kind == std::string("outside")) EXPECT_EQ(ReadBytes((outside / "Bridge.jnl").string()), "another folder's file\n");
     }
+}
+
+// A run of many steps opens its journal once, and its records still go to the file at the journal's
+// name: one removed, set aside or replaced meanwhile is opened anew, never written through the old one.
+TEST_F(PlanJournalTest, TheJournalIsOpenedOnceForARunAndAgainOnlyWhenItWasReplaced) {
+    const int64_t before = JournalOpens();
+    std::string error;
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(AppendJournalRecords(Path(), "Bridge.mpp", {JournalRecord("created-line").Set("line", i)}, error));
+    ASSERT_TRUE(SyncJournal(Path(), error)) << error;
+    EXPECT_EQ(JournalOpens(), before + 1);
+    std::vector<JournalRecord> records;
+    ASSERT_TRUE(ReadJournal(Path(), records, error)) << error;
+    EXPECT_EQ(records.size(), 100u);
+
+    // Replaced under its name (as a journal set aside is): the next record goes to the new file.
+    std::string asideAt;
+    ASSERT_TRUE(SetJournalAside(Path(), "Bridge.mpp", {JournalRecord("connected")}, asideAt, error)) << error;
+    const std::string aside = ReadBytes(asideAt);
+    ASSERT_TRUE(AppendJournalRecords(Path(), "Bridge.mpp", {JournalRecord("disconnected")}, error)) << error;
+    EXPECT_EQ(ReadBytes(asideAt), aside);
+    ASSERT_TRUE(ReadJournal(Path(), records, error)) << error;
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1].kind, "disconnected");
+    // Renamed away by hand and another file put there: the same.
+    fs::rename(Path(), Path() + ".moved");
+    WriteBytes(Path(), "Kova plan journal 1\tplan=Bridge.mpp\nconnected\n");
+    ASSERT_TRUE(AppendJournalRecords(Path(), "Bridge.mpp", {JournalRecord("disconnected")}, error)) << error;
+    EXPECT_EQ(ReadBytes(Path()), "Kova plan journal 1\tplan=Bridge.mpp\nconnected\ndisconnected\n");
+    EXPECT_EQ(ReadBytes(Path() + ".moved"), "Kova plan journal 1\tplan=Bridge.mpp\nconnected\ndisconnected\n");
+    EXPECT_EQ(JournalOpens(), before + 3);
 }
 
 } // namespace
