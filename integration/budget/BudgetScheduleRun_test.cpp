@@ -2241,7 +2241,7 @@ TEST_F(UnsavedRunTest, AnswersThatCannotReachTheDiskFailTheStepNamingTheJournal)
     OpenLog();
     JournalSync();
     EXPECT_TRUE(StepFailed());
-    EXPECT_EQ(LogText(), "   The journal " + path + " could not be written: Is a directory\r\n");
+    EXPECT_EQ(LogText(), "   The journal " + path + " could not be written: it is a folder, not a file\r\n");
     ResetStepFailures();
     std::filesystem::remove(path);
 }
@@ -2261,7 +2261,8 @@ TEST_F(UnsavedRunTest, TheJournalOfThePlanFileWithOrWithoutItsExtensionIsThisPla
     for (const auto& c : cases) {
         SCOPED_TRACE(c.header + " " + c.file);
         std::string text = "Kova plan journal 1\tplan=" + c.header + "\n";
-        if (!c.file.empty()) text += "connect-refused\tfile=" + c.file + "\n";
+        // A journal is written with a record: one that names no plan file where the case has none.
+        text += c.file.empty() ? std::string("connect-refused\n") : "connect-refused\tfile=" + c.file + "\n";
         std::ofstream(GetJournalFilePath(), std::ios::binary | std::ios::trunc) << text;
         LogText();
         OpenLog();

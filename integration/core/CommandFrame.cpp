@@ -18,6 +18,7 @@
 #include "platform/forms/MsgBox.h"
 #include "platform/msproject/MSProject.h"
 #include "platform/os/Process.h"
+#include "platform/os/SideFile.h"
 #include "platform/os/TextFiles.h"
 #include "platform/os/WriteTargets.h"
 
@@ -171,6 +172,9 @@ bool OpenLogFile(const std::string& path) {
     const std::string failure = Err().Description;
     Err().Clear();
     unwrittenLog = path;
+    // The plan's log in the way (a named pipe, a folder, a link out of the plan's folder) stops the command
+    // before anything is sent: the frame names it as a damaged side file.
+    if (path == GetLogFilePath() && !os::SideFileDamage(path).empty()) return Err().Clear(), false;
     const std::string text =
         kLogNotWritableMessage + path + " (" + (refused.empty() ? WhyLogNotWritable(path, failure) : refused) + ")";
     NoteCommandFailed(text + " cannot be written");

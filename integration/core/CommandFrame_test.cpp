@@ -302,14 +302,14 @@ TEST_F(CommandFrameTest, TheEndOfTheLogTellsHowTheDialogEnded) {
 }
 
 // A log that cannot be written is said before the run, naming the file and why; the run goes on, the
-// log is not offered as if it held the run's messages, and the command counts as failed.
+// log is not offered as if it held the run's messages, and the command counts as failed. (A folder or
+// anything else that is no file in the log's place stops the command: SideFiles_test.cpp.)
 TEST_F(CommandFrameTest, ALogThatCannotBeWrittenIsSaidAtTheStartAndNotOffered) {
     struct Case {
         const char* name;
         std::function<void(const fs::path&)> spoil;
         std::string why;
     } cases[] = {
-        {"the log's path is a folder", [](const fs::path& log) { fs::create_directories(log); }, "it is a folder"},
         {"the log is read-only",
          [](const fs::path& log) {
              test::WriteFile(log, "an earlier run\r\n");

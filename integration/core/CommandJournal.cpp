@@ -10,6 +10,7 @@
 #include "integration/core/CommandFrame.h"
 #include "integration/core/GlobalDeclarations.h"
 #include "integration/core/IntegrationFunctions.h"
+#include "integration/core/PlanSideFiles.h"
 #include "integration/core/ProcessState.h"
 #include "platform/automation/Error.h"
 #include "platform/forms/MsgBox.h"
@@ -237,15 +238,15 @@ bool FinishEarlierRun() {
     std::string path, planName;
     if (!ActiveJournal(path, planName)) return true;
     std::vector<JournalRecord> records;
-    std::string error, header;
-    bool read = ReadJournal(path, records, header, error);
+    std::string error = DamagedPlanSideFileText(), header, why;
     int line = 0;
-    if (read) {
-        const std::string why = NotThisPlansJournal(header, records, planName, line);
-        if (!why.empty()) {
-            error = DamagedJournalText(path, line, why);
-            read = false;
-        }
+    bool read = error.empty() && ReadJournal(path, records, header, line, why);
+    if (read) why = NotThisPlansJournal(header, records, planName, line);
+    if (error.empty() && (!read || !why.empty())) {
+        platform::automation::ErrObject before = Err();
+        error = DamagedJournalText(path, line, why, MSProjectApplication->ActiveProject().FullName());
+        Err() = before;
+        read = false;
     }
     if (!read) {
         PrintLog(error);

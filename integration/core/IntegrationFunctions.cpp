@@ -14,6 +14,7 @@
 #include "integration/core/KovaMSP.h"
 #include "integration/core/Language.h"
 #include "integration/core/ObsElementRecord.h"
+#include "integration/core/PlanJournal.h"
 #include "platform/automation/ClassRegistry.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/msproject/MSProject.h"
@@ -208,6 +209,7 @@ bool AttachMSProject() {
 }
 
 void ReleaseCommandObjects() {
+    CloseJournal();
     CurrentConnection.reset();
     CurrentProjectData.reset();
     MSProjectApplication.reset();

@@ -1,6 +1,7 @@
 #include "integration/core/PlanJournal.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,9 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "platform/os/SideFile.h"
 #include "platform/os/Windows1252.h"
 
 namespace Grantry {
@@ -190,13 +190,25 @@ bool ParseJournalRecord(const std::string& line, JournalRecord& record, std::str
     return true;
 }
 
-std::string DamagedJournalText(const std::string& path, int lineNumber, const std::string& why) {
-    return "The journal " + path + " of this plan is damaged (line " + std::to_string(lineNumber) + ": " + why +
+std::string DamagedJournalText(const std::string& path, int lineNumber, const std::string& why,
+                               const std::string& planFile) {
+    const std::string where = lineNumber > 0 ? "line " + std::to_string(lineNumber) + ": " : std::string();
+    return "The journal " + path + " of this plan is damaged (" + where + why +
            "). It records what a run of this plan that was not saved wrote to Kova; nothing is sent to Kova "
            "while it cannot be read. Do not remove or empty it: without it the next command cannot tell the "
            "lines, links and baselines that run made in Kova, and would unlink them or make them twice. A "
-           "journal of another plan goes back beside that plan, under its name; any other is mended by your "
-           "Kova administrator.";
+           "journal of another plan goes back beside that plan, under its name. Any other is mended with the "
+           "plan closed, by running: " + MendJournalCommand(planFile) +
+           " It shows each record next to what Kova and the plan hold for it and, once you agree, sets the "
+           "journal aside (it is kept); the next command finishes what can be read of it, and the lines it "
+           "cannot tell wait on both sides.";
+}
+
+std::string MendJournalCommand(const std::string& planFile) {
+    std::string quoted = "'";
+    for (char c : planFile.empty() ? std::string("PLAN.mpp") : planFile)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return std::string(kMendJournalProgram) + " " + quoted + "'";
 }
 
 namespace {
@@ -211,56 +223,169 @@ int64_t JournalDiskSyncs() {
     return diskSyncs;
 }
 
-bool AppendJournalRecords(const std::string& path, const std::string& planName,
-                          const std::vector<JournalRecord>& records, std::string& error, bool sync) {
-    std::error_code ec;
-    const bool fresh = !std::filesystem::exists(path, ec);
-    std::string text;
-    // The header's blanks are part of its kind: it is written as it is, not as a parsed kind.
-    if (fresh) text = std::string(kJournalHeader) + "\tplan=" + Escape(planName) + "\n";
-    for (const JournalRecord& record : records)
-        text += FormatJournalRecord(record) + "\n";
-    text = platform::os::Utf8ToWindows1252(text);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = "The journal " + path + " could not be written: " + std::strerror(errno);
-        return false;
-    }
+namespace {
+
+std::string WriteFailure(const std::string& path, const std::string& why) {
+    return "The journal " + path + " could not be written: " + why;
+}
+
+bool WriteAll(int fd, const std::string& text) {
     size_t done = 0;
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            error = "The journal " + path + " could not be written: " + std::strerror(errno);
-            ::close(fd);
             return false;
         }
         done += static_cast<size_t>(n);
     }
-    if (sync && Sync(fd) != 0) {
-        error = "The journal " + path + " could not be written: " + std::strerror(errno);
+    return true;
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    return folder.empty() ? "." : folder;
+}
+
+void SyncFolder(const std::string& path) {
+    const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        Sync(dir);
+        ::close(dir);
+    }
+}
+
+// The journal a command appends to stays open from its first record to its removal, so that a run of
+// many steps does not open and close it for each: it is used again only while it is still the file at
+// the journal's name (a journal set aside, removed or replaced meanwhile is opened anew, as a side file).
+struct OpenJournal {
+    std::string path;
+    int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+OpenJournal openJournal;
+
+void CloseOpenJournal() {
+    if (openJournal.fd >= 0) ::close(openJournal.fd);
+    openJournal = OpenJournal();
+}
+
+int64_t journalOpens = 0;
+
+void KeepOpen(const std::string& path, int fd) {
+    ++journalOpens;
+    CloseOpenJournal();
+    struct stat file;
+    if (::fstat(fd, &file) != 0) {
         ::close(fd);
+        return;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_APPEND);
+    openJournal = OpenJournal{path, fd, file.st_dev, file.st_ino};
+}
+
+// The journal at `path` open for appending; -1 with errno, and why when it is no usable side file.
+int JournalForAppending(const std::string& path, std::string& why) {
+    struct stat entry;
+    if (openJournal.fd >= 0 && openJournal.path == path && ::lstat(path.c_str(), &entry) == 0 &&
+        S_ISREG(entry.st_mode) && entry.st_dev == openJournal.device && entry.st_ino == openJournal.inode)
+        return openJournal.fd;
+    CloseOpenJournal();
+    const int fd = platform::os::OpenSideFile(path, O_WRONLY | O_APPEND, 0644, why);
+    if (fd >= 0) KeepOpen(path, fd);
+    return openJournal.fd;
+}
+
+enum class Made { Yes, Exists, Failed };
+
+// A new journal appears whole or not at all: its header and first records are written to a file without
+// a name in the plan's folder, which is given the journal's name only then. A journal is therefore never
+// empty, cut inside its header or without a record; and a name already there, a dangling link included,
+// is never replaced or written through.
+Made MakeJournal(const std::string& path, const std::string& text, bool sync, std::string& error) {
+    const std::string folder = FolderOf(path);
+    std::string temporary;
+    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        temporary = (std::filesystem::path(folder) / ".journal-XXXXXX").string();
+        fd = ::mkstemp(temporary.data());
+        if (fd < 0) {
+            error = WriteFailure(path, std::strerror(errno));
+            return Made::Failed;
+        }
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0644 & ~mask);
+    }
+    auto fail = [&](int code) {
+        error = WriteFailure(path, std::strerror(code));
+        ::close(fd);
+        if (!temporary.empty()) ::unlink(temporary.c_str());
+        return Made::Failed;
+    };
+    if (!WriteAll(fd, text)) return fail(errno);
+    if (sync && Sync(fd) != 0) return fail(errno);
+    int linked;
+    if (temporary.empty()) {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW);
+    } else {
+        linked = ::link(temporary.c_str(), path.c_str());
+    }
+    const int code = errno;
+    if (!temporary.empty()) ::unlink(temporary.c_str());
+    if (linked != 0) {
+        ::close(fd);
+        if (code == EEXIST) return Made::Exists;
+        error = WriteFailure(path, std::strerror(code));
+        return Made::Failed;
+    }
+    // The file written is the journal now: the command's next records go to it.
+    KeepOpen(path, fd);
+    // The new file's name must be on the disk too, or a cut-off run could leave no journal at all.
+    SyncFolder(path);
+    return Made::Yes;
+}
+
+} // namespace
+
+bool AppendJournalRecords(const std::string& path, const std::string& planName,
+                          const std::vector<JournalRecord>& records, std::string& error, bool sync) {
+    std::string text;
+    for (const JournalRecord& record : records)
+        text += FormatJournalRecord(record) + "\n";
+    struct stat entry;
+    if (::lstat(path.c_str(), &entry) != 0 && errno == ENOENT) {
+        // The header's blanks are part of its kind: it is written as it is, not as a parsed kind.
+        const std::string header = std::string(kJournalHeader) + "\tplan=" + Escape(planName) + "\n";
+        switch (MakeJournal(path, platform::os::Utf8ToWindows1252(header + text), sync, error)) {
+        case Made::Yes: return true;
+        case Made::Failed: return false;
+        case Made::Exists: break;
+        }
+    }
+    text = platform::os::Utf8ToWindows1252(text);
+    std::string why;
+    const int fd = JournalForAppending(path, why);
+    if (fd < 0) {
+        error = WriteFailure(path, why.empty() ? std::strerror(errno) : why);
         return false;
     }
-    ::close(fd);
-    if (fresh) {
-        // The new file's name must be on the disk too, or a cut-off run could leave no journal at all.
-        const std::string folder = std::filesystem::path(path).parent_path().string();
-        const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            Sync(dir);
-            ::close(dir);
-        }
+    if (!WriteAll(fd, text) || (sync && Sync(fd) != 0)) {
+        error = WriteFailure(path, std::strerror(errno));
+        CloseOpenJournal();
+        return false;
     }
     return true;
 }
 
 bool SyncJournal(const std::string& path, std::string& error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0 && errno == ENOENT) return true;
+    std::string why;
+    const int fd = JournalForAppending(path, why);
+    if (fd < 0 && why.empty() && errno == ENOENT) return true;
     const bool ok = fd >= 0 && Sync(fd) == 0;
-    if (!ok) error = "The journal " + path + " could not be written: " + std::strerror(errno);
-    if (fd >= 0) ::close(fd);
+    if (!ok) error = WriteFailure(path, why.empty() ? std::strerror(errno) : why);
     return ok;
 }
 
@@ -269,64 +394,197 @@ bool ReadJournal(const std::string& path, std::vector<JournalRecord>& records, s
     return ReadJournal(path, records, planName, error);
 }
 
+bool ReadJournalBytes(const std::string& path, std::string& bytes, bool& exists, std::string& why) {
+    bytes.clear();
+    why = platform::os::SideFileDamage(path, kJournalSizeLimit);
+    struct stat entry;
+    exists = ::lstat(path.c_str(), &entry) == 0;
+    if (!why.empty() || !exists) return why.empty();
+    const int fd = platform::os::OpenSideFile(path, O_RDONLY, 0, why);
+    if (fd < 0) {
+        exists = !(why.empty() && errno == ENOENT);
+        if (why.empty() && exists) why = std::string("it cannot be read: ") + std::strerror(errno);
+        return why.empty();
+    }
+    // Read within the bound whatever the file claims, so that a file that grows while it is read cannot
+    // grow this program.
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            why = std::string("it cannot be read: ") + std::strerror(errno);
+            break;
+        }
+        if (n == 0) break;
+        if (static_cast<int64_t>(bytes.size()) + n > kJournalSizeLimit) {
+            why = "it holds more than the " + std::to_string(kJournalSizeLimit) + " bytes a journal may hold";
+            break;
+        }
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    if (!why.empty()) bytes.clear();
+    return why.empty();
+}
+
 bool ReadJournal(const std::string& path, std::vector<JournalRecord>& records, std::string& planName,
                  std::string& error) {
+    int line = 0;
+    std::string why;
+    if (ReadJournal(path, records, planName, line, why)) return true;
+    error = DamagedJournalText(path, line, why);
+    return false;
+}
+
+bool ReadJournal(const std::string& path, std::vector<JournalRecord>& records, std::string& planName,
+                 int& damagedLine, std::string& why) {
     records.clear();
     planName.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::error_code ec;
-        if (!std::filesystem::exists(path, ec)) return true;
-        error = "The journal " + path + " could not be read.";
+    damagedLine = 0;
+    std::string bytes;
+    bool exists = false;
+    if (!ReadJournalBytes(path, bytes, exists, why)) return false;
+    if (!exists) return true;
+    const std::vector<JournalLine> lines = SplitJournal(bytes);
+    if (!ReadJournalHead(lines, planName, why)) {
+        damagedLine = 1;
         return false;
     }
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    const std::string bytes = buffer.str();
-    if (bytes.empty()) return true;
-    size_t start = 0;
-    int number = 0;
-    while (start < bytes.size()) {
-        const size_t end = bytes.find('\n', start);
-        // A last line without its line end was being written when the run was cut off.
-        if (end == std::string::npos) break;
-        ++number;
-        const std::string line = platform::os::Windows1252ToUtf8(bytes.substr(start, end - start));
-        start = end + 1;
-        if (number == 1) {
-            const std::string prefix = std::string(kJournalHeader) + "\tplan=";
-            std::string why;
-            if (line.rfind(prefix, 0) != 0) {
-                error = DamagedJournalText(path, number, "it does not begin with \"" + std::string(kJournalHeader) + "\"");
-                return false;
-            }
-            if (!Unescape(line.substr(prefix.size()), planName, why)) {
-                error = DamagedJournalText(path, number, why);
-                return false;
-            }
-            continue;
-        }
+    for (size_t i = 1; i < lines.size() && lines[i].whole; ++i) {
         JournalRecord record;
-        std::string why;
-        if (!ParseJournalRecord(line, record, why)) {
-            error = DamagedJournalText(path, number, why);
+        if (!ParseJournalRecord(lines[i].text, record, why)) {
+            damagedLine = lines[i].number;
             records.clear();
             return false;
         }
         records.push_back(std::move(record));
     }
-    if (number == 0) {
-        // Not even the header was written whole: the run was cut off before its first record.
-        if (bytes.rfind(std::string(kJournalHeader).substr(0, std::min(bytes.size(), sizeof(kJournalHeader) - 1)), 0) == 0)
-            return true;
-        error = DamagedJournalText(path, 1, "it does not begin with \"" + std::string(kJournalHeader) + "\"");
+    return true;
+}
+
+std::vector<JournalLine> SplitJournal(const std::string& bytes) {
+    std::vector<JournalLine> lines;
+    size_t start = 0;
+    int number = 0;
+    while (start < bytes.size()) {
+        const size_t end = bytes.find('\n', start);
+        JournalLine line;
+        line.number = ++number;
+        line.whole = end != std::string::npos;
+        line.text = platform::os::Windows1252ToUtf8(bytes.substr(start, line.whole ? end - start : std::string::npos));
+        lines.push_back(std::move(line));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
+bool ReadJournalHead(const std::vector<JournalLine>& lines, std::string& planName, std::string& why) {
+    static const std::string kNever = ", and a journal is never written without its header and a record";
+    const std::string prefix = std::string(kJournalHeader) + "\tplan=";
+    if (lines.empty()) {
+        why = "it is empty" + kNever;
+        return false;
+    }
+    if (!lines[0].whole) {
+        const std::string& head = lines[0].text;
+        why = prefix.compare(0, std::min(head.size(), prefix.size()), head, 0, std::min(head.size(), prefix.size())) == 0
+                  ? "it ends inside its header" + kNever
+                  : "it does not begin with \"" + std::string(kJournalHeader) + "\"";
+        return false;
+    }
+    if (!ParseJournalHeader(lines[0].text, planName, why)) return false;
+    // A last line without its line end was being written when the run was cut off; a journal is made
+    // with its first record, so a whole record follows the header.
+    if (lines.size() < 2 || !lines[1].whole) {
+        why = "it holds its header and no whole record" + kNever;
         return false;
     }
     return true;
 }
 
+bool ParseJournalHeader(const std::string& line, std::string& planName, std::string& why) {
+    const std::string prefix = std::string(kJournalHeader) + "\tplan=";
+    if (line.rfind(prefix, 0) != 0) {
+        why = "it does not begin with \"" + std::string(kJournalHeader) + "\"";
+        return false;
+    }
+    return Unescape(line.substr(prefix.size()), planName, why);
+}
+
+namespace {
+
+// Puts `text` in place of the file at `path` in one step (a file written beside it, then renamed over it).
+bool ReplaceWith(const std::string& path, const std::string& text, std::string& error) {
+    std::string temporary = (std::filesystem::path(FolderOf(path)) / ".journal-XXXXXX").string();
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        error = WriteFailure(path, std::strerror(errno));
+        return false;
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0644 & ~mask);
+    const bool written = WriteAll(fd, text) && Sync(fd) == 0;
+    const int code = errno;
+    ::close(fd);
+    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = WriteFailure(path, std::strerror(written ? errno : code));
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool SetJournalAside(const std::string& path, const std::string& planName, const std::vector<JournalRecord>& records,
+                     std::string& asideAt, std::string& error) {
+    if (openJournal.path == path) CloseOpenJournal();
+    struct stat entry;
+    if (::lstat(path.c_str(), &entry) != 0) {
+        error = "The journal " + path + " is not there: " + std::strerror(errno);
+        return false;
+    }
+    // The journal keeps its bytes under a name of its own: a hard link to it (to the link itself, when it
+    // is one), or the folder itself renamed, never replacing anything.
+    for (int n = 1;; ++n) {
+        asideAt = path + ".damaged" + (n == 1 ? std::string() : "-" + std::to_string(n));
+        const int kept = S_ISDIR(entry.st_mode) ? ::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, asideAt.c_str(), RENAME_NOREPLACE)
+                                                : ::linkat(AT_FDCWD, path.c_str(), AT_FDCWD, asideAt.c_str(), 0);
+        if (kept == 0) break;
+        if (errno != EEXIST || n == 1000) {
+            error = "The journal " + path + " could not be set aside as " + asideAt + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    // Then the records that can be read take its place, whole; without any, no journal is left.
+    bool done = true;
+    if (!records.empty()) {
+        std::string text = std::string(kJournalHeader) + "\tplan=" + Escape(planName) + "\n";
+        for (const JournalRecord& record : records)
+            text += FormatJournalRecord(record) + "\n";
+        done = ReplaceWith(path, platform::os::Utf8ToWindows1252(text), error);
+    } else if (!S_ISDIR(entry.st_mode) && ::unlink(path.c_str()) != 0) {
+        error = "The journal " + path + " could not be removed after it was set aside: " + std::strerror(errno);
+        done = false;
+    }
+    SyncFolder(path);
+    return done;
+}
+
+int64_t JournalOpens() {
+    return journalOpens;
+}
+
+void CloseJournal() {
+    CloseOpenJournal();
+}
+
 void RemoveJournal(const std::string& path) {
     if (path.empty()) return;
+    if (openJournal.path == path) CloseOpenJournal();
     std::error_code ec;
     std::filesystem::remove(path, ec);
 }

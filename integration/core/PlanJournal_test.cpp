@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +34,8 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 
 class PlanJournalTest : public ::testing::Test {
 protected:
+    void SetUp() override { CloseJournal(); } // what an earlier test of the process kept open
+    void TearDown() override { CloseJournal(); }
     std::string Path() const { return (home.path() / "Bridge.jnl").string(); }
     platform::os::TempKovaHome home;
 };
@@ -89,10 +93,67 @@ TEST_F(PlanJournalTest, ARecordCutOffWhileItWasWrittenIsLeftOut) {
     ASSERT_TRUE(ReadJournal(Path(), records, error)) << error;
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].Get("project"), "BRIDGE");
-    // Not even the header whole: nothing was recorded yet.
-    WriteBytes(Path(), "Kova plan jour");
+}
+
+// A journal is made whole, its header with its first record, so that one that holds less is damaged, never
+// "no journal"; so is anything that is no regular file of the plan's folder, refused without waiting.
+TEST_F(PlanJournalTest, AJournalWithoutHeaderAndRecordOrNoFileOfThePlansFolderIsDamaged) {
+    const std::string header = "Kova plan journal 1\tplan=Bridge.mpp\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string why;
+    } cases[] = {
+        {"empty", "", "(line 1: it is empty, and a journal is never written without its header and a record)"},
+        {"cut inside its header", "Kova plan jour", "(line 1: it ends inside its header"},
+        {"cut inside its plan's name", "Kova plan journal 1\tplan=Bri", "(line 1: it ends inside its header"},
+        {"header only", header, "(line 1: it holds its header and no whole record"},
+        {"header and a cut record", header + "create-line\ttask=1", "(line 1: it holds its header and no whole record"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(Path(), c.bytes);
+        std::vector<JournalRecord> records;
+        std::string error;
+        EXPECT_FALSE(ReadJournal(Path(), records, error));
+        EXPECT_NE(error.find("The journal " + Path() + " of this plan is damaged " + c.why), std::string::npos) << error;
+    }
+    const fs::path outside = home.path() / "elsewhere";
+    for (const platform::os::SideFileInTheWay& row : platform::os::SideFilesInTheWay()) {
+        SCOPED_TRACE(row.kind);
+        platform::os::LaySideFileInTheWay(Path(), row.kind, outside);
+        std::vector<JournalRecord> records;
+        std::string error;
+        EXPECT_FALSE(ReadJournal(Path(), records, error));
+        EXPECT_NE(error.find("of this plan is damaged (" + std::string(row.kind == std::string("dangling") ||
+                                                                        row.kind == std::string("outside")
+                                                                    ? "it is a symbolic link to " + (outside / "Bridge.jnl").string()
+                                                                    : "")),
+                  std::string::npos)
+            << error;
+        EXPECT_NE(error.find(row.reason), std::string::npos) << error;
+        // Nor is a record written there: not through the dangling link, not into another folder's file.
+        EXPECT_FALSE(AppendJournalRecords(Path(), "Bridge.mpp", {JournalRecord("connected")}, error));
+        EXPECT_NE(error.find("The journal " + Path() + " could not be written: "), std::string::npos) << error;
+        EXPECT_NE(error.find(row.reason), std::string::npos) << error;
+        EXPECT_FALSE(SyncJournal(Path(), error));
+        if (row.kind == std::string("dangling")) EXPECT_FALSE(fs::exists(outside / "Bridge.jnl"));
+        if (row.kind == std::string("outside")) EXPECT_EQ(ReadBytes((outside / "Bridge.jnl").string()), "another folder's file\n");
+    }
+    // A journal past its bound is refused before it is read.
+    fs::remove(Path());
+    WriteBytes(Path(), header + "connected\n");
+    fs::resize_file(Path(), kJournalSizeLimit + 1);
+    std::vector<JournalRecord> records;
+    std::string error;
+    EXPECT_FALSE(ReadJournal(Path(), records, error));
+    EXPECT_NE(error.find("(it holds " + std::to_string(kJournalSizeLimit + 1) + " bytes, more than the"), std::string::npos) << error;
+    // A link to a journal of the plan's own folder is followed.
+    fs::remove(Path());
+    WriteBytes((home.path() / "kept.jnl").string(), header + "connected\n");
+    fs::create_symlink("kept.jnl", Path());
     EXPECT_TRUE(ReadJournal(Path(), records, error)) << error;
-    EXPECT_TRUE(records.empty());
+    EXPECT_EQ(records.size(), 1u);
 }
 
 TEST_F(PlanJournalTest, ADamagedJournalIsRefusedNamingTheFileAndTheLine) {
@@ -127,12 +188,18 @@ TEST_F(PlanJournalTest, ADamagedJournalIsRefusedNamingTheFileAndTheLine) {
 // The whole text a user reads: it names the file and the line, and advises nothing that would lose
 // what the journal holds (removing it makes the next run unlink and make again what the cut run made).
 TEST_F(PlanJournalTest, TheDamagedJournalTextIsWholeAndAdvisesNoRemoval) {
-    EXPECT_EQ(DamagedJournalText("/plans/Bridge.jnl", 3, "field 1 is not name=value"),
+    EXPECT_EQ(DamagedJournalText("/plans/Bridge.jnl", 3, "field 1 is not name=value", "/plans/Bridge's.mpp"),
               "The journal /plans/Bridge.jnl of this plan is damaged (line 3: field 1 is not name=value). It records "
               "what a run of this plan that was not saved wrote to Kova; nothing is sent to Kova while it cannot be "
               "read. Do not remove or empty it: without it the next command cannot tell the lines, links and "
               "baselines that run made in Kova, and would unlink them or make them twice. A journal of another "
-              "plan goes back beside that plan, under its name; any other is mended by your Kova administrator.");
+              "plan goes back beside that plan, under its name. Any other is mended with the plan closed, by "
+              "running: winproj --mend-journal '/plans/Bridge'\\''s.mpp' It shows each record next to what Kova "
+              "and the plan hold for it and, once you agree, sets the journal aside (it is kept); the next command "
+              "finishes what can be read of it, and the lines it cannot tell wait on both sides.");
+    EXPECT_NE(DamagedJournalText("/plans/Bridge.jnl", 0, "it is a folder, not a file")
+                  .find("is damaged (it is a folder, not a file). "),
+              std::string::npos);
 }
 
 // Kova takes text the side files' code page lacks: the journal keeps it whole, so that a description is
@@ -251,23 +318,96 @@ TEST_F(PlanJournalTest, ASyncOfAnswersReachesTheDiskAndFailsOnlyWhenTheJournalCa
     RemoveJournal(Path());
     fs::create_directories(Path());
     EXPECT_FALSE(SyncJournal(Path(), error));
-    EXPECT_EQ(error, "The journal " + Path() + " could not be written: Is a directory");
+    EXPECT_EQ(error, "The journal " + Path() + " could not be written: it is a folder, not a file");
 }
 
 // The line a planner reads names the journal and the system's reason, whether the file cannot be opened
 // or the disk takes no more of it.
 TEST_F(PlanJournalTest, AJournalThatCannotBeWrittenIsNamed) {
     fs::create_directories(Path()); // a folder where the file should be
-    struct Case {
-        std::string path;
-        const char* reason;
-    } cases[] = {{Path(), "Is a directory"}, {"/dev/full", "No space left on device"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
-        std::string error;
-        EXPECT_FALSE(AppendJournalRecords(c.path, "Bridge.mpp", {JournalRecord("connected")}, error));
-        EXPECT_EQ(error, "The journal " + c.path + " could not be written: " + c.reason);
+    std::string error;
+    EXPECT_FALSE(AppendJournalRecords(Path(), "Bridge.mpp", {JournalRecord("connected")}, error));
+    EXPECT_EQ(error, "The journal " + Path() + " could not be written: it is a folder, not a file");
+    // A disk that takes no more of it: a file-size limit stands in for a full disk.
+    fs::remove(Path());
+    ASSERT_TRUE(AppendJournalRecords(Path(), "Bridge.mpp", {JournalRecord("connected")}, error)) << error;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{static_cast<rlim_t>(fs::file_size(Path()) + 10), RLIM_INFINITY};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        std::string failure;
+        const bool written = AppendJournalRecords(Path(), "Bridge.mpp", {JournalRecord("created-line").Set("description", std::string(100, 'x'))}, failure);
+        ::_exit(!written && failure == "The journal " + Path() + " could not be written: File too large" ? 0 : 1);
     }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A damaged journal set aside keeps every byte under a name of its own, never over another file, and
+// the records that can be read take its place whole; whatever stood there (a pipe, a folder, a link)
+// is kept as it was.
+TEST_F(PlanJournalTest, AJournalSetAsideIsKeptWholeAndItsReadableRecordsTakeItsPlace) {
+    const std::string damaged = "Kova plan journal 1\tplan=Bridge.mpp\ncreate-line\ttask=4\nthis line is garbage\n";
+    WriteBytes(Path(), damaged);
+    WriteBytes(Path() + ".damaged", "an earlier one");
+    std::string asideAt, error;
+    const std::vector<JournalRecord> readable{JournalRecord("create-line").Set("task", 4)};
+    ASSERT_TRUE(SetJournalAside(Path(), "Bridge.mpp", readable, asideAt, error)) << error;
+    EXPECT_EQ(asideAt, Path() + ".damaged-2");
+    EXPECT_EQ(ReadBytes(asideAt), damaged);
+    EXPECT_EQ(ReadBytes(Path() + ".damaged"), "an earlier one");
+    EXPECT_EQ(ReadBytes(Path()), "Kova plan journal 1\tplan=Bridge.mpp\ncreate-line\ttask=4\n");
+    std::vector<JournalRecord> records;
+    ASSERT_TRUE(ReadJournal(Path(), records, error)) << error;
+    EXPECT_EQ(records.size(), 1u);
+
+    const fs::path outside = home.path() / "elsewhere";
+    for (const platform::os::SideFileInTheWay& row : platform::os::SideFilesInTheWay()) {
+        SCOPED_TRACE(row.kind);
+        for (const auto& entry : fs::directory_iterator(home.path()))
+            if (entry.path().filename().string().rfind("Bridge.jnl", 0) == 0) fs::remove_all(entry.path());
+        platform::os::LaySideFileInTheWay(Path(), row.kind, outside);
+        const fs::file_type was = fs::symlink_status(Path()).type();
+        ASSERT_TRUE(SetJournalAside(Path(), "Bridge.mpp", {}, asideAt, error)) << error;
+        EXPECT_EQ(asideAt, Path() + ".damaged");
+        EXPECT_EQ(fs::symlink_status(asideAt).type(), was);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(Path()))) << "no journal is left without records";
+        if (row.kind == std::string("outside")) EXPECT_EQ(ReadBytes((outside / "Bridge.jnl").string()), "another folder's file\n");
+    }
+}
+
+// A run of many steps opens its journal once, and its records still go to the file at the journal's
+// name: one removed, set aside or replaced meanwhile is opened anew, never written through the old one.
+TEST_F(PlanJournalTest, TheJournalIsOpenedOnceForARunAndAgainOnlyWhenItWasReplaced) {
+    const int64_t before = JournalOpens();
+    std::string error;
+    for (int i = 0; i < 100; ++i)
+        ASSERT_TRUE(AppendJournalRecords(Path(), "Bridge.mpp", {JournalRecord("created-line").Set("line", i)}, error));
+    ASSERT_TRUE(SyncJournal(Path(), error)) << error;
+    EXPECT_EQ(JournalOpens(), before + 1);
+    std::vector<JournalRecord> records;
+    ASSERT_TRUE(ReadJournal(Path(), records, error)) << error;
+    EXPECT_EQ(records.size(), 100u);
+
+    // Replaced under its name (as a journal set aside is): the next record goes to the new file.
+    std::string asideAt;
+    ASSERT_TRUE(SetJournalAside(Path(), "Bridge.mpp", {JournalRecord("connected")}, asideAt, error)) << error;
+    const std::string aside = ReadBytes(asideAt);
+    ASSERT_TRUE(AppendJournalRecords(Path(), "Bridge.mpp", {JournalRecord("disconnected")}, error)) << error;
+    EXPECT_EQ(ReadBytes(asideAt), aside);
+    ASSERT_TRUE(ReadJournal(Path(), records, error)) << error;
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1].kind, "disconnected");
+    // Renamed away by hand and another file put there: the same.
+    fs::rename(Path(), Path() + ".moved");
+    WriteBytes(Path(), "Kova plan journal 1\tplan=Bridge.mpp\nconnected\n");
+    ASSERT_TRUE(AppendJournalRecords(Path(), "Bridge.mpp", {JournalRecord("disconnected")}, error)) << error;
+    EXPECT_EQ(ReadBytes(Path()), "Kova plan journal 1\tplan=Bridge.mpp\nconnected\ndisconnected\n");
+    EXPECT_EQ(ReadBytes(Path() + ".moved"), "Kova plan journal 1\tplan=Bridge.mpp\nconnected\ndisconnected\n");
+    EXPECT_EQ(JournalOpens(), before + 3);
 }
 
 } // namespace

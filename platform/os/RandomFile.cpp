@@ -1,6 +1,7 @@
 #include "platform/os/RandomFile.h"
 
 #include "platform/automation/Error.h"
+#include "platform/os/SideFile.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -29,7 +30,13 @@ bool RandomFile::Open(const std::string& path, size_t recordLength, RandomAccess
     }
     int flags = access == RandomAccess::Read ? O_RDONLY : access == RandomAccess::Write ? O_WRONLY : O_RDWR;
     if (access != RandomAccess::Read) flags |= O_CREAT;
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    std::string why;
+    int fd = OpenSideFile(path, flags, 0666, why);
+    if (fd < 0 && !why.empty()) {
+        // A named pipe, a folder, a device or a link out of the file's folder: no record file.
+        Err().Raise(errors::PathFileAccessError, {}, why);
+        return false;
+    }
     if (fd < 0) {
         int error = errno;
         std::error_code ec;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace platform::os {
 
@@ -31,5 +32,18 @@ private:
     std::filesystem::path path_;
     std::optional<ScopedEnv> home_;
 };
+
+// What can stand where a side file belongs, as the rows of a test table, each with a piece of the reason a
+// refusal gives: a named pipe, a folder, links to /dev/zero and /dev/null, a dangling link and a link to a
+// file of another folder.
+struct SideFileInTheWay {
+    const char* kind;
+    const char* reason;
+};
+const std::vector<SideFileInTheWay>& SideFilesInTheWay();
+// Lays `kind` at `path`, whatever was there; the links lead to `outside`, a folder other than path's (a
+// dangling one to a file not there, which a write through it would make).
+void LaySideFileInTheWay(const std::filesystem::path& path, const std::string& kind,
+                         const std::filesystem::path& outside);
 
 } // namespace platform::os

@@ -1,13 +1,16 @@
 #include "platform/os/TextFiles.h"
 
 #include "platform/automation/Error.h"
+#include "platform/os/SideFile.h"
 #include "platform/os/Windows1252.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform::os {
 
@@ -59,10 +62,21 @@ bool OpenFile(int16_t fileNumber, const std::string& path, FileMode mode) {
         Err().Raise(errors::PathFileAccessError);
         return false;
     }
-    const char* how = mode == FileMode::Input ? "rbe" : mode == FileMode::Output ? "wbe" : "abe";
-    std::FILE* file = std::fopen(path.c_str(), how);
+    const int flags = mode == FileMode::Input    ? O_RDONLY
+                      : mode == FileMode::Output ? O_WRONLY | O_CREAT | O_TRUNC
+                                                 : O_WRONLY | O_CREAT | O_APPEND;
+    std::string why;
+    const int fd = OpenSideFile(path, flags, 0666, why);
+    if (fd < 0 && !why.empty()) {
+        // A named pipe, a folder, a device or a link out of the file's folder is not written or read.
+        Err().Raise(errors::PathFileAccessError, {}, why);
+        return false;
+    }
+    std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, mode == FileMode::Input ? "rb" : mode == FileMode::Output ? "wb" : "ab");
     if (!file) {
-        Err().Raise(OpenErrorNumber(errno, mode));
+        const int error = errno;
+        if (fd >= 0) ::close(fd);
+        Err().Raise(OpenErrorNumber(error, mode));
         return false;
     }
     gFiles[fileNumber] = OpenText{file, mode};

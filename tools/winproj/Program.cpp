@@ -21,6 +21,7 @@
 #include "tools/winproj/Console.h"
 #include "tools/winproj/Host.h"
 #include "tools/winproj/MachineSettings.h"
+#include "tools/winproj/MendJournal.h"
 #include "tools/winproj/PlanDump.h"
 #include "tools/winproj/Signals.h"
 
@@ -33,13 +34,18 @@ namespace {
 
 const char* const kUsage =
     "usage: winproj [--home DIR] [--script FILE] [--transcript FILE] [PLAN.mpp]\n"
-    "               [--view NAME | --select ROW | --run MACRO]... [--dump] [-- PLAN.mpp]\n";
+    "               [--view NAME | --select ROW | --run MACRO]... [--dump] [-- PLAN.mpp]\n"
+    "       winproj [--home DIR] [--script FILE] --mend-journal PLAN.mpp\n";
 const char* const kHelp =
     "Plays the planning program of the machine folder (--home, else $KOVA_HOME, else ~/.kova) with a new\n"
     "plan or the one named. Without --script, --run or --dump it is a prompt at the terminal (type help\n"
     "there); with them a scripted run: the script answers the dialogs and boxes, --run runs macros of the\n"
     "global template, --view applies a view and --select clicks a row of the active view before the next\n"
     "macro, --dump prints the active plan, --transcript writes what the user saw.\n"
+    "--mend-journal shows the plan's damaged journal line by line next to what Kova and the plan hold for\n"
+    "each record and, once you agree, sets it aside (kept as PLAN.jnl.damaged) with the records that can be\n"
+    "read left in its place for the next command to finish; exit 0 when set aside or there is none, 1 when\n"
+    "kept.\n"
     "\n"
     "Exit status of a scripted run:\n"
     "  0  every macro ran and no command ended failed (a command the user cancelled, or that refused\n"
@@ -58,8 +64,8 @@ struct CommandLine {
         std::string value;
     };
     std::vector<Step> macros;
-    bool dump = false, help = false;
-    bool Scripted() const { return !script.empty() || !macros.empty() || dump; }
+    bool dump = false, help = false, mend = false;
+    bool Scripted() const { return !script.empty() || !macros.empty() || dump || mend; }
 };
 
 bool Parse(const std::vector<std::string>& args, CommandLine& line, std::string& error) {
@@ -114,6 +120,8 @@ bool Parse(const std::vector<std::string>& args, CommandLine& line, std::string&
             line.macros.push_back({CommandLine::Step::View, view});
         } else if (arg == "--dump") {
             line.dump = true;
+        } else if (arg == "--mend-journal") {
+            line.mend = true;
         } else if (arg.rfind("-", 0) == 0 && arg.size() > 1) {
             error = "unknown option " + arg;
             return false;
@@ -235,7 +243,10 @@ int RunProgram(const std::vector<std::string>& args, std::istream& in, std::ostr
                 status = 2;
             }
         }
-        if (status == 0 && !line.Scripted()) {
+        if (status == 0 && line.mend) {
+            status = line.plan.empty() || !line.macros.empty() || line.dump ? 2 : MendJournal(host, out, err);
+            if (status == 2) err << "winproj: --mend-journal needs a plan, and no --run, --view, --select or --dump\n";
+        } else if (status == 0 && !line.Scripted()) {
             status = RunConsole(host, input, out);
         } else if (status == 0) {
             for (const CommandLine::Step& step : line.macros) {

@@ -87,22 +87,22 @@ grep -q 'SynchronizeMasterData could not save the plan: The file .*Bridge.mpp" c
     fail "the scripted run did not say why it failed: $(cat master.err)"
 chmod u+w Bridge.mpp
 
-# 3. The charge-element file cannot be written: the run names it and ends as failed, and so does the
-# scripted run.
+# 3. The charge-element file cannot be written (a folder in its place): the run names it and ends as
+# failed before anything is sent, and so does the scripted run.
 rm -f Bridge.bce
 mkdir Bridge.bce
 status=0
-"$winproj" --script "$data/demo-budget-sync-netchange.script" --transcript unwritable-bce.transcript Bridge.mpp \
+echo 'box OK contains "Bridge.bce beside this plan is damaged (it is a folder, not a file)"' >unwritable-bce.script
+"$winproj" --script unwritable-bce.script --transcript unwritable-bce.transcript Bridge.mpp \
     --run SynchronizeBudgetSchedule >/dev/null 2>unwritable-bce.err || status=$?
 tr -d '\r' <Bridge.log >unwritable-bce.log
 rmdir Bridge.bce
 [ "$status" = 1 ] || fail "the scripted run with an unwritable charge-element file exited $status: $(cat unwritable-bce.err)"
-grep -q '^winproj: SynchronizeBudgetSchedule failed: Synchronization with Kova Project BRIDGE failed' unwritable-bce.err ||
+grep -q "^winproj: SynchronizeBudgetSchedule failed: The file .*Bridge.bce beside this plan is damaged" unwritable-bce.err ||
     fail "the scripted run did not say the synchronisation failed: $(cat unwritable-bce.err)"
-grep -q "The Charge Breakdown Structure file .*Bridge.bce could not be written" unwritable-bce.log ||
+if grep -q 'script failure' unwritable-bce.err; then fail "$(cat unwritable-bce.err)"; fi
+tail -n 1 unwritable-bce.log | holds "The file .*Bridge.bce beside this plan is damaged (it is a folder, not a file)" ||
     fail "the log does not name the charge-element file"
-tail -n 1 unwritable-bce.log | holds '^Synchronization with Kova Project BRIDGE failed' ||
-    fail "the run with an unwritable charge-element file does not end as failed"
 
 # 4. The prompt refuses what the plan file cannot hold; the plan saved after it opens again.
 printf 'set 4 Start 2200-01-01\nset 4 Duration 1e300\nsave\nquit\n' | "$winproj" Bridge.mpp >prompt.txt ||
@@ -154,13 +154,16 @@ links() { sqlite3 erp/DEMO.db "select count(*) from external_schedule_link where
 [ "$(links)" = 1 ] || fail "the plan is not linked before the disconnect"
 # A journal that cannot be written (a folder in its place): nothing is asked of Kova, and the run says why.
 mkdir Bridge.jnl
-if "$winproj" --script disconnect.script Bridge.mpp --run DisconnectProject >/dev/null 2>disconnect.err; then
+sed '1a box OK contains "Bridge.jnl of this plan is damaged (it is a folder, not a file)"' disconnect.script \
+    >disconnect-folder.script
+if "$winproj" --script disconnect-folder.script Bridge.mpp --run DisconnectProject >/dev/null 2>disconnect.err; then
     fail "a disconnect whose journal could not be written ended as done"
 fi
 rmdir Bridge.jnl
-holds -xF "winproj: DisconnectProject failed: Disconnect from KovaProject : BRIDGE Aborted... " disconnect.err ||
-    fail "the run does not say the disconnect was aborted: $(cat disconnect.err)"
-tr -d '\r' <Bridge.log | holds -xF "   The journal $KOVA_HOME/Bridge.jnl could not be written: Is a directory" ||
+holds -F "winproj: DisconnectProject failed: The journal $KOVA_HOME/Bridge.jnl of this plan is damaged (it is a folder, not a file)" disconnect.err ||
+    fail "the run does not say the disconnect was refused: $(cat disconnect.err)"
+if grep -q 'script failure' disconnect.err; then fail "$(cat disconnect.err)"; fi
+tr -d '\r' <Bridge.log | holds -F "The journal $KOVA_HOME/Bridge.jnl of this plan is damaged (it is a folder, not a file)" ||
     fail "the log does not name the journal: $(cat Bridge.log)"
 [ "$(links)" = 1 ] || fail "a disconnect that could not be journaled was sent to Kova"
 if KOVA_CRASH_AT=readonly:before-save "$winproj" --script disconnect.script Bridge.mpp --run DisconnectProject \

@@ -34,12 +34,18 @@ unwritable_log() { # MACRO LOG WHY [SCRIPT LINES...]
         fail "$macro claims messages were added to a log it could not write"
     fi
 }
+# A folder in the log's place is no log: the command names it as damaged and sends nothing.
 rm -f Bridge.log
 mkdir Bridge.log
-unwritable_log SynchronizeMasterData "$KOVA_HOME/Bridge.log" "it is a folder"
-# The run went on: the master data came again and the plan was saved.
+for macro in SynchronizeMasterData SaveBaseline; do
+    echo 'box OK contains "Bridge.log beside this plan is damaged (it is a folder, not a file)"' >log-folder.script
+    status=0
+    "$winproj" Bridge.mpp --script log-folder.script --run "$macro" >/dev/null 2>log-folder.err || status=$?
+    [ "$status" = 1 ] || fail "$macro with a folder for its log exited $status: $(cat log-folder.err)"
+    grep -q "^winproj: $macro failed: The file $KOVA_HOME/Bridge.log beside this plan is damaged" log-folder.err ||
+        fail "$macro did not say on stderr why it failed: $(cat log-folder.err)"
+done
 grep -q '"KovaProject" .*BRIDGE' <("$winproj" Bridge.mpp --dump) || fail "the plan lost its connection"
-unwritable_log SaveBaseline "$KOVA_HOME/Bridge.log" "it is a folder" 'click frmSaveBaseline.cmdContinue'
 rmdir Bridge.log
 echo "an earlier run" >Bridge.log
 chmod a-w Bridge.log

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# End to end: the way on from a damaged journal, as a planner takes it. A synchronisation is cut off
+# after Kova made the plan's new line, and one line of its journal is then garbage: every command stops
+# naming the journal and the program that mends it. That program (winproj --mend-journal) shows each
+# line of the journal with what Kova and the plan hold for it; kept at "no", nothing changes; at "yes" the
+# journal is set aside whole (PLAN.jnl.damaged) and the records that can be read take its place. The
+# next synchronisation then finishes them, its log names the lines, and the ERP and the plan end exactly
+# as after one whole run: nothing doubled, nothing lost.
+# Usage: mend_journal_runs.sh KOVA_SETUP KOVA_ERP TOLVANE WINPROJ SOURCE_DIR
+. "$(dirname "$0")/demo_machine.sh" "$@"
+data="$source/testdata"
+awk_lines="$source/tools/winproj/budget-lines.awk"
+
+state() {
+    sqlite3 erp/DEMO.db "select 'line', ce_id, seq_no, cost_type, cost_object, quantity, required_quantity,
+        schedule_link, external_schedule from budget_line order by ce_id, seq_no"
+    "$winproj" Bridge.mpp --dump >state-dump.txt || fail "the plan does not open: $(tail -n 3 state-dump.txt)"
+    awk -f "$awk_lines" state-dump.txt | sort
+}
+erp_sum() { sqlite3 erp/DEMO.db .dump | sha256sum | cut -d" " -f1; }
+sync_cmd() { "$winproj" --script "$data/demo-budget-sync-netchange.script" Bridge.mpp --run SynchronizeBudgetSchedule; }
+
+"$winproj" --script "$data/demo-connect.script" --run ConnectProject >/dev/null || fail "the scripted connect failed"
+"$winproj" Bridge.mpp <"$data/demo-budget-sync-edits1.txt" >/dev/null || fail "the plan could not be edited"
+"$erp" change DEMO "$data/demo-budget-sync-erp1.json" >/dev/null || fail "kova-erp could not change the lines"
+# A new ERP line waiting to come into the plan, which the run reads and links in the plan's name.
+sqlite3 erp/DEMO.db "create temp table t as select * from budget_line where ce_id = 'BR21' and seq_no = 1;
+    update t set seq_no = 9, cost_object = 'REBAR', required_quantity = 77, net_quantity = 77, schedule_link = 2, external_schedule = '';
+    insert into budget_line select * from t;"
+mkdir start && cp -a erp Bridge.* start/
+
+# What one whole run leaves.
+sync_cmd >whole.out 2>&1 || fail "the whole synchronisation failed: $(tail -n 5 whole.out)"
+state >expected.txt
+
+# The same run cut off once Kova made the new line of reinforcing steel, before the plan recorded it.
+rm -rf erp Bridge.* && cp -a start/* .
+set +e
+KOVA_CRASH_AT=journal:created-line sync_cmd >cut.out 2>&1
+rc=$?
+set -e
+[ "$rc" = 137 ] || fail "the synchronisation was not cut off: exit $rc: $(tail -n 5 cut.out)"
+holds -P '^created-line\t' Bridge.jnl || fail "the cut-off run recorded no line Kova made"
+# One line of the journal becomes garbage.
+sed -i '3i this line is garbage' Bridge.jnl
+cp Bridge.jnl damaged.jnl
+erp_before=$(erp_sum)
+
+# Every command stops, naming the journal, the line and the way on.
+set +e
+sync_cmd >refused.out 2>&1
+rc=$?
+set -e
+[ "$rc" = 1 ] || fail "a synchronisation on the damaged journal did not fail: exit $rc"
+holds -F "The journal $PWD/Bridge.jnl of this plan is damaged (line 3: \"this line is garbage\" is no record kind)" refused.out ||
+    fail "the damage is not named: $(cat refused.out)"
+holds -F "by running: winproj --mend-journal '$PWD/Bridge.mpp'" refused.out || fail "the way on is not named: $(cat refused.out)"
+[ "$(erp_sum)" = "$erp_before" ] || fail "Kova was written on a damaged journal"
+
+# The program shows the journal; "no" keeps it as it is.
+set +e
+printf 'no\n' | "$winproj" --mend-journal Bridge.mpp >shown.out 2>&1
+rc=$?
+set -e
+[ "$rc" = 1 ] || fail "--mend-journal answered no did not exit 1: $rc: $(cat shown.out)"
+cmp -s Bridge.jnl damaged.jnl || fail "the journal was changed though the user said no"
+[ ! -e Bridge.jnl.damaged ] || fail "the journal was set aside though the user said no"
+[ "$(erp_sum)" = "$erp_before" ] || fail "showing the journal wrote to Kova"
+holds -F 'line 3: cannot be read ("this line is garbage" is no record kind); it stays only in the journal set aside: this line is garbage' shown.out ||
+    fail "the garbage line is not shown: $(cat shown.out)"
+# The new line: the record, what Kova made for it, and the plan's line still waiting to be created.
+holds -P '^line \d+: create-line\t?.* ce=BR21 type=1 object=REBAR' shown.out || fail "the create record is not shown: $(cat shown.out)"
+holds -P '^    Kova:     line \d+ of charge element BR21, cost type 1, cost object REBAR, quantity 12, linked to the plan file Bridge.mpp$' shown.out ||
+    fail "what Kova holds for the made line is not shown: $(cat shown.out)"
+holds -P '^    the plan: task \d+ "Reinforcing steel": waits to be created in Kova \(link state 2\)$' shown.out ||
+    fail "what the plan holds for the line is not shown: $(cat shown.out)"
+holds -P '^line \d+: read-line\t?.* ce=BR21 type=1 line=9$' shown.out || fail "the line the run read is not shown: $(cat shown.out)"
+holds -P '^    Kova:     line 9 of charge element BR21, cost type 1, cost object REBAR, quantity 77, linked to the plan file Bridge.mpp$' shown.out ||
+    fail "what Kova holds for the line read is not shown: $(cat shown.out)"
+
+# "yes" sets it aside, whole, and leaves the records that can be read.
+printf 'yes\n' | "$winproj" --mend-journal Bridge.mpp >mended.out 2>&1 || fail "--mend-journal failed: $(cat mended.out)"
+cmp -s Bridge.jnl.damaged damaged.jnl || fail "the journal set aside is not the damaged journal, whole"
+holds -F "The journal is set aside as $PWD/Bridge.jnl.damaged." mended.out || fail "where it is kept is not said: $(cat mended.out)"
+[ "$(grep -vc 'this line is garbage' damaged.jnl)" = "$(wc -l <Bridge.jnl)" ] || fail "the readable records were not all kept"
+[ "$(erp_sum)" = "$erp_before" ] || fail "setting the journal aside wrote to Kova"
+
+# The next synchronisation finishes them: its log names the line, and nothing is doubled or lost.
+sync_cmd >again.out 2>&1 || fail "the synchronisation after the journal was set aside failed: $(tail -n 5 again.out)"
+tr -d '\r' <Bridge.log >again.log
+holds -P 'Budget line \d+ of Charge Element BR21 recovered from a run of this plan that was not saved: Kova created it for task "Reinforcing steel"' again.log ||
+    fail "the log does not name the line: $(cat again.log)"
+[ ! -e Bridge.jnl ] || fail "the journal is still there after the plan was saved"
+[ -e Bridge.jnl.damaged ] || fail "the journal set aside is gone"
+state >got.txt
+diff -u expected.txt got.txt >mend.diff || fail "after the journal was set aside the run differs from a whole run: $(cat mend.diff)"
+echo "mend_journal_runs: passed"
