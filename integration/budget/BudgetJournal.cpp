@@ -454,9 +454,9 @@ private:
         if (!answer) {
             PrintLog("   " + connection + " asked by a run of this plan that was not saved has no answer from Kova: "
                      "the External Schedule link of " + data.ESProject + " that Kova shows may be another plan "
-                     "file's of the same name, so it stays. If it is this plan's, an ERP administrator removes it "
-                     "with: kova-erp unlink " + Trim(BOIConnector) + " " + data.ProjectCode + " " + data.Plan +
-                     " " + data.ESProject);
+                     "file's of the same name, so it stays. If it is this plan's, an ERP administrator removes the "
+                     "External Schedule link of " + data.ESProject + " to project " + data.ProjectCode + ", plan " +
+                     data.Plan + ", charge element " + data.ConnectedCE + ".");
             return;
         }
         // The lines the connect read come back to waiting through their own records; the link goes here.
@@ -510,7 +510,6 @@ private:
         }
         WriteDocumentProperty("KovaBaseline", Variant(number));
         Err().Clear();
-        if (FieldNumber(r, "process") == 1) MarkRecoveredBaseline(number, description);
         PrintLog("   Kova baseline " + std::to_string(number) + " \"" + description + "\" " + kRecoveredPhrase +
                  ": the plan records it as its Kova baseline" +
                  (planFields ? std::string(" and its own baseline is saved as that run saved it") : std::string()) +

@@ -104,7 +104,7 @@ if grep -q '^connected$' Bridge.jnl; then fail "the connect was cut off after it
 sed '1,2d' refused.script >refused-again.script
 "$winproj" --script refused-again.script Bridge.mpp --run ConnectProject >/dev/null 2>&1 &&
     fail "a link the journal does not prove was removed"
-unlink_line='   The connection to Kova Project BRIDGE (plan MAIN, charge element BR) asked by a run of this plan that was not saved has no answer from Kova: the External Schedule link of Bridge.mpp that Kova shows may be another plan file'"'"'s of the same name, so it stays. If it is this plan'"'"'s, an ERP administrator removes it with: kova-erp unlink DEMO BRIDGE MAIN Bridge.mpp'
+unlink_line='   The connection to Kova Project BRIDGE (plan MAIN, charge element BR) asked by a run of this plan that was not saved has no answer from Kova: the External Schedule link of Bridge.mpp that Kova shows may be another plan file'"'"'s of the same name, so it stays. If it is this plan'"'"'s, an ERP administrator removes the External Schedule link of Bridge.mpp to project BRIDGE, plan MAIN, charge element BR.'
 log | holds -xF "$unlink_line" || fail "the log does not say how the link is removed: $(log)"
 "$erp" unlink DEMO BRIDGE MAIN Bridge.mpp >/dev/null || fail "kova-erp could not unlink"
 # The saved plan is connected as it is: the script's steps naming it are not used.

@@ -249,7 +249,8 @@ for name in "${rows[@]}"; do
         if ! "${name}_cmd" >"$name-again.out" 2>&1; then
             # A connect cut off before the ERP's answer leaves its link (it may be another plan file's of
             # the same name): the log says how an ERP administrator removes it, and then the plan connects.
-            unlink=$(tr -d '\r' <Bridge.log | sed -n 's/.*an ERP administrator removes it with: kova-erp unlink //p')
+            # The log names the link in the ERP's own terms; here kova-erp unlink removes it.
+            unlink=$(tr -d '\r' <Bridge.log | sed -n 's/.*an ERP administrator removes the External Schedule link of \(.*\) to project \(.*\), plan \(.*\), charge element .*\.$/DEMO \2 \3 \1/p')
             [ -n "$unlink" ] || fail "$name after $point: the next run failed: $(tail -n 5 "$name-again.out")"
             # shellcheck disable=SC2086
             "$erp" unlink $unlink >/dev/null || fail "$name after $point: kova-erp unlink $unlink failed"
