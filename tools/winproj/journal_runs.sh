@@ -213,6 +213,11 @@ row browserdemo
 row convert
 row baseline
 
+# Each named point must be reached by some row: a record left out of a command is caught.
+named_points=(before-save journal:create-line journal:created-line journal:read-line journal:connect journal:connected
+              journal:save-baseline journal:saved-baseline journal:send-structure journal:new-element journal:element-code
+              journal:ownership journal:ownership-set journal:disconnect journal:disconnected)
+reached=" "
 cut_points=0
 for name in "${rows[@]}"; do
     # The start of the row, and what one whole run leaves.
@@ -224,9 +229,7 @@ for name in "${rows[@]}"; do
     state >"$name-expected.txt"
     [ ! -e Bridge.jnl ] || fail "$name: a whole run left its journal"
     if declare -F "check_$name" >/dev/null; then "check_$name"; fi
-    points=(before-save journal:create-line journal:created-line journal:read-line journal:connect journal:connected
-            journal:save-baseline journal:saved-baseline journal:send-structure journal:new-element journal:element-code
-            journal:disconnect journal:disconnected)
+    points=("${named_points[@]}")
     for k in $(seq 1 200); do points+=("write:$k"); done
     row_points=$cut_points
     for point in "${points[@]}"; do
@@ -246,6 +249,7 @@ for name in "${rows[@]}"; do
         fi
         [ "$rc" = 137 ] || fail "$name at $point: the run failed instead of being cut off: $(tail -n 5 "$name-cut.out")"
         cut_points=$((cut_points + 1))
+        reached+="$point "
         if ! "${name}_cmd" >"$name-again.out" 2>&1; then
             # A connect cut off before the ERP's answer leaves its link (it may be another plan file's of
             # the same name): the log says how an ERP administrator removes it, and then the plan connects.
@@ -277,6 +281,9 @@ for name in "${rows[@]}"; do
     echo "$name: cut off at $((cut_points - row_points)) points, each finished by the next run"
 done
 [ "$cut_points" -gt 20 ] || fail "only $cut_points crash points were reached"
+for point in "${named_points[@]}"; do
+    [[ "$reached" == *" $point "* ]] || fail "the cut point $point is reached by no row"
+done
 
 # 2b. SIGINT, SIGTERM and SIGHUP sent from outside while a command writes to the ERP: the command is cut
 # off where it stands, as a kill cuts it. winproj exits with 128 + the signal, says so, removes the plan's
