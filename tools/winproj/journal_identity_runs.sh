@@ -184,13 +184,10 @@ made=$(sqlite3 erp/DEMO.db "select baseline_id from baseline where description =
 log | holds -x "   Kova baseline $made \"Demo baseline\" recovered from a run of this plan that was not saved: the plan records it as its Kova baseline and its own baseline is saved as that run saved it. It is not saved twice: Save Baseline need not be repeated." ||
     fail "the synchronisation does not say the baseline need not be saved again: $(log)"
 grep -q '^    BaselineStart ' synced.txt || fail "the plan's own baseline was not saved as the cut-off run saved it"
-"$winproj" --script baseline.script Bridge.mpp --run SaveBaseline >/dev/null || fail "the repeated Save Baseline failed"
-[ "$(count_baselines "Demo baseline")" = 1 ] || fail "the repeated Save Baseline made the baseline twice"
-log | holds -x "   Kova baseline $made \"Demo baseline\" is the one asked for: it was made by a run of this plan that was not saved and is not made twice." ||
-    fail "the repeated Save Baseline does not say why it made none: $(log)"
-# A third Save Baseline of that description is the planner's own wish: it is made.
-"$winproj" --script baseline.script Bridge.mpp --run SaveBaseline >/dev/null || fail "the third Save Baseline failed"
-[ "$(count_baselines "Demo baseline")" = 2 ] || fail "a Save Baseline asked for again after the recovered one was not made"
+# A Save Baseline of that description asked by a later command is the planner's own wish, as after a
+# whole run: it is made, and the plan kept no mark of the recovered one.
+"$winproj" --script baseline.script Bridge.mpp --run SaveBaseline >/dev/null || fail "the later Save Baseline failed"
+[ "$(count_baselines "Demo baseline")" = 2 ] || fail "a Save Baseline asked for after the recovered one was not made"
 # The same Save Baseline asked again finishes the cut-off run itself: it makes none and names the one made.
 fresh
 connect

@@ -138,8 +138,15 @@ prepare_planqty() {
     } | "$winproj" Bridge.mpp >planqty-edits.out || fail "the plan could not be edited: $(tail -n 3 planqty-edits.out)"
     waiting_rebar
 }
+# After a cut where the ERP took the transfer, the next command finishes it before Connection Details
+# opens: the dialog shows the plan owning, and the planner only confirms it (no transfer to choose or
+# confirm again).
+taken() { [ "${transfer_taken:-0}" = 1 ] || { echo "$1"; return; }
+    sed '/^pick frmConnectionDetail.cmbOwnership "Transfer to MsP"$/d; /^box OK contains "Continue with Save ?"$/d;
+         /^box Yes contains "will be lost since the ownership is being set to Microsoft Project."$/d' "$1" >"taken-$(basename "$1")"
+    echo "taken-$(basename "$1")"; }
 planqty_cmd() {
-    "$winproj" --script "$data/demo-budget-sync-actual.script" Bridge.mpp --run ConnectionDetails --run SynchronizeBudgetSchedule
+    "$winproj" --script "$(taken "$data/demo-budget-sync-actual.script")" Bridge.mpp --run ConnectionDetails --run SynchronizeBudgetSchedule
 }
 check_planqty() {
     [ "$(sqlite3 erp/DEMO.db "select required_quantity, schedule_link from budget_line where ce_id = 'BR21' and seq_no = 1")" = "480.0|3" ] ||
@@ -188,7 +195,7 @@ cat "$source/tools/winproj/testdata/budget-browser.script" "$source/tools/winpro
     >browser-demo.script
 prepare_browserdemo() { "$winproj" --script "$data/demo-connect.script" --run ConnectProject >/dev/null || fail "connect for browserdemo"; }
 browserdemo_cmd() {
-    "$winproj" --script browser-demo.script Bridge.mpp --view "Kova Proj Budget" --select "$superstructure" \
+    "$winproj" --script "$(taken browser-demo.script)" Bridge.mpp --view "Kova Proj Budget" --select "$superstructure" \
         --run BudgetLineDetails --run ConnectionDetails --view "Kova Proj Budget" --select "$superstructure" \
         --run BudgetLineDetails --select "$((superstructure + 1))" --run BudgetLineDetails --run SynchronizeBudgetSchedule
 }
@@ -250,6 +257,8 @@ for name in "${rows[@]}"; do
         [ "$rc" = 137 ] || fail "$name at $point: the run failed instead of being cut off: $(tail -n 5 "$name-cut.out")"
         cut_points=$((cut_points + 1))
         reached+="$point "
+        transfer_taken=0
+        [ -s Bridge.jnl ] && grep -q '^ownership-set' Bridge.jnl && transfer_taken=1
         if ! "${name}_cmd" >"$name-again.out" 2>&1; then
             # A connect cut off before the ERP's answer leaves its link (it may be another plan file's of
             # the same name): the log says how an ERP administrator removes it, and then the plan connects.
@@ -273,6 +282,7 @@ for name in "${rows[@]}"; do
                 fail "$name cut off at $point, unlinked and run again, differs from a whole run: $(cat "$name-$point.diff")"
             continue
         fi
+        transfer_taken=0
         state >"$name-got.txt"
         diff -u "$name-expected.txt" "$name-got.txt" >"$name-$point.diff" ||
             fail "$name cut off at $point, then run again, differs from a whole run: $(cat "$name-$point.diff")"
