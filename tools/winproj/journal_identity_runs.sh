@@ -209,9 +209,8 @@ cat baseline.script baseline.script >twice.script
     fail "the second Save Baseline in the process that finished the cut-off run made no baseline: $(log)"
 made=$(sqlite3 erp/DEMO.db "select max(baseline_id) from baseline where description = 'Demo baseline'")
 grep -q "^  \"KovaBaseline\" .* $made\$" twice.txt || fail "the plan does not record the second baseline $made"
-# Two cut-off Save Baselines, each finished by a synchronisation: the plan keeps the mark of the second,
-# so the second asked again makes none. The second cut-off run took the first mark from the plan in
-# memory only: the plan on disk still held it when the synchronisation finished that run.
+# Two cut-off Save Baselines, each finished by a synchronisation, as two whole runs leave them: each
+# made once, and the second asked for again by a later command is made again, as after a whole run.
 fresh
 connect
 baseline_with "Demo baseline"
@@ -226,10 +225,8 @@ made=$(sqlite3 erp/DEMO.db "select baseline_id from baseline where description =
 log | holds -x "   Kova baseline $made \"Second baseline\" recovered from a run of this plan that was not saved: the plan records it as its Kova baseline and its own baseline is saved as that run saved it. It is not saved twice: Save Baseline need not be repeated." ||
     fail "the synchronisation does not finish the second cut-off Save Baseline: $(log)"
 "$winproj" --script baseline.script Bridge.mpp --run SaveBaseline >/dev/null || fail "the second Save Baseline asked again failed"
-[ "$(count_baselines "Second baseline")" = 1 ] || fail "the second recovered baseline was made twice: $(log)"
+[ "$(count_baselines "Second baseline")" = 2 ] || fail "the second Save Baseline asked for later was not made: $(log)"
 [ "$(count_baselines "Demo baseline")" = 1 ] || fail "the first recovered baseline was made again"
-log | holds -x "   Kova baseline $made \"Second baseline\" is the one asked for: it was made by a run of this plan that was not saved and is not made twice." ||
-    fail "the second Save Baseline asked again does not name the baseline made: $(log)"
 # A description the side files' code page lacks, cut off before the ERP's answer was recorded.
 fresh
 connect

@@ -258,7 +258,9 @@ for name in "${rows[@]}"; do
         cut_points=$((cut_points + 1))
         reached+="$point "
         transfer_taken=0
-        [ -s Bridge.jnl ] && grep -q '^ownership-set' Bridge.jnl && transfer_taken=1
+        # The ERP took the transfer the cut run asked for: the next command's frame finishes it.
+        [ -s Bridge.jnl ] && grep -q '^ownership' Bridge.jnl &&
+            [ "$(sqlite3 erp/DEMO.db "select group_concat(ownership) from external_schedule_link")" = 2 ] && transfer_taken=1
         if ! "${name}_cmd" >"$name-again.out" 2>&1; then
             # A connect cut off before the ERP's answer leaves its link (it may be another plan file's of
             # the same name): the log says how an ERP administrator removes it, and then the plan connects.

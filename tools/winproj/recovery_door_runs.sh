@@ -180,4 +180,29 @@ set -e
 tr -d '\r' <Bridge.log | holds -xF "$refusal" || fail "the journal of another ERP plan is not refused whole: $(cat Bridge.log)"
 [ "$(baselines)" = "$before" ] || fail "a command acted on the journal of another ERP plan"
 
+# 6. A connect of A/Bridge.mpp cut after the ERP answered; an ERP administrator removes that link; then
+#    B/Bridge.mpp is connected and passes the structure to the plan. Connecting A again leaves B's link
+#    and lines as they are: the link the ERP shows is not the one A's run made.
+rm -rf erp Bridge.* A B
+"$erp" create DEMO --seed "$data/demo-erp.json" --default >/dev/null
+mkdir A B
+set +e
+(cd A && KOVA_CRASH_AT=journal:connected "$winproj" --script "$data/demo-connect.script" --run ConnectProject >/dev/null 2>&1)
+set -e
+[ -s A/Bridge.jnl ] || fail "the cut connect of A left no journal"
+"$erp" unlink DEMO BRIDGE MAIN Bridge.mpp >/dev/null || fail "kova-erp could not unlink A's link"
+(cd B && "$winproj" --script "$data/demo-connect.script" --run ConnectProject >connect.out 2>&1 &&
+    "$winproj" --script "$data/demo-sync-transfer.script" Bridge.mpp --run ConnectionDetails --run SynchronizeBudgetSchedule \
+        >transfer.out 2>&1) || fail "B could not be connected and take the structure: $(tail -n 5 B/*.out)"
+links() { sqlite3 erp/DEMO.db "select project_id, plan_id, ce_id, ownership, external_schedule from external_schedule_link"; }
+lines() { sqlite3 erp/DEMO.db "select ce_id, seq_no, schedule_link, external_schedule from budget_line order by 1, 2"; }
+links >b-links.txt
+lines >b-lines.txt
+sed '/^box OK "The Project must be saved first/d; /^saveas /d' "$data/demo-connect.script" >connect-saved.script
+(cd A && "$winproj" --script ../connect-saved.script Bridge.mpp --run ConnectProject >again.out 2>&1) || true
+links | diff -u b-links.txt - >links.diff || fail "connecting A again changed B's link: $(cat links.diff)"
+lines | diff -u b-lines.txt - >lines.diff || fail "connecting A again changed the ERP's lines: $(cat lines.diff)"
+tr -d '\r' <A/Bridge.log | holds "is not the one that run made (its ownership is 2, and the run made it 1), so it stays. If it is this plan's, an ERP administrator removes the External Schedule link of Bridge.mpp to project BRIDGE, plan MAIN, charge element BR." ||
+    fail "A's log does not say why the link stays: $(cat A/Bridge.log)"
+
 echo "recovery door runs passed ($doors commands through the door)"
