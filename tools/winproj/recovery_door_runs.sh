@@ -151,6 +151,29 @@ grep -q '^BR13|BR10|Tender$' uncut-elements.txt || fail "the uncut run lost the 
 ownership_run journal:ownership-set >cut-elements.txt
 diff -u uncut-elements.txt cut-elements.txt >ownership.diff ||
     fail "after the transfer cut when the ERP took it, the way back differs from the uncut run: $(cat ownership.diff)"
+# The same, but the way back is chosen and the plan saved by another command (the master data) before
+# the synchronisation: that command finishes the cut run too, and the later choice stands.
+head -n 3 back.script >back-choice.script
+echo 'box No contains "Would you like to view it now?"' >>back-choice.script
+tail -n +4 back.script >back-later.script
+later_run() { # CUT: "" for the uncut run
+    restore ownership
+    set +e
+    KOVA_CRASH_AT=$1 transfer >"later-$1.out" 2>&1
+    set -e
+    erp_changes
+    "$winproj" --script back-choice.script Bridge.mpp --run ConnectionDetails --run SynchronizeMasterData \
+        >"choice-$1.out" 2>&1 || fail "the way back chosen and saved${1:+ after the cut at $1}: $(tail -n 5 "choice-$1.out")"
+    [ ! -e Bridge.jnl ] || fail "the journal stayed after the master data saved the plan"
+    "$winproj" --script back-later.script Bridge.mpp --run SynchronizeBudgetSchedule --dump >"later-sync-$1.out" 2>&1 ||
+        fail "the synchronisation of the saved way back${1:+ after the cut at $1}: $(tail -n 5 "later-sync-$1.out")"
+    elements | grep -E '^(BR13|BR21|BR12)\|'
+    grep '^  "OwnershipChBSAndBudgQty" ' "later-sync-$1.out"
+}
+later_run "" >uncut-later.txt
+later_run journal:ownership-set >cut-later.txt
+diff -u uncut-later.txt cut-later.txt >later.diff ||
+    fail "the way back saved by another command after the cut differs from the uncut run: $(cat later.diff)"
 # A transfer the ERP never took: the next synchronisation names it.
 restore ownership
 set +e
