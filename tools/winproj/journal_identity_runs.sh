@@ -93,7 +93,7 @@ log | holds '^Synchronization completed with Kova Project BRIDGE$' || fail "the 
 # its answer is not, and the line names the command that removes the link.
 fresh
 cut before-save "$winproj" --script "$data/demo-connect.script" --run ConnectProject
-grep -q '^connected$' Bridge.jnl || fail "the connect's answer is not in its journal"
+grep -q '^connected\(	\|$\)' Bridge.jnl || fail "the connect's answer is not in its journal"
 connect
 log | holds -x '   The connection to Kova Project BRIDGE (plan MAIN, charge element BR) recovered from a run of this plan that was not saved: the plan was never saved connected, so its External Schedule link is removed and the budget lines it had linked wait in Kova again. The plan can be connected again.' ||
     fail "the undone connect is not logged as one whole line: $(log)"
