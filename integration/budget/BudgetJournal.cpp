@@ -608,12 +608,19 @@ private:
         if (linked <= 0) return;
         const std::string connection = "The connection to Kova Project " + data.ProjectCode + " (plan " + data.Plan +
                                        ", charge element " + data.ConnectedCE + ")";
+        const std::string removal = "If it is this plan's, an ERP administrator removes the External Schedule link of " +
+                                    data.ESProject + " to project " + data.ProjectCode + ", plan " + data.Plan +
+                                    ", charge element " + data.ConnectedCE + ".";
         if (!answer) {
             PrintLog("   " + connection + " asked by a run of this plan that was not saved has no answer from Kova: "
                      "the External Schedule link of " + data.ESProject + " that Kova shows may be another plan "
-                     "file's of the same name, so it stays. If it is this plan's, an ERP administrator removes it "
-                     "with: kova-erp unlink " + Trim(BOIConnector) + " " + data.ProjectCode + " " + data.Plan +
-                     " " + data.ESProject);
+                     "file's of the same name, so it stays. " + removal);
+            return;
+        }
+        if (const std::string why = NotTheRunsLink(r, *answer, data.Ownership); !why.empty()) {
+            PrintLog("   " + connection + " made by a run of this plan that was not saved: the External Schedule link "
+                     "of " + data.ESProject + " that Kova shows is not the one that run made (" + why +
+                     "), so it stays. " + removal);
             return;
         }
         // The lines the connect read come back to waiting through their own records; the link goes here.
@@ -624,6 +631,21 @@ private:
         PrintLog("   " + connection + " " + kRecoveredPhrase +
                  ": the plan was never saved connected, so its External Schedule link is removed and the "
                  "budget lines it had linked wait in Kova again. The plan can be connected again.");
+    }
+
+    // Why the link Kova shows is not the one the connect made, "" while it may be: the plan file is no
+    // longer where the connect ran (a copy or a move took the journal along), or the link's ownership is
+    // not the one Kova answered (a connect or a transfer of another plan file of the same name since).
+    static std::string NotTheRunsLink(const JournalRecord& r, const JournalRecord& answer, int32_t ownership) {
+        std::string path;
+        if (MSProjectApplication) path = MSProjectApplication->ActiveProject().FullName();
+        Err().Clear();
+        if (r.Has("path") && !path.empty() && path != r.Get("path"))
+            return "the run was made by the plan file " + r.Get("path") + ", and this is " + path;
+        const std::string made = answer.Has("ownership") ? answer.Get("ownership") : r.Get("ownership");
+        if (!made.empty() && made != std::to_string(ownership))
+            return "its ownership is " + std::to_string(ownership) + ", and the run made it " + made;
+        return {};
     }
 
     void RecordBaseline(const JournalRecord& r, const JournalRecord* answer) {
@@ -667,7 +689,6 @@ private:
         }
         WriteDocumentProperty("KovaBaseline", Variant(number));
         Err().Clear();
-        if (FieldNumber(r, "process") == 1) MarkRecoveredBaseline(number, description);
         PrintLog("   Kova baseline " + std::to_string(number) + " \"" + description + "\" " + kRecoveredPhrase +
                  ": the plan records it as its Kova baseline" +
                  (planFields ? std::string(" and its own baseline is saved as that run saved it") : std::string()) +

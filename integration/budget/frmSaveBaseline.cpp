@@ -352,22 +352,10 @@ void frmSaveBaseline::SaveKovaBaseline() {
         toBeUpdated = LeadingNumber(cboBaseline.Text());
     }
     int32_t number = 0;
-    // The baseline a run of this plan that was not saved made, asked for again: it is not made twice,
-    // whether this command finished that run or an earlier command did (and the plan kept its mark).
-    const std::string recovered = TakeRecoveredBaselineMark();
+    // The baseline a run of this plan that was not saved made, asked for again by the command that
+    // finished that run: it is not made twice. A later Save Baseline makes one as a whole run would.
     if (process == kCreate) {
-        std::vector<JournalRecord> finished = FinishedThisCommand();
-        if (!recovered.empty() && recovered.find('\t') != std::string::npos) {
-            Variant held;
-            std::string recorded;
-            if (ReadDocumentProperty("KovaBaseline", held)) recorded = platform::automation::CStr(held);
-            Err().Clear();
-            const std::string markNumber = recovered.substr(0, recovered.find('\t'));
-            if (KovaDataObjects::Trim(recorded) == markNumber)
-                finished.push_back(JournalRecord(kJournalRecoveredBaseline)
-                                       .Set("number", markNumber)
-                                       .Set("description", recovered.substr(recovered.find('\t') + 1)));
-        }
+        const std::vector<JournalRecord>& finished = FinishedThisCommand();
         for (const JournalRecord& r : finished)
             if (r.kind == kJournalRecoveredBaseline && r.Get("description") == description) {
                 PrintLog("   Kova baseline " + r.Get("number") + " \"" + description + "\" is the one asked for: " +

@@ -118,10 +118,21 @@ void SetChargeStructureOwnership(int32_t ownership) {
     Err().Clear();
 }
 
+namespace {
+
+const char* OwnerName(int32_t ownership) {
+    return ownership == kOwnedByKova || ownership == kTransferToKovaPending ? "Kova" : "MsProject";
+}
+
+} // namespace
+
 void FinishOwnershipRecords(const std::vector<JournalRecord>& records) {
     const JournalRecord* intent = nullptr;
-    for (const JournalRecord& r : records)
-        if (r.kind == kJournalOwnership) intent = &r;
+    bool answered = false;
+    for (const JournalRecord& r : records) {
+        if (r.kind == kJournalOwnership) intent = &r, answered = false;
+        if (r.kind == kJournalOwnershipSet) answered = true;
+    }
     if (!intent) return;
     const int32_t to = WholeNumberOf(intent->Get("to")).value_or(0);
     if (to != kOwnedByKova && to != kOwnedByProject) return;
@@ -143,7 +154,26 @@ void FinishOwnershipRecords(const std::vector<JournalRecord>& records) {
         LogStepFailure("   A run of this plan that was not saved could not be finished: " + FormatErrorForLog(description));
         return;
     }
-    if (erp != to) return;
+    const std::string transfer =
+        std::string("   The transfer of the ownership of the Charge Breakdown Structure and the budget quantities to ") +
+        OwnerName(to) + " asked by a run of this plan that was not saved";
+    if (erp != to) {
+        // Kova never took it: the plan keeps the ownership it was saved with, and the planner chooses the
+        // transfer again where it is still wanted.
+        if (!answered)
+            PrintLog(transfer + " has no answer from Kova, and Kova holds the ownership of " +
+                     (erp > 0 ? std::string(OwnerName(erp)) : std::string("no one")) +
+                     ": Kova did not take it. The plan keeps the ownership of " + OwnerName(plan) +
+                     "; choose the transfer again in Connection Details if it is still wanted.");
+        return;
+    }
+    if (plan == (to == kOwnedByKova ? kTransferToProjectPending : kTransferToKovaPending)) {
+        // Chosen since the cut (Connection Details showed the transfer finished and the planner asked for
+        // the way back): that later choice stands, and the next synchronization carries it out.
+        PrintLog(transfer + " was taken by Kova, and the plan was saved since asking for the transfer back to " +
+                 OwnerName(plan) + ": that later choice stands.");
+        return;
+    }
     WriteDocumentProperty("OwnershipChBSAndBudgQty", Variant(to));
     Err().Clear();
     PrintLog(std::string("   The ownership of the Charge Breakdown Structure and the budget quantities, transferred to ") +

@@ -162,7 +162,8 @@ void RecordConnectionInKova(std::string& connectionNode) {
                          .Set("plan", Trim(plan))
                          .Set("node", Trim(connectionNode))
                          .Set("ownership", ownership)
-                         .Set("file", Trim(planName)))) {
+                         .Set("file", Trim(planName))
+                         .Set("path", MSProjectApplication->ActiveProject().FullName()))) {
         Err().Raise(1004, "", "The connection could not be recorded in the plan's journal.");
         return;
     }
@@ -171,7 +172,9 @@ void RecordConnectionInKova(std::string& connectionNode) {
     {
         // Kova's answer either way: a refused connect made no link, and nothing of it is undone later.
         ErrObject answer = Err();
-        JournalStep(JournalRecord(answer.Number == 0 ? kJournalConnected : kJournalConnectRefused));
+        // The link as Kova answered it: the next command undoes it only while Kova still shows it so.
+        JournalStep(answer.Number == 0 ? JournalRecord(kJournalConnected).Set("ownership", CurrentProjectData->Ownership)
+                                       : JournalRecord(kJournalConnectRefused));
         Err() = answer;
     }
     if (!connectionNode.empty()) return;

@@ -141,6 +141,9 @@ namespace {
 
 // The log this command could not open, "" while its log is written; the log offer skips it.
 std::string unwrittenLog;
+// The log the door wrote the earlier run's lines to in this command: the command's log of the same file
+// goes on after them instead of starting the file anew.
+std::string continueDoorLog;
 int32_t failedCommands = 0;
 std::string lastCommandFailure;
 
@@ -165,7 +168,11 @@ bool OpenLogFile(const std::string& path) {
     Err().Clear();
     // Never over a file that is not the plan's log: its plan, journal or lock mark, the machine's files.
     const std::string refused = os::RefusedWriteTarget(path, os::FileWriter::Log);
-    if (refused.empty() && os::OpenFile(os::LogFileNumber, path, os::FileMode::Output)) {
+    // The plan's log holds what the door finished of an earlier run: the command's own lines follow.
+    const bool append = !continueDoorLog.empty() && path == continueDoorLog;
+    continueDoorLog.clear();
+    if (refused.empty() &&
+        os::OpenFile(os::LogFileNumber, path, append ? os::FileMode::Append : os::FileMode::Output)) {
         unwrittenLog.clear();
         return true;
     }
@@ -187,6 +194,58 @@ void OpenCommandLog(const std::string& title) {
     LogFilePath = GetLogFilePath();
     OpenLogFile(LogFilePath);
     PrintLog(kLogHeaderPrefix + title);
+}
+
+bool FinishEarlierRunFirst(const std::string& command) {
+    LeaveCommand();
+    automation::ErrObject before = Err();
+    auto done = [&](bool go) {
+        ReleaseCommandObjects();
+        Err().Clear();
+        if (go) Err() = before;
+        return go;
+    };
+    if (!AttachMSProject()) return done(true);
+    Err().Clear();
+    int32_t open = MSProjectApplication->Projects().Count();
+    const std::string folder = open > 0 && Err().Number == 0 ? MSProjectApplication->ActiveProject().Path() : "";
+    Err().Clear();
+    const std::string journal = folder.empty() ? std::string() : GetJournalFilePath();
+    std::error_code ec;
+    if (journal.empty() || std::filesystem::file_size(journal, ec) == 0 || ec) return done(true);
+
+    // Finishing writes to Kova and to the plan: a plan that cannot record it is not touched.
+    if (!RequireSavablePlan()) return done(false);
+    CurrentProjectData = std::make_shared<KovaDataObjects::KovaProjectData>();
+    if (!OpenKovaConnection() || !CheckKovaRelease()) {
+        MsgBox(kEarlierRunNeedsKovaMessage, vbOKOnly + vbExclamation, kMessageTitle);
+        NoteCommandFailed(kEarlierRunNeedsKovaMessage);
+        return done(false);
+    }
+    LoadProjectDataFromProperties();
+    LogFilePath = GetLogFilePath();
+    OpenLogFile(LogFilePath);
+    PrintLog(std::string(kLogHeaderPrefix) + kEarlierRunTitle);
+    const bool finished = FinishEarlierRun();
+    os::CloseFile(os::LogFileNumber);
+    if (!finished) return done(false);
+    NoteEarlierRunFinishedFirst(true);
+    continueDoorLog = LogFilePath;
+    if (EarlierDisconnectTaken() && command != "disconnectProject") {
+        const std::string text = std::string("Kova Project ") + KovaDataObjects::Trim(PropertyText("KovaProject")) +
+                                 " no longer holds the link of this plan: a Disconnect of it was taken by Kova, "
+                                 "and the plan was not saved without its connection. Choose Disconnect to "
+                                 "finish it; nothing else is done on this plan until then.";
+        MsgBox(text, vbOKOnly + vbCritical, kMessageTitle);
+        NoteCommandFailed(text);
+        return done(false);
+    }
+    return done(true);
+}
+
+void LeaveCommand() {
+    NoteEarlierRunFinishedFirst(false);
+    continueDoorLog.clear();
 }
 
 void NoteCommandFailed(const std::string& what) {
@@ -233,6 +292,7 @@ const bool commandStateResets = AddProcessStateReset([] {
     failedCommands = 0;
     lastCommandFailure.clear();
     stepFailed = false;
+    continueDoorLog.clear();
     ShowConnectDialog = nullptr;
 });
 } // namespace

@@ -53,6 +53,20 @@ inline constexpr char kPlanNotSavableTail[] =
 inline constexpr char kPlanReadOnlyReason[] = "it is open read-only, another program has it open";
 inline constexpr char kPlanFileNotWritableReason[] = "its file cannot be written: ";
 
+// The one door: a command that reads or changes Kova or the plan's Kova data calls this before it acts
+// (KovaMSP's command entries do). When the active plan has the journal of an earlier run that was not
+// saved, it is finished first, its lines written to the plan's log (which the command's own log then
+// continues). False when the command must not act: the journal is damaged, finishing it needs Kova and
+// Kova cannot be reached (the user is told and nothing is changed), or the earlier run's disconnect was
+// taken by Kova and the command is not Disconnect. `command` is the method's name.
+bool FinishEarlierRunFirst(const std::string& command);
+// The command has ended: the next one starts without what the door noted.
+void LeaveCommand();
+inline constexpr char kEarlierRunNeedsKovaMessage[] =
+    "A run of this plan that was not saved left its journal beside the plan, and finishing it needs Kova, "
+    "which cannot be reached now. This command changes nothing; run it again once Kova can be reached.";
+inline constexpr char kEarlierRunTitle[] = "Finishing a run of this plan that was not saved";
+
 // False, after the view-missing message, when the plan lacks the integration's view; otherwise
 // makes it the current view (single pane).
 bool RequireKovaGanttView();

@@ -187,53 +187,38 @@ std::vector<JournalRecord>& FinishedThisCommand() {
 }
 
 namespace {
+// Whether the command frame finished the earlier run before this command began, and whether that run's
+// disconnect was taken by Kova.
+bool finishedFirst = false;
+bool disconnectTaken = false;
+
 const bool journalStateResets = AddProcessStateReset([] {
     journalInUse = false;
     unsyncedAnswers = 0;
     JournalRecovery() = nullptr;
     FinishedThisCommand().clear();
+    finishedFirst = false;
+    disconnectTaken = false;
 });
-
-constexpr char kRecoveredBaselineProperty[] = "KovaBaselineRecovered";
 } // namespace
 
-void MarkRecoveredBaseline(int32_t number, const std::string& description) {
-    platform::automation::ErrObject before = Err();
-    if (MSProjectApplication) {
-        Err().Clear();
-        platform::msproject::CustomDocumentProperties properties =
-            MSProjectApplication->ActiveProject().CustomDocumentProperties();
-        const std::string mark = std::to_string(number) + "\t" + description;
-        platform::msproject::DocumentProperty property = properties.Item(kRecoveredBaselineProperty);
-        if (Err().Number == 0) {
-            property.SetValue(platform::automation::Variant(mark));
-        } else {
-            Err().Clear();
-            properties.Add(kRecoveredBaselineProperty, false, 4, platform::automation::Variant(mark));
-        }
-    }
-    Err() = before;
+void NoteEarlierRunFinishedFirst(bool finished) {
+    finishedFirst = finished;
 }
 
-std::string TakeRecoveredBaselineMark() {
-    platform::automation::ErrObject before = Err();
-    std::string mark;
-    platform::automation::Variant value;
-    if (ReadDocumentProperty(kRecoveredBaselineProperty, value)) {
-        mark = platform::automation::CStr(value);
-        Err().Clear();
-        if (MSProjectApplication) {
-            platform::msproject::DocumentProperty property =
-                MSProjectApplication->ActiveProject().CustomDocumentProperties().Item(kRecoveredBaselineProperty);
-            if (Err().Number == 0) property.Delete();
-        }
-    }
-    Err() = before;
-    return mark;
+bool EarlierDisconnectTaken() {
+    return disconnectTaken;
+}
+
+void NoteEarlierDisconnectTaken() {
+    disconnectTaken = true;
 }
 
 bool FinishEarlierRun() {
+    // The frame finished it before the command began: what it noted stays for the command.
+    if (finishedFirst) return true;
     journalInUse = false;
+    disconnectTaken = false;
     FinishedThisCommand().clear();
     std::string path, planName;
     if (!ActiveJournal(path, planName)) return true;

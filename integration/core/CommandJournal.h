@@ -69,15 +69,20 @@ bool FinishEarlierRun();
 // for it again. Emptied when a command starts finishing an earlier run.
 std::vector<JournalRecord>& FinishedThisCommand();
 
-// The mark a plan keeps of a Kova baseline that a command other than Save Baseline recovered from an
-// earlier run ("NUMBER<TAB>DESCRIPTION"): the next Save Baseline asking for the same description does
-// not make it again. Set by the recovery; taken (read and removed) by Save Baseline.
-void MarkRecoveredBaseline(int32_t number, const std::string& description);
-std::string TakeRecoveredBaselineMark();
+// The earlier run's journal was finished by the command frame before the command began (the one door,
+// CommandFrame.h): the command's own FinishEarlierRun then has nothing left to do. Cleared when the
+// command ends.
+void NoteEarlierRunFinishedFirst(bool finished);
 
-// A disconnect Kova took whose plan was not saved without its connection: the plan is still connected
-// here, and the log says so and that Disconnect finishes it. Nothing is changed on either side: the plan
-// cannot be saved disconnected by another command, and Kova's side needs nothing more.
+// A disconnect of an earlier run that Kova took while the plan is still connected here: the plan is
+// disconnected in Kova, so no command but Disconnect may act on it. Set by the recovery.
+bool EarlierDisconnectTaken();
+void NoteEarlierDisconnectTaken();
+
+// A disconnect whose plan was not saved without its connection. Without Kova's answer, Kova is asked
+// whether it still holds the plan's link, and the log says what was found. Taken by Kova, the plan is
+// still connected here: the log says so and that Disconnect finishes it, and no other command acts on
+// the plan (EarlierDisconnectTaken). Nothing is changed on either side.
 void FinishDisconnectRecords(const std::vector<JournalRecord>& records);
 
 // A test switch: with KOVA_CRASH_AT naming `point`, the process ends at once, as a killed run does; with

@@ -1,4 +1,6 @@
 // The disconnect command: the ERP forgets the plan's schedule link, the plan forgets its connection.
+#include <memory>
+
 #include "dataobjects/KovaConnection.h"
 #include "dataobjects/KovaProjectData.h"
 #include "integration/core/CommandFrame.h"
@@ -51,6 +53,16 @@ void DeleteRemainingProperties() {
         msp::DocumentProperty property = properties.Item(definition.name);
         if (Err().Number == 0) property.Delete();
     }
+    Err().Clear();
+}
+
+// A property an earlier release kept in the plan beside the integration's own (a recovered baseline's
+// mark): a disconnected plan keeps nothing of the integration.
+void DeleteLegacyProperties() {
+    Err().Clear();
+    msp::DocumentProperty mark =
+        MSProjectApplication->ActiveProject().CustomDocumentProperties().Item("KovaBaselineRecovered");
+    if (Err().Number == 0) mark.Delete();
     Err().Clear();
 }
 
@@ -132,6 +144,7 @@ void KovaMSP::disconnectProject() {
             PrintLog("Disconnected from KovaProject : " + project);
             RemoveCustomDocumentProperties();
             if (Err().Number != 0) DeleteRemainingProperties();
+            DeleteLegacyProperties();
             Err().Clear();
             UpdateCommandBarState();
             SavePlanAndLog();
@@ -152,15 +165,46 @@ void KovaMSP::disconnectProject() {
 }
 
 void FinishDisconnectRecords(const std::vector<JournalRecord>& records) {
-    const JournalRecord* taken = nullptr;
-    for (const JournalRecord& r : records)
-        if (r.kind == kJournalDisconnected) taken = &r;
-    if (!taken || !MSProjectApplication) return;
+    const JournalRecord* intent = nullptr;
+    bool answered = false;
+    for (const JournalRecord& r : records) {
+        if (r.kind == kJournalDisconnect) intent = &r, answered = false;
+        if (r.kind == kJournalDisconnected) answered = true;
+    }
+    if (!intent || !MSProjectApplication) return;
     const std::string project = KovaDataObjects::Trim(PlanProperty("KovaProject"));
     if (project.empty()) return; // the plan was saved disconnected
-    PrintLog("   The disconnect from Kova Project " + project + " of a run of this plan that was not saved was "
-             "taken by Kova: Kova no longer holds the plan's link, and the plan is still connected here. "
-             "Choose Disconnect again to finish it; the plan is then saved without its connection.");
+    const std::string run = "The disconnect from Kova Project " + project + " of a run of this plan that was not saved";
+    if (!answered) {
+        // Kova's answer was not recorded: Kova is asked whether it still holds the plan's link.
+        auto data = std::make_shared<KovaDataObjects::KovaProjectData>();
+        data->ProjectCode = project;
+        data->Plan = KovaDataObjects::Trim(PlanProperty("KovaProjectPlan"));
+        data->ConnectedCE = KovaDataObjects::Trim(PlanProperty("KovaConnectionNode"));
+        data->ESProject = PlanFileName();
+        Err().Clear();
+        const int32_t held = data->determineCHBSOwnership(BOIConnector);
+        if (Err().Number != 0) {
+            const std::string description = Err().Description;
+            Err().Clear();
+            LogStepFailure("   A run of this plan that was not saved could not be finished: " +
+                           FormatErrorForLog(description));
+            NoteEarlierDisconnectTaken(); // unknown: nothing may act on the plan as if it were connected
+            return;
+        }
+        if (held > 0) {
+            PrintLog("   " + run + " has no answer from Kova, and Kova still holds the External Schedule link of " +
+                     data->ESProject + " to project " + project + ", plan " + data->Plan + ", charge element " +
+                     data->ConnectedCE + ": Kova did not take it, and the plan stays connected.");
+            return;
+        }
+        PrintLog("   " + run + " has no answer from Kova, and Kova holds no External Schedule link of " +
+                 data->ESProject + " to project " + project + ", plan " + data->Plan + ", charge element " +
+                 data->ConnectedCE + ": Kova took it.");
+    }
+    NoteEarlierDisconnectTaken();
+    PrintLog("   " + run + " was taken by Kova: Kova no longer holds the plan's link, and the plan is still "
+             "connected here. Choose Disconnect again to finish it; the plan is then saved without its connection.");
     Err().Clear();
 }
 

@@ -1,5 +1,6 @@
 #include "integration/core/KovaMSP.h"
 
+#include "integration/core/CommandFrame.h"
 #include "integration/core/GlobalDeclarations.h"
 #include "integration/core/IntegrationFunctions.h"
 #include "integration/core/frmAbout.h"
@@ -30,11 +31,14 @@ private:
 };
 
 // A command of the interface: no arguments, no result. It has told the user of every failure it
-// handled, so none of them reaches the calling macro.
+// handled, so none of them reaches the calling macro. Each one reads or changes Kova or the plan's Kova
+// data, so each passes the one door first: an earlier run of the plan that was not saved is finished
+// before the command acts.
 automation::MemberTable<KovaMSP>::Member Command(const char* name, void (KovaMSP::*method)()) {
-    return {name, [method](KovaMSP& self, automation::CallArgs&) -> automation::Variant {
+    return {name, [method, name](KovaMSP& self, automation::CallArgs&) -> automation::Variant {
                 CommandScope scope;
-                (self.*method)();
+                if (FinishEarlierRunFirst(name)) (self.*method)();
+                LeaveCommand();
                 automation::Err().Clear();
                 return {};
             }};

@@ -186,13 +186,19 @@ s/^\(disconnect\t.*\)=BRIDGE\t/\1=OFFICE\t/|names Kova Project OFFICE, and this 
 s/^\(disconnect\t.*\)=Bridge.mpp$/\1=Office.mpp/|names the plan file Office.mpp, not Bridge.mpp
 EOF
 cp disconnect-journal Bridge.jnl
-sync half-disconnected
+# The synchronisation says so and stops: the plan is disconnected in Kova, and nothing else acts on it.
+printf 'box OK contains "no longer holds the link of this plan"\n' >half-disconnected.script
+if "$winproj" --script half-disconnected.script --transcript half-disconnected.transcript Bridge.mpp \
+    --run SynchronizeBudgetSchedule --dump >half-disconnected.txt 2>half-disconnected.err; then
+    fail "the synchronisation of a plan whose disconnect Kova took ended as done"
+fi
+tr -d '\r' <Bridge.log >half-disconnected.log
 holds -xF '   The disconnect from Kova Project BRIDGE of a run of this plan that was not saved was taken by Kova: Kova no longer holds the plan'"'"'s link, and the plan is still connected here. Choose Disconnect again to finish it; the plan is then saved without its connection.' \
     half-disconnected.log || fail "the next command does not say the disconnect is half done: $(cat half-disconnected.log)"
 grep -q '^  "KovaProject" .*BRIDGE' half-disconnected.txt || fail "the next command disconnected the plan itself"
 [ "$(links)" = 0 ] || fail "the next command linked the plan again"
-[ ! -e Bridge.jnl ] || fail "the journal is still there after the plan was saved"
 "$winproj" --script disconnect.script Bridge.mpp --run DisconnectProject --dump >disconnected.txt ||
     fail "Disconnect again failed"
+[ ! -e Bridge.jnl ] || fail "the journal is still there after Disconnect saved the plan"
 if grep -q '^  "KovaProject" ' disconnected.txt; then fail "Disconnect again left the plan connected"; fi
 echo "cut-off runs passed"

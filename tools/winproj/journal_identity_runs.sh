@@ -93,7 +93,7 @@ log | holds '^Synchronization completed with Kova Project BRIDGE$' || fail "the 
 # its answer is not, and the line names the command that removes the link.
 fresh
 cut before-save "$winproj" --script "$data/demo-connect.script" --run ConnectProject
-grep -q '^connected$' Bridge.jnl || fail "the connect's answer is not in its journal"
+grep -q '^connected\(	\|$\)' Bridge.jnl || fail "the connect's answer is not in its journal"
 connect
 log | holds -x '   The connection to Kova Project BRIDGE (plan MAIN, charge element BR) recovered from a run of this plan that was not saved: the plan was never saved connected, so its External Schedule link is removed and the budget lines it had linked wait in Kova again. The plan can be connected again.' ||
     fail "the undone connect is not logged as one whole line: $(log)"
@@ -104,7 +104,7 @@ if grep -q '^connected$' Bridge.jnl; then fail "the connect was cut off after it
 sed '1,2d' refused.script >refused-again.script
 "$winproj" --script refused-again.script Bridge.mpp --run ConnectProject >/dev/null 2>&1 &&
     fail "a link the journal does not prove was removed"
-unlink_line='   The connection to Kova Project BRIDGE (plan MAIN, charge element BR) asked by a run of this plan that was not saved has no answer from Kova: the External Schedule link of Bridge.mpp that Kova shows may be another plan file'"'"'s of the same name, so it stays. If it is this plan'"'"'s, an ERP administrator removes it with: kova-erp unlink DEMO BRIDGE MAIN Bridge.mpp'
+unlink_line='   The connection to Kova Project BRIDGE (plan MAIN, charge element BR) asked by a run of this plan that was not saved has no answer from Kova: the External Schedule link of Bridge.mpp that Kova shows may be another plan file'"'"'s of the same name, so it stays. If it is this plan'"'"'s, an ERP administrator removes the External Schedule link of Bridge.mpp to project BRIDGE, plan MAIN, charge element BR.'
 log | holds -xF "$unlink_line" || fail "the log does not say how the link is removed: $(log)"
 "$erp" unlink DEMO BRIDGE MAIN Bridge.mpp >/dev/null || fail "kova-erp could not unlink"
 # The saved plan is connected as it is: the script's steps naming it are not used.
@@ -184,13 +184,10 @@ made=$(sqlite3 erp/DEMO.db "select baseline_id from baseline where description =
 log | holds -x "   Kova baseline $made \"Demo baseline\" recovered from a run of this plan that was not saved: the plan records it as its Kova baseline and its own baseline is saved as that run saved it. It is not saved twice: Save Baseline need not be repeated." ||
     fail "the synchronisation does not say the baseline need not be saved again: $(log)"
 grep -q '^    BaselineStart ' synced.txt || fail "the plan's own baseline was not saved as the cut-off run saved it"
-"$winproj" --script baseline.script Bridge.mpp --run SaveBaseline >/dev/null || fail "the repeated Save Baseline failed"
-[ "$(count_baselines "Demo baseline")" = 1 ] || fail "the repeated Save Baseline made the baseline twice"
-log | holds -x "   Kova baseline $made \"Demo baseline\" is the one asked for: it was made by a run of this plan that was not saved and is not made twice." ||
-    fail "the repeated Save Baseline does not say why it made none: $(log)"
-# A third Save Baseline of that description is the planner's own wish: it is made.
-"$winproj" --script baseline.script Bridge.mpp --run SaveBaseline >/dev/null || fail "the third Save Baseline failed"
-[ "$(count_baselines "Demo baseline")" = 2 ] || fail "a Save Baseline asked for again after the recovered one was not made"
+# A Save Baseline of that description asked by a later command is the planner's own wish, as after a
+# whole run: it is made, and the plan kept no mark of the recovered one.
+"$winproj" --script baseline.script Bridge.mpp --run SaveBaseline >/dev/null || fail "the later Save Baseline failed"
+[ "$(count_baselines "Demo baseline")" = 2 ] || fail "a Save Baseline asked for after the recovered one was not made"
 # The same Save Baseline asked again finishes the cut-off run itself: it makes none and names the one made.
 fresh
 connect
@@ -212,9 +209,8 @@ cat baseline.script baseline.script >twice.script
     fail "the second Save Baseline in the process that finished the cut-off run made no baseline: $(log)"
 made=$(sqlite3 erp/DEMO.db "select max(baseline_id) from baseline where description = 'Demo baseline'")
 grep -q "^  \"KovaBaseline\" .* $made\$" twice.txt || fail "the plan does not record the second baseline $made"
-# Two cut-off Save Baselines, each finished by a synchronisation: the plan keeps the mark of the second,
-# so the second asked again makes none. The second cut-off run took the first mark from the plan in
-# memory only: the plan on disk still held it when the synchronisation finished that run.
+# Two cut-off Save Baselines, each finished by a synchronisation, as two whole runs leave them: each
+# made once, and the second asked for again by a later command is made again, as after a whole run.
 fresh
 connect
 baseline_with "Demo baseline"
@@ -229,10 +225,8 @@ made=$(sqlite3 erp/DEMO.db "select baseline_id from baseline where description =
 log | holds -x "   Kova baseline $made \"Second baseline\" recovered from a run of this plan that was not saved: the plan records it as its Kova baseline and its own baseline is saved as that run saved it. It is not saved twice: Save Baseline need not be repeated." ||
     fail "the synchronisation does not finish the second cut-off Save Baseline: $(log)"
 "$winproj" --script baseline.script Bridge.mpp --run SaveBaseline >/dev/null || fail "the second Save Baseline asked again failed"
-[ "$(count_baselines "Second baseline")" = 1 ] || fail "the second recovered baseline was made twice: $(log)"
+[ "$(count_baselines "Second baseline")" = 2 ] || fail "the second Save Baseline asked for later was not made: $(log)"
 [ "$(count_baselines "Demo baseline")" = 1 ] || fail "the first recovered baseline was made again"
-log | holds -x "   Kova baseline $made \"Second baseline\" is the one asked for: it was made by a run of this plan that was not saved and is not made twice." ||
-    fail "the second Save Baseline asked again does not name the baseline made: $(log)"
 # A description the side files' code page lacks, cut off before the ERP's answer was recorded.
 fresh
 connect

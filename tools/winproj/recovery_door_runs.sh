@@ -1,0 +1,231 @@
+#!/usr/bin/env bash
+# End to end: what users do between a run that was cut off and the next command, as a user would do it.
+# 1. The one door: every command of the installed menu and toolbar (read from the global template and
+#    the template plan, so that a new command is caught) finishes an earlier run first; with a journal
+#    left and the ERP not started, each says so and changes nothing.
+# 2. Save Baseline cut after the ERP made the baseline, a synchronisation finishes it: the plan keeps no
+#    mark of it, and a deliberate Save Baseline of the same description later makes one, as after a
+#    whole run. Two Save Baselines in one process after a recovery: the second makes one.
+# 3. A Disconnect cut after the ERP removed the link, before its answer was recorded: the next
+#    synchronisation asks the ERP, says what it found and stops; Disconnect then finishes it.
+# 4. The ownership: passed to the plan and saved, the synchronisation cut after the ERP took it; the
+#    planner asks in Connection Details for the way back and saves; the synchronisation keeps the ERP
+#    user's changes, as after the uncut run. A transfer the ERP never took is named in the log.
+# 5. A journal of another ERP plan of the same project is refused, with the whole refusal text.
+# Usage: recovery_door_runs.sh KOVA_SETUP KOVA_ERP TOLVANE WINPROJ SOURCE_DIR
+. "$(dirname "$0")/demo_machine.sh" "$@"
+data="$source/testdata"
+
+snapshot() { rm -rf "snap-$1"; mkdir "snap-$1"; cp -a erp "snap-$1/"; cp -a Bridge.* "snap-$1/" 2>/dev/null || true; }
+restore() {
+    rm -rf erp Bridge.* .Bridge.mpp.lock
+    cp -a "snap-$1/erp" .
+    cp -a "snap-$1"/Bridge.* . 2>/dev/null || true
+}
+connect() { "$winproj" --script "$data/demo-connect.script" --run ConnectProject >connect.out 2>&1 || fail "the scripted connect failed: $(tail -n 5 connect.out)"; }
+baselines() { sqlite3 erp/DEMO.db "select count(*) from baseline where description = 'Demo baseline'"; }
+fresh() { rm -rf erp Bridge.*; "$erp" create DEMO --seed "$data/demo-erp.json" --default >/dev/null; connect; }
+
+# 1. The one door.
+fresh
+set +e
+KOVA_CRASH_AT=journal:saved-baseline "$winproj" --script "$data/demo-baseline-new.script" Bridge.mpp --run SaveBaseline \
+    >cut.out 2>&1
+set -e
+[ -s Bridge.jnl ] || fail "the cut Save Baseline left no journal: $(tail -n 3 cut.out)"
+"$erp" config DEMO --started no >/dev/null
+snapshot door
+commands=$(grep -ho '"onAction": *"[^"]*"' "$KOVA_HOME"/msproject/*/GLOBAL.MPT "$KOVA_HOME/kova/KovaProject.mpp" |
+    sed 's/.*"\([^"]*\)"$/\1/' | grep -v '^$' | sort -u)
+[ "$(echo "$commands" | wc -l)" -ge 12 ] || fail "the installed menu and toolbar name too few commands: $commands"
+cat >door.script <<'EOF'
+box OK contains "is not started in the Backend Server"
+box OK contains "finishing it needs Kova, which cannot be reached now. This command changes nothing"
+EOF
+for command in $commands; do
+    # About needs neither the ERP nor the plan's ERP data.
+    [ "$command" = OrbelAbout ] && continue
+    restore door
+    cp Bridge.mpp before.mpp
+    cp Bridge.jnl before.jnl
+    set +e
+    "$winproj" --script door.script Bridge.mpp --run "$command" --dump >"door-$command.out" 2>&1
+    set -e
+    holds "finishing it needs Kova, which cannot be reached now" "door-$command.out" && ! holds -i "left over\|no steps left" "door-$command.out" ||
+        fail "$command with a journal left and the ERP not started: $(tail -n 5 "door-$command.out")"
+    cmp -s before.mpp Bridge.mpp || fail "$command changed the plan's file"
+    cmp -s before.jnl Bridge.jnl || fail "$command changed the journal"
+    grep -q '^  "KovaBaseline" .* 3$' "door-$command.out" && fail "$command recorded the baseline without the ERP"
+    doors=$((${doors:-0} + 1))
+done
+"$erp" config DEMO --started yes >/dev/null
+
+# 2. The recovered baseline leaves no mark.
+fresh
+set +e
+KOVA_CRASH_AT=journal:saved-baseline "$winproj" --script "$data/demo-baseline-new.script" Bridge.mpp --run SaveBaseline \
+    >/dev/null 2>&1
+set -e
+snapshot baseline
+"$winproj" --script "$data/demo-budget-sync-netchange.script" Bridge.mpp --run SynchronizeBudgetSchedule --dump \
+    >baseline-sync.out 2>&1 || fail "the synchronisation after the cut Save Baseline failed: $(tail -n 5 baseline-sync.out)"
+[ "$(baselines)" = 1 ] || fail "the cut Save Baseline made no ERP baseline, or the recovery made one"
+holds 'recovered from a run of this plan that was not saved' Bridge.log || fail "the log does not name the recovered baseline"
+holds -i 'BaselineRecovered' baseline-sync.out && fail "the recovery left a mark of the baseline in the plan"
+"$winproj" --script "$data/demo-baseline-new.script" Bridge.mpp --run SaveBaseline --dump >baseline-again.out 2>&1 ||
+    fail "a deliberate Save Baseline after the recovery failed: $(tail -n 5 baseline-again.out)"
+[ "$(baselines)" = 2 ] || fail "a deliberate Save Baseline after the recovery made no baseline ($(baselines) of them)"
+cat "$data/demo-baseline-new.script" "$data/demo-baseline-new.script" >two-baselines.script
+"$winproj" --script "$data/demo-baseline-new.script" Bridge.mpp --run SaveBaseline >/dev/null 2>&1 ||
+    fail "a third Save Baseline failed"
+"$winproj" --script "$data/demo-disconnect.script" Bridge.mpp --run DisconnectProject --dump >disconnected.out 2>&1 ||
+    "$winproj" --script "$source/tools/winproj/testdata/disconnect.script" Bridge.mpp --run DisconnectProject --dump \
+        >disconnected.out 2>&1 || fail "the plan could not be disconnected: $(tail -n 5 disconnected.out)"
+grep -q '^  "Kova' disconnected.out && fail "Disconnect left a property of the integration: $(grep '^  "Kova' disconnected.out)"
+# Two Save Baselines in one process, the first finishing its own cut run: the second makes one.
+restore baseline
+"$winproj" --script two-baselines.script Bridge.mpp --run SaveBaseline --run SaveBaseline >two.out 2>&1 ||
+    fail "two Save Baselines after a cut one failed: $(tail -n 5 two.out)"
+[ "$(baselines)" = 2 ] || fail "of two Save Baselines in one process after a recovery, the second made nothing ($(baselines))"
+
+# 3. A Disconnect cut after the ERP removed the link, before its answer was recorded.
+fresh
+set +e
+KOVA_ERP_END_AFTER_WRITE=1 "$winproj" --script "$source/tools/winproj/testdata/disconnect.script" Bridge.mpp \
+    --run DisconnectProject >/dev/null 2>&1
+set -e
+[ "$(sqlite3 erp/DEMO.db "select count(*) from external_schedule_link")" = 0 ] || fail "the cut Disconnect removed no link"
+grep -q disconnected Bridge.jnl && fail "the cut Disconnect recorded its answer"
+printf 'box OK contains "no longer holds the link of this plan"\n' >stopped.script
+set +e
+"$winproj" --script stopped.script Bridge.mpp --run SynchronizeBudgetSchedule >after-disconnect.out 2>&1
+rc=$?
+set -e
+[ "$rc" != 0 ] || fail "the synchronisation after a Disconnect the ERP took ended as completed: $(tail -n 5 after-disconnect.out)"
+holds "Kova holds no External Schedule link of Bridge.mpp to project BRIDGE, plan MAIN, charge element BR: Kova took it" \
+    Bridge.log || fail "the log does not say what the ERP was found holding: $(cat Bridge.log)"
+"$winproj" --script "$source/tools/winproj/testdata/disconnect.script" Bridge.mpp --run DisconnectProject --dump \
+    >finished.out 2>&1 || fail "Disconnect did not finish the cut one: $(tail -n 5 finished.out)"
+grep -q '^  "KovaProject" ' finished.out && fail "the plan is still connected after Disconnect"
+[ ! -e Bridge.jnl ] || fail "the journal stayed after Disconnect saved the plan"
+
+# 4. The ownership. The ERP owns; an ERP user adds BR13, moves BR21 under BR10 and renames BR12.
+erp_changes() {
+    cat >erp-changes.json <<'EOF'
+{"project": "BRIDGE", "plan": "MAIN", "changes": [
+  {"op": "add", "id": "BR13", "description": "Tender", "type": 4, "parent": "BR10",
+   "start": "2024-05-06 08:00", "finish": "2024-05-31 17:00"},
+  {"op": "change", "id": "BR21", "parent": "BR10"},
+  {"op": "change", "id": "BR12", "description": "Permits and licences"}]}
+EOF
+    "$erp" change DEMO erp-changes.json >/dev/null || fail "kova-erp could not change the structure"
+}
+elements() { sqlite3 erp/DEMO.db "select ce_id, parent_ce_id, description from charge_element where project_id = 'BRIDGE' order by ce_id"; }
+fresh
+snapshot ownership
+# The transfer to the plan chosen in Connection Details and carried out by the synchronisation.
+transfer() { "$winproj" --script "$data/demo-sync-transfer.script" Bridge.mpp --run ConnectionDetails --run SynchronizeBudgetSchedule; }
+# Then the planner asks in Connection Details for the way back to the ERP and synchronises.
+cat >back.script <<'EOF'
+pick frmConnectionDetail.cmbOwnership "Transfer to Kova"
+click frmConnectionDetail.cmdOK
+box OK contains "Continue with Save ?"
+click frmSyncOptions.cmdSync
+box Yes contains "will be lost since the ownership is being set to Kova"
+box No contains "Would you like to view it now?"
+EOF
+ownership_run() { # CUT: "" for the uncut run
+    restore ownership
+    set +e
+    KOVA_CRASH_AT=$1 transfer >"own-$1.out" 2>&1
+    set -e
+    erp_changes
+    "$winproj" --script back.script Bridge.mpp --run ConnectionDetails --run SynchronizeBudgetSchedule --dump \
+        >"back-$1.out" 2>&1 || fail "the way back to the ERP${1:+ after the cut at $1}: $(tail -n 5 "back-$1.out")"
+    # What the ERP user changed, and the ownership the plan ends with.
+    elements | grep -E '^(BR13|BR21|BR12)\|'
+    grep '^  "OwnershipChBSAndBudgQty" ' "back-$1.out"
+}
+ownership_run "" >uncut-elements.txt
+grep -q '^BR13|BR10|Tender$' uncut-elements.txt || fail "the uncut run lost the ERP user's new element: $(cat uncut-elements.txt)"
+ownership_run journal:ownership-set >cut-elements.txt
+diff -u uncut-elements.txt cut-elements.txt >ownership.diff ||
+    fail "after the transfer cut when the ERP took it, the way back differs from the uncut run: $(cat ownership.diff)"
+# The same, but the way back is chosen and the plan saved by another command (the master data) before
+# the synchronisation: that command finishes the cut run too, and the later choice stands.
+head -n 3 back.script >back-choice.script
+echo 'box No contains "Would you like to view it now?"' >>back-choice.script
+tail -n +4 back.script >back-later.script
+later_run() { # CUT: "" for the uncut run
+    restore ownership
+    set +e
+    KOVA_CRASH_AT=$1 transfer >"later-$1.out" 2>&1
+    set -e
+    erp_changes
+    "$winproj" --script back-choice.script Bridge.mpp --run ConnectionDetails --run SynchronizeMasterData \
+        >"choice-$1.out" 2>&1 || fail "the way back chosen and saved${1:+ after the cut at $1}: $(tail -n 5 "choice-$1.out")"
+    [ ! -e Bridge.jnl ] || fail "the journal stayed after the master data saved the plan"
+    "$winproj" --script back-later.script Bridge.mpp --run SynchronizeBudgetSchedule --dump >"later-sync-$1.out" 2>&1 ||
+        fail "the synchronisation of the saved way back${1:+ after the cut at $1}: $(tail -n 5 "later-sync-$1.out")"
+    elements | grep -E '^(BR13|BR21|BR12)\|'
+    grep '^  "OwnershipChBSAndBudgQty" ' "later-sync-$1.out"
+}
+later_run "" >uncut-later.txt
+later_run journal:ownership-set >cut-later.txt
+diff -u uncut-later.txt cut-later.txt >later.diff ||
+    fail "the way back saved by another command after the cut differs from the uncut run: $(cat later.diff)"
+# A transfer the ERP never took: the next synchronisation names it.
+restore ownership
+set +e
+KOVA_CRASH_AT=journal:ownership transfer >never.out 2>&1
+set -e
+[ -s Bridge.jnl ] || fail "the transfer cut before the ERP took it left no journal"
+"$winproj" --script "$data/demo-budget-sync-netchange.script" Bridge.mpp --run SynchronizeBudgetSchedule >never-next.out 2>&1 ||
+    fail "the synchronisation after the transfer the ERP never took failed: $(tail -n 5 never-next.out)"
+holds "asked by a run of this plan that was not saved has no answer from Kova, and Kova holds the ownership of Kova: Kova did not take it" \
+    Bridge.log || fail "the transfer the ERP never took is not named in the log: $(cat Bridge.log)"
+
+# 5. A journal of another ERP plan of the same project.
+fresh
+set +e
+KOVA_CRASH_AT=journal:saved-baseline "$winproj" --script "$data/demo-baseline-new.script" Bridge.mpp --run SaveBaseline \
+    >/dev/null 2>&1
+set -e
+# A line another ERP plan of BRIDGE read, as that plan's journal records it.
+printf 'read-line\tproject=BRIDGE\tplan=ALT\tce=BR21\ttype=4\tline=9\n' >>Bridge.jnl
+line=$(wc -l <Bridge.jnl)
+kind=read-line
+refusal="The journal $KOVA_HOME/Bridge.jnl of this plan is damaged (line $line: the record $kind names the Kova plan ALT, and this plan is connected to MAIN). It records what a run of this plan that was not saved wrote to Kova; nothing is sent to Kova while it cannot be read. Do not remove or empty it: without it the next command cannot tell the lines, links and baselines that run made in Kova, and would unlink them or make them twice. A journal of another plan goes back beside that plan, under its name; any other is mended by your Kova administrator."
+before=$(baselines)
+set +e
+"$winproj" --script "$data/demo-baseline-new.script" Bridge.mpp --run SaveBaseline --dump >other-plan.out 2>&1
+set -e
+tr -d '\r' <Bridge.log | holds -xF "$refusal" || fail "the journal of another ERP plan is not refused whole: $(cat Bridge.log)"
+[ "$(baselines)" = "$before" ] || fail "a command acted on the journal of another ERP plan"
+
+# 6. A connect of A/Bridge.mpp cut after the ERP answered; an ERP administrator removes that link; then
+#    B/Bridge.mpp is connected and passes the structure to the plan. Connecting A again leaves B's link
+#    and lines as they are: the link the ERP shows is not the one A's run made.
+rm -rf erp Bridge.* A B
+"$erp" create DEMO --seed "$data/demo-erp.json" --default >/dev/null
+mkdir A B
+set +e
+(cd A && KOVA_CRASH_AT=journal:connected "$winproj" --script "$data/demo-connect.script" --run ConnectProject >/dev/null 2>&1)
+set -e
+[ -s A/Bridge.jnl ] || fail "the cut connect of A left no journal"
+"$erp" unlink DEMO BRIDGE MAIN Bridge.mpp >/dev/null || fail "kova-erp could not unlink A's link"
+(cd B && "$winproj" --script "$data/demo-connect.script" --run ConnectProject >connect.out 2>&1 &&
+    "$winproj" --script "$data/demo-sync-transfer.script" Bridge.mpp --run ConnectionDetails --run SynchronizeBudgetSchedule \
+        >transfer.out 2>&1) || fail "B could not be connected and take the structure: $(tail -n 5 B/*.out)"
+links() { sqlite3 erp/DEMO.db "select project_id, plan_id, ce_id, ownership, external_schedule from external_schedule_link"; }
+lines() { sqlite3 erp/DEMO.db "select ce_id, seq_no, schedule_link, external_schedule from budget_line order by 1, 2"; }
+links >b-links.txt
+lines >b-lines.txt
+sed '/^box OK "The Project must be saved first/d; /^saveas /d' "$data/demo-connect.script" >connect-saved.script
+(cd A && "$winproj" --script ../connect-saved.script Bridge.mpp --run ConnectProject >again.out 2>&1) || true
+links | diff -u b-links.txt - >links.diff || fail "connecting A again changed B's link: $(cat links.diff)"
+lines | diff -u b-lines.txt - >lines.diff || fail "connecting A again changed the ERP's lines: $(cat lines.diff)"
+tr -d '\r' <A/Bridge.log | holds "is not the one that run made (its ownership is 2, and the run made it 1), so it stays. If it is this plan's, an ERP administrator removes the External Schedule link of Bridge.mpp to project BRIDGE, plan MAIN, charge element BR." ||
+    fail "A's log does not say why the link stays: $(cat A/Bridge.log)"
+
+echo "recovery door runs passed ($doors commands through the door)"
