@@ -117,6 +117,17 @@ template <class Line> void CreatePrepared(PendingCreate& p, Line& line) {
     LinkCreatedBudgetLine(line, p.v.chargeElement, lineNumber);
 }
 
+// The create of a budget-line subtask's line, and of the line of an assignment of a charge-element task.
+// What each sends was read before (PrepareCreate), with every other new line's, so that the journal holds
+// all their intents, written together, before the first of them is created.
+void CreateKovaBudgetLineForTask(PendingCreate& p) {
+    CreatePrepared(p, p.task);
+}
+
+void CreateKovaBudgetLineForAssignment(PendingCreate& p) {
+    CreatePrepared(p, p.assignment);
+}
+
 // The employee or trade group a labour line names by its resource: the bare code and "EMP" or "TRG";
 // false for a resource of neither kind.
 bool PersonOfResourceName(const std::string& name, std::string& code, std::string& type) {
@@ -406,9 +417,9 @@ void CreateUpdateBudgetLinesInKova() {
     if (!JournalSteps(intents)) return;
     for (PendingCreate& p : pending) {
         if (p.assignment)
-            CreatePrepared(p, p.assignment);
+            CreateKovaBudgetLineForAssignment(p);
         else
-            CreatePrepared(p, p.task);
+            CreateKovaBudgetLineForTask(p);
         Err().Clear();
     }
     JournalSync();

@@ -189,9 +189,13 @@ bool OfOneStoredElement(const std::vector<EntityPtr>& lines) {
     return true;
 }
 
-std::vector<EntityPtr> LoadLines(Database& db, int t, const std::string& where, std::vector<Variant> values,
-                                 const std::string& origin, LineUse use = LineUse::HandedOut) {
-    values.emplace_back(t);
+// The three forms of a query of lines of cost type `t` under the condition `where`: kept, described, and
+// described in the structure's order.
+struct LineQueries {
+    std::string kept, described, ordered;
+};
+
+LineQueries MakeLineQueries(int t, const std::string& where) {
     const EntityKind& kind = BudgetLineKind(t);
     const std::string columns = "SELECT " + kind.ColumnList();
     const std::string described =
@@ -203,19 +207,36 @@ std::vector<EntityPtr> LoadLines(Database& db, int t, const std::string& where, 
     const std::string ordered = " ORDER BY (SELECT c.sort FROM charge_element c WHERE c.project_id = "
                                 "budget_line.project_id AND c.plan_id = budget_line.plan_id AND c.ce_id = "
                                 "budget_line.ce_id), ce_id, seq_no";
+    return {columns + from, columns + described + from, columns + described + from + ordered};
+}
+
+// The queries of each condition, spelled once: the refresh asks for one line at a time.
+const LineQueries& LineQueriesOf(int t, const std::string& where) {
+    static std::array<std::map<std::string, LineQueries, std::less<>>, 5> made;
+    auto& ofType = made[t - 1];
+    auto at = ofType.find(where);
+    if (at == ofType.end()) at = ofType.emplace(where, MakeLineQueries(t, where)).first;
+    return at->second;
+}
+
+std::vector<EntityPtr> LoadLines(Database& db, int t, const std::string& where, std::vector<Variant> values,
+                                 const std::string& origin, LineUse use = LineUse::HandedOut) {
+    values.emplace_back(t);
+    const EntityKind& kind = BudgetLineKind(t);
+    const LineQueries& queries = LineQueriesOf(t, where);
     std::vector<EntityPtr> lines;
     if (use == LineUse::Kept) {
-        lines = QueryEntities(db, kind, columns + from, values, origin);
+        lines = QueryEntities(db, kind, queries.kept, values, origin);
     } else if (use == LineUse::OfOneElement) {
-        lines = QueryEntities(db, kind, columns + described + from, values, origin);
+        lines = QueryEntities(db, kind, queries.described, values, origin);
         if (OfOneStoredElement(lines))
             std::stable_sort(lines.begin(), lines.end(), [](const EntityPtr& a, const EntityPtr& b) {
                 return CLng(a->Value("SequenceNumber")) < CLng(b->Value("SequenceNumber"));
             });
         else
-            lines = QueryEntities(db, kind, columns + described + from + ordered, values, origin);
+            lines = QueryEntities(db, kind, queries.ordered, values, origin);
     } else {
-        lines = QueryEntities(db, kind, columns + described + from + ordered, values, origin);
+        lines = QueryEntities(db, kind, queries.ordered, values, origin);
     }
     for (auto& line : lines) {
         Equip(*line, t);
@@ -227,6 +248,8 @@ std::vector<EntityPtr> LoadLines(Database& db, int t, const std::string& where, 
 }
 
 const char* kLineKeys = "trim(project_id, ' ') = ? AND trim(plan_id, ' ') = ? AND trim(ce_id, ' ') = ?";
+const std::string kLineByNumber = std::string(kLineKeys) + " AND seq_no = ?";
+const std::string kLinkedLineByNumber = kLineByNumber + " AND schedule_link = ?";
 
 // The charge element as stored (keys may be padded), or a refusal.
 std::vector<Variant> StoredChargeElement(Database& db, const std::string& project, const std::string& plan,
@@ -446,7 +469,7 @@ bool ActivityBudgetManager::AnswerOwn(std::string_view name, CallKind, std::span
             return true;
         }
         if (NamesEqual(name, calls.showForScheduling)) {
-            auto lines = LoadLines(Db(), t, std::string(kLineKeys) + " AND seq_no = ? AND schedule_link = ?",
+            auto lines = LoadLines(Db(), t, kLinkedLineByNumber,
                                    {TrimBlanks(a.String(0)), TrimBlanks(a.String(1)), TrimBlanks(a.String(2)),
                                     a.Long(3), kLinked},
                                    progId(), LineUse::OfOneElement);
@@ -461,7 +484,7 @@ bool ActivityBudgetManager::AnswerOwn(std::string_view name, CallKind, std::span
             std::string project = TrimBlanks(a.String(0)), plan = TrimBlanks(a.String(1)),
                         ce = TrimBlanks(a.String(2));
             int32_t seq = a.Long(3);
-            auto lines = LoadLines(Db(), t, std::string(kLineKeys) + " AND seq_no = ?",
+            auto lines = LoadLines(Db(), t, kLineByNumber,
                                    {project, plan, ce, seq}, progId(), LineUse::OfOneElement);
             if (lines.empty())
                 throw Failure(failures::NotFound, "The " + w + " budget line " + std::to_string(seq) +
@@ -574,7 +597,7 @@ Variant ActivityBudgetManager::Update(int t, CallArgs& a) {
         if (auto hit = linkedByKey.find({ce, seqNo}); hit != linkedByKey.end())
             found.push_back(hit->second);
         else
-            found = LoadLines(db, t, std::string(kLineKeys) + " AND seq_no = ?", {project, plan, ce, seqNo},
+            found = LoadLines(db, t, kLineByNumber, {project, plan, ce, seqNo},
                               progId(), LineUse::OfOneElement);
         if (found.empty() || CLng(found.front()->Value("ScheduleLink")) != kLinked) {
             report(1, project, plan, ce, seqNo, "The budget line is no longer linked to the plan.");

@@ -17,6 +17,7 @@ const EntityKind::Names& EntityKind::NamesOf() const {
                 made->calls.Add(g, 2 * place);
             for (const auto& s : fields[i].setters)
                 made->calls.Add(s, 2 * place + 1);
+            if (fields[i].key) made->keyFields.push_back(i);
             if (fields[i].column.empty()) continue;
             made->columns.Add(fields[i].column, place);
             if (!made->columnList.empty()) made->columnList += ", ";
@@ -90,9 +91,11 @@ void Entity::ClearTouched() {
 }
 
 void Entity::RememberKey() {
+    const std::vector<size_t>& keys = kind_->NamesOf().keyFields;
     loadedKey_.clear();
-    for (size_t i = 0; i < kind_->fields.size(); ++i)
-        if (kind_->fields[i].key) loadedKey_.push_back(values_[i]);
+    loadedKey_.reserve(keys.size());
+    for (size_t i : keys)
+        loadedKey_.push_back(values_[i]);
 }
 
 namespace {
@@ -154,15 +157,27 @@ Variant Entity::Answer(std::string_view name, CallKind, std::span<Arg> args) {
     throw AutomationError(platform::automation::errors::NotSupported);
 }
 
+namespace {
+constexpr size_t kKeptQueries = 256;
+} // namespace
+
 std::vector<EntityPtr> QueryEntities(Database& db, const EntityKind& kind, const std::string& sql,
                                      const std::vector<Variant>& values, const std::string& origin) {
     Statement st = db.Prepare(sql);
     st.BindAll(values);
-    std::vector<int> fieldOfColumn;
-    const int columns = st.ColumnCount();
     // A value the record answers but does not store is read along by the query under its field's name.
-    for (int c = 0; c < columns; ++c)
-        fieldOfColumn.push_back(kind.FieldOfColumn(st.ColumnName(c)));
+    const EntityKind::Names& names = kind.NamesOf();
+    auto known = names.fieldsOfQuery.find(sql);
+    if (known == names.fieldsOfQuery.end()) {
+        std::vector<int> made;
+        for (int c = 0; c < st.ColumnCount(); ++c)
+            made.push_back(kind.FieldOfColumn(st.ColumnName(c)));
+        // A text made with values in it is not asked for again: only so many are kept.
+        if (names.fieldsOfQuery.size() >= kKeptQueries) names.fieldsOfQuery.clear();
+        known = names.fieldsOfQuery.emplace(sql, std::move(made)).first;
+    }
+    const std::vector<int>& fieldOfColumn = known->second;
+    const int columns = static_cast<int>(fieldOfColumn.size());
     std::vector<EntityPtr> out;
     while (st.Step()) {
         auto e = std::make_shared<Entity>(kind, origin);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/automation/Variant.h"
@@ -52,6 +53,10 @@ struct EntityKind {
     struct Names {
         platform::automation::NameIndex calls, fields, columns;
         std::string columnList;
+        std::vector<size_t> keyFields; // the places of the key fields, in order
+        // The field each result column of a query fills (FieldOfColumn), by the query's text: a query
+        // asked again does not match its columns again.
+        mutable std::unordered_map<std::string, std::vector<int>> fieldsOfQuery;
         const Field* data = nullptr;
         size_t size = 0;
     };
