@@ -263,9 +263,18 @@ Database::Transaction::~Transaction() {
     }
 }
 
+namespace {
+volatile sig_atomic_t committedWrites = 0;
+}
+
+int CommittedWrites() {
+    return committedWrites;
+}
+
 void Database::Transaction::Commit() {
     db_.ExecKept("COMMIT");
     done_ = true;
+    committedWrites = committedWrites + 1;
     EndAfterWriteWhenAsked();
 }
 

@@ -19,6 +19,10 @@ struct sqlite3_stmt;
 
 namespace platform::middleware {
 
+// The writes this process has committed to a backend so far: a host tells by it whether a command has
+// written to Kova (read from a signal handler, hence an int).
+int CommittedWrites();
+
 struct DatabaseError : std::runtime_error {
     explicit DatabaseError(const std::string& what, bool locked = false)
         : std::runtime_error(what), locked(locked) {}

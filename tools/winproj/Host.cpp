@@ -224,8 +224,11 @@ bool Host::Start(const MachineSettings& settings) {
     options.projectActivated = [this](const msp::Project& plan) { PlanActivated(plan); };
     // A command that a signal cancelled before its first write to Kova goes no further than its next one,
     // nor writes the plan's file.
+    // One that wrote all the same (not every write to Kova is a journaled step) is cut off there.
     auto endCancelled = [this] {
-        if (CommandCancelled() && macroDepth_ > 0) EndCancelledCommand(lastMacro_);
+        if (!CommandCancelled() || macroDepth_ == 0) return;
+        if (CommandWroteToKova()) CutOffCommand();
+        EndCancelledCommand(lastMacro_);
     };
     Grantry::BeforeJournalStep() = endCancelled;
     options.beforeSave = endCancelled;
@@ -349,7 +352,8 @@ bool Host::RunMacro(const std::string& name) {
     }
     --macroDepth_;
     // Cancelled by a signal and no write to Kova made: the plans go as they were at the prompt.
-    if (macroDepth_ == 0 && CommandCancelled()) EndCancelledCommand(name);
+    // One that wrote to Kova after the signal has done its work: the program ends as at the prompt.
+    if (macroDepth_ == 0 && CommandCancelled() && !CommandWroteToKova()) EndCancelledCommand(name);
     MacroRunning(macroDepth_ > 0);
     if (macroDepth_ == 0) atPrompt_.clear();
     Err().Clear();

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "integration/core/CommandJournal.h"
+#include "platform/middleware/Database.h"
 #include "platform/msproject/Application.h"
 
 namespace winproj {
@@ -18,7 +19,8 @@ namespace {
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 volatile sig_atomic_t g_signal = 0;
 volatile sig_atomic_t g_inMacro = 0;
-volatile sig_atomic_t g_stepsAtStart = 0; // the steps recorded when the macro began
+volatile sig_atomic_t g_stepsAtStart = 0;  // the steps recorded when the macro began
+volatile sig_atomic_t g_writesAtStart = 0; // the writes committed to Kova then
 volatile sig_atomic_t g_cancelled = 0;
 struct sigaction g_previous[3];
 
@@ -40,18 +42,33 @@ void Say(const char* text) {
     }
 }
 
+// Whether the running command has written to Kova, or recorded that it is about to.
+bool Wrote() {
+    return Grantry::JournalStepsRecorded() != g_stepsAtStart ||
+           platform::middleware::CommittedWrites() != g_writesAtStart;
+}
+
+// The command wrote to Kova after all: it is cut off as a killed program is.
+[[noreturn]] void CutOff(int signal) {
+    Say("\nwinproj: ended by ");
+    Say(Name(signal));
+    Say(" while a macro ran: the command was cut off; the plan's file is as it was last saved "
+        "and the next command on the plan finishes what the command's journal holds\n");
+    platform::msproject::ReleasePlansNow();
+    ::_exit(128 + signal);
+}
+
 // Only async-signal-safe calls here.
 void OnSignal(int signal) {
     const int saved = errno;
-    const bool written = g_inMacro && Grantry::JournalStepsRecorded() != g_stepsAtStart;
-    if (written || g_signal != 0) {
-        // A command that wrote to Kova is cut off where it stands (or the person insists): nothing of the
-        // integration runs any more, as when the program is killed.
+    const bool written = g_inMacro && Wrote();
+    // A command that wrote to Kova is cut off where it stands: nothing of the integration runs any
+    // more, as when the program is killed.
+    if (written) CutOff(signal);
+    if (g_signal != 0) { // the person insists
         Say("\nwinproj: ended by ");
         Say(Name(signal));
-        Say(written ? " while a macro ran: the command was cut off; the plan's file is as it was last saved "
-                      "and the next command on the plan finishes what the command's journal holds\n"
-                    : ": nothing more is kept\n");
+        Say(": nothing more is kept\n");
         platform::msproject::ReleasePlansNow();
         ::_exit(128 + signal);
     }
@@ -93,12 +110,23 @@ std::string SignalName(int signal) {
 }
 
 void MacroRunning(bool running) {
-    if (running && !g_inMacro) g_stepsAtStart = Grantry::JournalStepsRecorded();
+    if (running && !g_inMacro) {
+        g_stepsAtStart = Grantry::JournalStepsRecorded();
+        g_writesAtStart = platform::middleware::CommittedWrites();
+    }
     g_inMacro = running ? 1 : 0;
 }
 
 bool CommandCancelled() {
     return g_cancelled != 0;
+}
+
+bool CommandWroteToKova() {
+    return g_inMacro && Wrote();
+}
+
+void CutOffCommand() {
+    CutOff(g_signal);
 }
 
 SignalEndedInput::SignalEndedInput(std::istream& in) : std::istream(this), source_(in.rdbuf()) {}

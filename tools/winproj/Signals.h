@@ -3,8 +3,9 @@
 // input does, without a question: what the person has not saved is kept beside the plan, the plans are
 // released, and the program exits with 128 + the signal's number.
 //
-// While a macro runs, what a signal does depends on whether its command has written to Kova yet (every
-// write to Kova is recorded in the plan's journal first: Grantry::JournalStepsRecorded counts them):
+// While a macro runs, what a signal does depends on whether its command has written to Kova yet (the
+// steps recorded in the plan's journal, Grantry::JournalStepsRecorded, and the writes committed to a
+// backend, platform::middleware::CommittedWrites, tell):
 // - before its first write the command is cancelled: the input ends (a dialog waiting for the person
 //   sees its end and closes), and the host ends the command at its next step towards Kova or when it
 //   returns, keeping the plans as they were at the prompt (Host: the copy kept before the command);
@@ -35,6 +36,11 @@ std::string SignalName(int signal);
 void MacroRunning(bool running);
 // A signal came while a macro ran, before its command wrote to Kova: the command is to be cancelled.
 bool CommandCancelled();
+// Whether the running command has written to Kova (a step recorded in the journal, or a write committed
+// to a backend: not every write is a journaled step) since the macro began.
+bool CommandWroteToKova();
+// Ends the program as a signal does that comes after the command's first write to Kova.
+[[noreturn]] void CutOffCommand();
 
 // The person's input as the host reads it: at its end once a signal came, even where lines read
 // before the signal are still buffered.

@@ -36,7 +36,7 @@ start_console() { # NAME ARGS...
 say() { printf '%s\n' "$@" >&3; }
 wait_for() { # TEXT FILE: once FILE holds TEXT (after the last line written); false after 30 s
     for _ in $(seq 3000); do
-        holds -F -- "$1" "$2" && return 0
+        holds -F -- "$1" "$2" 2>/dev/null && return 0
         sleep 0.01
     done
     return 1
@@ -125,6 +125,26 @@ for sig in INT TERM HUP; do
     done
 done
 echo "commands: stopped before and after their first write, each signal"
+
+# After a command that wrote to the ERP has run and ended, a signal at the prompt is one at the prompt: the
+# edits made since are kept.
+for sig in INT TERM HUP; do
+    fresh_plan
+    start_console "after-$sig" Bridge.mpp
+    say "run SaveBaseline" "tick chkSaveKovaBaseline" "choose optCreateKovaBaseline" \
+        'type txtBaselineDescription "After"' "click cmdContinue" "OK"
+    wait_for "view it now?" "after-$sig.out" || fail "SaveBaseline at the prompt did not end: $(tail -n 8 "after-$sig.out")"
+    say "No" "add SignalFoo"
+    wait_for "Added task" "after-$sig.out" || fail "no task added after SaveBaseline: $(tail -n 5 "after-$sig.out")"
+    sleep 0.1
+    kill "-$sig" "$console"
+    finish_console
+    [ "$rc" = $((128 + $(kill -l "$sig"))) ] || fail "SIG$sig after SaveBaseline: winproj exited $rc"
+    holds -F '"SignalFoo"' Bridge.unsaved.mpp 2>/dev/null ||
+        fail "SIG$sig at the prompt after SaveBaseline wrote to the ERP: the edit is not kept: $(tail -n 5 "after-$sig.out" "after-$sig.err")"
+    [ ! -e .Bridge.mpp.lock ] || fail "SIG$sig after SaveBaseline: the lock mark stayed"
+done
+echo "after a command wrote: the edits at the prompt kept"
 
 # 2. Two winproj on Bridge.mpp, the first for writing, the second read-only, each with an edit, ended
 # together: each keeps its own edit in a file of its own and names it.
