@@ -319,7 +319,16 @@ TEST_F(PlanFileText, KeysItDoesNotKnowAreWrittenBackAsTheyWere) {
     crane->baseCalendar = crane->emailAddress = crane->group = crane->initials = "x";
     crane->costPerUse = crane->overtimeRate = crane->standardRate = crane->maxUnits = 2;
     auto own = std::make_shared<PlanData>();
-    DeserializePlan(*own, SerializePlan(*plan), "Own.mpp");
+    const std::string written = SerializePlan(*plan);
+    DeserializePlan(*own, written, "Own.mpp");
+    // Every member written is read back with its value: written again, each resource, task and
+    // assignment is what it was, key by key.
+    const json first = json::parse(written), reread = json::parse(SerializePlan(*own));
+    for (const char* list : {"resources", "tasks"})
+        for (size_t i = 0; i < first.at(list).size(); ++i)
+            EXPECT_EQ(reread.at(list).at(i), first.at(list).at(i))
+                << list << " " << i << ": " << json::diff(first.at(list).at(i), reread.at(list).at(i));
+    EXPECT_EQ(reread, first) << json::diff(first, reread);
     EXPECT_FALSE(own->unknownInFile || own->unknownInProject);
     for (const auto& t : own->tasks) {
         if (!t) continue;
