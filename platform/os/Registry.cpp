@@ -194,7 +194,10 @@ public:
             // In a group that holds the lock and the tree: written when the group ends.
             bool changed = false;
             const int32_t rc = f(changed);
-            groupChanged_ = groupChanged_ || (rc == ERROR_SUCCESS && changed);
+            if (rc == ERROR_SUCCESS && changed) {
+                groupChanged_ = true;
+                ++generation_; // the registry this process sees changed
+            }
             return rc;
         }
         auto file = KovaHome() / "registry.json";
@@ -217,6 +220,7 @@ public:
             if (groups_ > 0) {
                 groupLock_ = fd; // kept until the group ends
                 groupChanged_ = rc == ERROR_SUCCESS && changed;
+                generation_ += groupChanged_ ? 1 : 0;
                 return rc;
             }
             if (rc == ERROR_SUCCESS && changed) rc = Save();

@@ -405,9 +405,11 @@ TEST_F(RegistryTest, AGroupOfChangesIsWrittenOnceAtItsEnd) {
     ASSERT_TRUE(ReadWholeFile(file, written));
     {
         RegistryChangeGroup group;
+        const uint64_t generation = RegistryGeneration();
         {
             RegistryChangeGroup inner;
             EXPECT_TRUE(RegistrySetString(HKEY_CLASSES_ROOT, "Lib.Thing\\CLSID", "", "{1}"));
+            EXPECT_NE(RegistryGeneration(), generation) << "a change in the group is a change of the registry seen";
             EXPECT_TRUE(RegistrySetDword(HKEY_LOCAL_MACHINE, "Software\\Kova", "Count", 2));
         }
         EXPECT_TRUE(RegistryDeleteTree(HKEY_CURRENT_USER, "Software\\Kova"));
