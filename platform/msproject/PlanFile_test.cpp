@@ -389,8 +389,13 @@ TEST_F(PlanFileText, APlanNestedTooDeepIsRefusedNamingWhere) {
     task->predecessors.clear();
     task->f.number[11] = 0;
     task->assignments.pop_back();
+    task->notes = "a \"{[\" in a text"; // neither opens a level
     EnsureBuiltIns(plan->items, false); // as a plan read from a file has them
     plan->tasks.push_back(task);
+    auto second = std::make_shared<TaskData>();
+    second->uid = 8;
+    second->start = At(2024, 6, 3, 8, 0);
+    plan->tasks.push_back(second);
     plan->start = At(2024, 6, 3, 8, 0);
     plan->nextTaskUid = 9;
     plan->nextResourceUid = 5;
@@ -406,6 +411,7 @@ TEST_F(PlanFileText, APlanNestedTooDeepIsRefusedNamingWhere) {
         {"/tasks/0/risk", 70000, "task 1, field \"risk\"", 70003},
         {"/tasks/0/risk", 20000, "task 1, field \"risk\"", 20003},
         {"/tasks/0/risk", 98, "task 1, field \"risk\"", 101},
+        {"/tasks/1/risk", 98, "task 2, field \"risk\"", 101},
         {"/tasks/0/assignments/0/overtime", 70000, "task 1, assignment 1, field \"overtime\"", 70005},
         {"/tasks/0/text/31", 70000, "task 1, field \"text\"", 70004},
         {"/resources/0/calendarGuid", 70000, "resource 1, field \"calendarGuid\"", 70003},
