@@ -547,8 +547,9 @@ TEST_F(Persistence, TheFirstDateTheProgramSchedulesIsTheBoundary) {
         SCOPED_TRACE(way);
         Err().Clear();
         set(before);
-        EXPECT_EQ(Err().Description, "The date 1983-12-31 23:59:00 is outside the dates the program schedules "
-                                     "(1984-01-01 to 2149-12-31).");
+        EXPECT_EQ(Err().Description,
+                  "The date 1983-12-31 23:59:00 is outside the dates the program schedules "
+                  "(1984-01-01 to 2149-12-31).");
         Err().Clear();
         set(first);
         EXPECT_EQ(Err().Number, 0) << Err().Description;
@@ -566,8 +567,9 @@ TEST_F(Persistence, TheFirstDateTheProgramSchedulesIsTheBoundary) {
         early[nlohmann::json::json_pointer(at)] = before.Serial();
         std::ofstream(file, std::ios::binary | std::ios::trunc) << early.dump(1);
         app->FileOpen(file.string());
-        EXPECT_NE(Err().Description.find("Start 1983-12-31 23:59:00 is outside the dates the program schedules"),
-                  std::string::npos)
+        EXPECT_NE(
+            Err().Description.find("Start 1983-12-31 23:59:00 is outside the dates the program schedules"),
+            std::string::npos)
             << Err().Description;
         Err().Clear();
         early[nlohmann::json::json_pointer(at)] = first.Serial();

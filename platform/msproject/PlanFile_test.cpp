@@ -263,7 +263,8 @@ TEST_F(PlanFileText, KeysItDoesNotKnowAreWrittenBackAsTheyWere) {
     const std::string text = newer.dump(1);
 
     const auto compact = [&](const std::string& written) {
-        return platform::msproject::testing::KeptCompactly(written, newer, {"/annotations", "/scenarios", "/project/riskModel", "/tasks/0/risk"});
+        return platform::msproject::testing::KeptCompactly(
+            written, newer, {"/annotations", "/scenarios", "/project/riskModel", "/tasks/0/risk"});
     };
 
     auto read = std::make_shared<PlanData>();
@@ -432,8 +433,8 @@ TEST_F(PlanFileText, APlanNestedTooDeepIsRefusedNamingWhere) {
             ADD_FAILURE() << "read";
         } catch (const AutomationError& e) {
             EXPECT_EQ(e.description, "The file \"Deep.mpp\" is not a valid project file: it is damaged: " +
-                                             std::string(c.where) + " is nested " + std::to_string(c.depth) +
-                                             " levels deep, more than the 100 this program reads.");
+                                         std::string(c.where) + " is nested " + std::to_string(c.depth) +
+                                         " levels deep, more than the 100 this program reads.");
         }
     }
 

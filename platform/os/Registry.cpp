@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <variant>
 #include <vector>
@@ -403,9 +403,9 @@ private:
                     for (const auto& step : deep->path)
                         if (const auto* name = std::get_if<std::string>(&step); name && *name != "keys")
                             key += (key.empty() ? "" : "\\") + *name;
-                    throw std::runtime_error("the key \"" + key + "\" is nested " + std::to_string(deep->depth) +
-                                             " levels deep, more than the " + std::to_string(kDeepestNesting) +
-                                             " a registry holds");
+                    throw std::runtime_error("the key \"" + key + "\" is nested " +
+                                             std::to_string(deep->depth) + " levels deep, more than the " +
+                                             std::to_string(kDeepestNesting) + " a registry holds");
                 }
                 Json doc = Json::parse(text);
                 if (!doc.is_object()) throw std::runtime_error("it does not hold the hives");
@@ -414,7 +414,8 @@ private:
                 if (doc.empty()) throw std::runtime_error("it holds no hive: it is not a registry");
                 for (const auto& [name, value] : doc.items())
                     if (std::find(std::begin(kHiveNames), std::end(kHiveNames), name) == std::end(kHiveNames))
-                        throw std::runtime_error("it holds \"" + name + "\", which is no hive: it is not a registry");
+                        throw std::runtime_error("it holds \"" + name +
+                                                 "\", which is no hive: it is not a registry");
                 for (int i = 0; i < 3; ++i) {
                     hives_[i].name = kHiveNames[i];
                     if (auto it = doc.find(kHiveNames[i]); it != doc.end()) FromJson(*it, hives_[i], kHiveNames[i]);
@@ -458,8 +459,8 @@ public:
 private:
     std::mutex mutex_;
     bool gaveUp_ = false; // the last wait for the lock was given up
-    int groups_ = 0;         // groups of changes begun and not ended
-    int groupLock_ = -1;     // the machine-wide lock, held from a group's first change to its end
+    int groups_ = 0;      // groups of changes begun and not ended
+    int groupLock_ = -1;  // the machine-wide lock, held from a group's first change to its end
     bool groupChanged_ = false;
     std::filesystem::path file_;
     std::filesystem::path fileName_; // the file of the machine folder that fileNameKey_ names
