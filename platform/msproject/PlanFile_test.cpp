@@ -438,6 +438,19 @@ TEST_F(PlanFileText, APlanNestedTooDeepIsRefusedNamingWhere) {
         }
     }
 
+    // The global template is read by the same rule (a damaged one is set aside and a new one made).
+    json global = json::parse(SerializeGlobal(plan->items));
+    global["items"]["groups"] = "@nested@";
+    std::string globalText = global.dump(1);
+    globalText.replace(globalText.find("\"@nested@\""), 10, NestedText(70000));
+    try {
+        DeserializeGlobal(globalText);
+        ADD_FAILURE() << "read";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "it is damaged: the views, tables and filters, field \"groups\" is nested 70002 "
+                               "levels deep, more than the 100 this program reads");
+    }
+
     // Up to the bound the plan is read; what it keeps is written compactly wherever it stands.
     for (const char* place : {"/tasks/0/risk", "/tasks/0/assignments/0/overtime", "/project/riskModel",
                               "/items/groups", "/annotations", "/zones"}) {
