@@ -447,8 +447,9 @@ TEST_F(PlanFileText, APlanNestedTooDeepIsRefusedNamingWhere) {
         DeserializeGlobal(globalText);
         ADD_FAILURE() << "read";
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "it is damaged: the views, tables and filters, field \"groups\" is nested 70002 "
-                               "levels deep, more than the 100 this program reads");
+        EXPECT_STREQ(e.what(),
+                     "it is damaged: the views, tables and filters, field \"groups\" is nested 70002 "
+                     "levels deep, more than the 100 this program reads");
     }
 
     // Up to the bound the plan is read; what it keeps is written compactly wherever it stands.
