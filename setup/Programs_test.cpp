@@ -45,7 +45,8 @@ TEST_F(ProgramsTest, RemovalByHandEndsWithItsOutcome) {
         int exitCode;
         const char* said;
     } cases[] = {
-        {"", 1, "dremica: nothing was removed: the input ended before \"Are you sure ...?\" was answered Yes."},
+        {"", 1,
+         "dremica: nothing was removed: the input ended before \"Are you sure ...?\" was answered Yes."},
         {"click cmdContinue\n", 1,
          "dremica: nothing was removed: the input ended before \"Are you sure ...?\" was answered Yes."},
         {"click cmdContinue\nNo\n", 1, "dremica: nothing was removed"},

@@ -17,13 +17,14 @@ KOVA_DEFINE_FILE_VERSION(5, 0, 0, 1);
 int main(int argc, char** argv) {
     namespace forms = platform::forms;
     if (platform::os::AsksForHelp(argc, argv)) {
-        std::cout << "usage: dremica\n"
-                     "Removes the Kova integration from the global template of the planning program of the\n"
-                     "machine folder ($KOVA_HOME, else ~/.kova). It asks at the terminal (\"click cmdContinue\",\n"
-                     "then Yes to \"Are you sure ...?\", then OK), or runs without asking while the setup\n"
-                     "wizard's window is open. Exit code 0 when the integration was removed, 1 when something\n"
-                     "was left behind or nothing was removed (cancelled, answered No, or the input ended\n"
-                     "before the answer).\n";
+        std::cout
+            << "usage: dremica\n"
+               "Removes the Kova integration from the global template of the planning program of the\n"
+               "machine folder ($KOVA_HOME, else ~/.kova). It asks at the terminal (\"click cmdContinue\",\n"
+               "then Yes to \"Are you sure ...?\", then OK), or runs without asking while the setup\n"
+               "wizard's window is open. Exit code 0 when the integration was removed, 1 when something\n"
+               "was left behind or nothing was removed (cancelled, answered No, or the input ended\n"
+               "before the answer).\n";
         return 0;
     }
     if (const std::string damage = platform::os::RegistryDamage(); !damage.empty()) {

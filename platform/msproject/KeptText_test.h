@@ -13,7 +13,8 @@ namespace platform::msproject::testing {
 // `text`, a plan as the JSON library writes it (one blank of indent a level), with the lists and objects
 // at `places` (pointers into `doc`, the same plan) written on one line: as the program writes the values
 // it keeps of a file.
-inline std::string KeptCompactly(std::string text, const nlohmann::json& doc, const std::vector<std::string>& places) {
+inline std::string KeptCompactly(std::string text, const nlohmann::json& doc,
+                                 const std::vector<std::string>& places) {
     for (const std::string& place : places) {
         const nlohmann::json::json_pointer at(place);
         const nlohmann::json& value = doc.at(at);

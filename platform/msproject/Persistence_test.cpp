@@ -529,6 +529,58 @@ TEST_F(Persistence, ValuesTheReaderRefusesAreRefusedWhenSet) {
     EXPECT_EQ(Err().Number, 0) << Err().Description;
 }
 
+// The first date the program schedules is 1984-01-01 00:00: a minute before it is refused wherever a
+// date the schedule uses comes in (a field set, the project's start, the summary's, a plan file read),
+// the first minute itself is taken.
+TEST_F(Persistence, TheFirstDateTheProgramSchedulesIsTheBoundary) {
+    Build({{"Design", 1}});
+    Task task = PlanTasks().Item(1);
+    const Date first = Date::FromParts(1984, 1, 1), before = Date::FromParts(1983, 12, 31, 23, 59);
+    const std::pair<const char*, std::function<void(const Date&)>> ways[] = {
+        {"Start", [&](const Date& d) { task.SetField("Start", Variant(d)); }},
+        {"ConstraintDate", [&](const Date& d) { task.SetField("ConstraintDate", Variant(d)); }},
+        {"ActualStart", [&](const Date& d) { task.SetField("ActualStart", Variant(d)); }},
+        {"the project's start", [&](const Date& d) { Plan().SetStart(d); }},
+        {"the summary's start", [&](const Date& d) { app->ProjectSummaryInfo({.Start = d}); }},
+    };
+    for (const auto& [way, set] : ways) {
+        SCOPED_TRACE(way);
+        Err().Clear();
+        set(before);
+        EXPECT_EQ(Err().Description,
+                  "The date 1983-12-31 23:59:00 is outside the dates the program schedules "
+                  "(1984-01-01 to 2149-12-31).");
+        Err().Clear();
+        set(first);
+        EXPECT_EQ(Err().Number, 0) << Err().Description;
+        Err().Clear();
+    }
+
+    const fs::path file = Folder() / "Early.mpp";
+    app->FileSaveAs(file.string());
+    ASSERT_EQ(Err().Number, 0) << Err().Description;
+    app->FileClose(pjDoNotSave);
+    nlohmann::json saved = nlohmann::json::parse(Bytes(file));
+    for (const char* at : {"/project/start", "/tasks/0/start"}) {
+        SCOPED_TRACE(at);
+        nlohmann::json early = saved;
+        early[nlohmann::json::json_pointer(at)] = before.Serial();
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << early.dump(1);
+        app->FileOpen(file.string());
+        EXPECT_NE(
+            Err().Description.find("Start 1983-12-31 23:59:00 is outside the dates the program schedules"),
+            std::string::npos)
+            << Err().Description;
+        Err().Clear();
+        early[nlohmann::json::json_pointer(at)] = first.Serial();
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << early.dump(1);
+        app->FileOpen(file.string());
+        EXPECT_EQ(Err().Number, 0) << Err().Description;
+        app->FileClose(pjDoNotSave);
+        Err().Clear();
+    }
+}
+
 TEST_F(Persistence, ASaveLeavesNoTemporaryFileAndRemovesThoseOfKilledWriters) {
     const fs::path file = Folder() / "Plan.mpp";
     // A writer that was killed: its process is gone. A writer still at work keeps its file.

@@ -1161,7 +1161,8 @@ std::string SerializeGlobal(const ItemStore& global) {
 
 ItemStore DeserializeGlobal(const std::string& text) {
     json doc;
-    CheckNesting(text, [](const std::string& reason) { throw std::runtime_error("it is damaged: " + reason); });
+    CheckNesting(text,
+                 [](const std::string& reason) { throw std::runtime_error("it is damaged: " + reason); });
     try {
         doc = json::parse(text);
     } catch (const json::parse_error& e) {

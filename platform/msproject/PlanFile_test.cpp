@@ -263,7 +263,8 @@ TEST_F(PlanFileText, KeysItDoesNotKnowAreWrittenBackAsTheyWere) {
     const std::string text = newer.dump(1);
 
     const auto compact = [&](const std::string& written) {
-        return platform::msproject::testing::KeptCompactly(written, newer, {"/annotations", "/scenarios", "/project/riskModel", "/tasks/0/risk"});
+        return platform::msproject::testing::KeptCompactly(
+            written, newer, {"/annotations", "/scenarios", "/project/riskModel", "/tasks/0/risk"});
     };
 
     auto read = std::make_shared<PlanData>();
@@ -319,7 +320,16 @@ TEST_F(PlanFileText, KeysItDoesNotKnowAreWrittenBackAsTheyWere) {
     crane->baseCalendar = crane->emailAddress = crane->group = crane->initials = "x";
     crane->costPerUse = crane->overtimeRate = crane->standardRate = crane->maxUnits = 2;
     auto own = std::make_shared<PlanData>();
-    DeserializePlan(*own, SerializePlan(*plan), "Own.mpp");
+    const std::string written = SerializePlan(*plan);
+    DeserializePlan(*own, written, "Own.mpp");
+    // Every member written is read back with its value: written again, each resource, task and
+    // assignment is what it was, key by key.
+    const json first = json::parse(written), reread = json::parse(SerializePlan(*own));
+    for (const char* list : {"resources", "tasks"})
+        for (size_t i = 0; i < first.at(list).size(); ++i)
+            EXPECT_EQ(reread.at(list).at(i), first.at(list).at(i))
+                << list << " " << i << ": " << json::diff(first.at(list).at(i), reread.at(list).at(i));
+    EXPECT_EQ(reread, first) << json::diff(first, reread);
     EXPECT_FALSE(own->unknownInFile || own->unknownInProject);
     for (const auto& t : own->tasks) {
         if (!t) continue;
@@ -380,8 +390,13 @@ TEST_F(PlanFileText, APlanNestedTooDeepIsRefusedNamingWhere) {
     task->predecessors.clear();
     task->f.number[11] = 0;
     task->assignments.pop_back();
+    task->notes = "a \"{[\" in a text"; // neither opens a level
     EnsureBuiltIns(plan->items, false); // as a plan read from a file has them
     plan->tasks.push_back(task);
+    auto second = std::make_shared<TaskData>();
+    second->uid = 8;
+    second->start = At(2024, 6, 3, 8, 0);
+    plan->tasks.push_back(second);
     plan->start = At(2024, 6, 3, 8, 0);
     plan->nextTaskUid = 9;
     plan->nextResourceUid = 5;
@@ -397,6 +412,7 @@ TEST_F(PlanFileText, APlanNestedTooDeepIsRefusedNamingWhere) {
         {"/tasks/0/risk", 70000, "task 1, field \"risk\"", 70003},
         {"/tasks/0/risk", 20000, "task 1, field \"risk\"", 20003},
         {"/tasks/0/risk", 98, "task 1, field \"risk\"", 101},
+        {"/tasks/1/risk", 98, "task 2, field \"risk\"", 101},
         {"/tasks/0/assignments/0/overtime", 70000, "task 1, assignment 1, field \"overtime\"", 70005},
         {"/tasks/0/text/31", 70000, "task 1, field \"text\"", 70004},
         {"/resources/0/calendarGuid", 70000, "resource 1, field \"calendarGuid\"", 70003},
@@ -417,9 +433,23 @@ TEST_F(PlanFileText, APlanNestedTooDeepIsRefusedNamingWhere) {
             ADD_FAILURE() << "read";
         } catch (const AutomationError& e) {
             EXPECT_EQ(e.description, "The file \"Deep.mpp\" is not a valid project file: it is damaged: " +
-                                             std::string(c.where) + " is nested " + std::to_string(c.depth) +
-                                             " levels deep, more than the 100 this program reads.");
+                                         std::string(c.where) + " is nested " + std::to_string(c.depth) +
+                                         " levels deep, more than the 100 this program reads.");
         }
+    }
+
+    // The global template is read by the same rule (a damaged one is set aside and a new one made).
+    json global = json::parse(SerializeGlobal(plan->items));
+    global["items"]["groups"] = "@nested@";
+    std::string globalText = global.dump(1);
+    globalText.replace(globalText.find("\"@nested@\""), 10, NestedText(70000));
+    try {
+        DeserializeGlobal(globalText);
+        ADD_FAILURE() << "read";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(),
+                     "it is damaged: the views, tables and filters, field \"groups\" is nested 70002 "
+                     "levels deep, more than the 100 this program reads");
     }
 
     // Up to the bound the plan is read; what it keeps is written compactly wherever it stands.

@@ -8,13 +8,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <variant>
 #include <vector>
@@ -194,7 +194,10 @@ public:
             // In a group that holds the lock and the tree: written when the group ends.
             bool changed = false;
             const int32_t rc = f(changed);
-            groupChanged_ = groupChanged_ || (rc == ERROR_SUCCESS && changed);
+            if (rc == ERROR_SUCCESS && changed) {
+                groupChanged_ = true;
+                ++generation_; // the registry this process sees changed
+            }
             return rc;
         }
         auto file = KovaHome() / "registry.json";
@@ -217,6 +220,7 @@ public:
             if (groups_ > 0) {
                 groupLock_ = fd; // kept until the group ends
                 groupChanged_ = rc == ERROR_SUCCESS && changed;
+                generation_ += groupChanged_ ? 1 : 0;
                 return rc;
             }
             if (rc == ERROR_SUCCESS && changed) rc = Save();
@@ -399,9 +403,9 @@ private:
                     for (const auto& step : deep->path)
                         if (const auto* name = std::get_if<std::string>(&step); name && *name != "keys")
                             key += (key.empty() ? "" : "\\") + *name;
-                    throw std::runtime_error("the key \"" + key + "\" is nested " + std::to_string(deep->depth) +
-                                             " levels deep, more than the " + std::to_string(kDeepestNesting) +
-                                             " a registry holds");
+                    throw std::runtime_error("the key \"" + key + "\" is nested " +
+                                             std::to_string(deep->depth) + " levels deep, more than the " +
+                                             std::to_string(kDeepestNesting) + " a registry holds");
                 }
                 Json doc = Json::parse(text);
                 if (!doc.is_object()) throw std::runtime_error("it does not hold the hives");
@@ -410,7 +414,8 @@ private:
                 if (doc.empty()) throw std::runtime_error("it holds no hive: it is not a registry");
                 for (const auto& [name, value] : doc.items())
                     if (std::find(std::begin(kHiveNames), std::end(kHiveNames), name) == std::end(kHiveNames))
-                        throw std::runtime_error("it holds \"" + name + "\", which is no hive: it is not a registry");
+                        throw std::runtime_error("it holds \"" + name +
+                                                 "\", which is no hive: it is not a registry");
                 for (int i = 0; i < 3; ++i) {
                     hives_[i].name = kHiveNames[i];
                     if (auto it = doc.find(kHiveNames[i]); it != doc.end()) FromJson(*it, hives_[i], kHiveNames[i]);
@@ -454,8 +459,8 @@ public:
 private:
     std::mutex mutex_;
     bool gaveUp_ = false; // the last wait for the lock was given up
-    int groups_ = 0;         // groups of changes begun and not ended
-    int groupLock_ = -1;     // the machine-wide lock, held from a group's first change to its end
+    int groups_ = 0;      // groups of changes begun and not ended
+    int groupLock_ = -1;  // the machine-wide lock, held from a group's first change to its end
     bool groupChanged_ = false;
     std::filesystem::path file_;
     std::filesystem::path fileName_; // the file of the machine folder that fileNameKey_ names

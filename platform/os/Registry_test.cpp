@@ -6,11 +6,11 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
-#include <thread>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace platform::os {
@@ -405,9 +405,12 @@ TEST_F(RegistryTest, AGroupOfChangesIsWrittenOnceAtItsEnd) {
     ASSERT_TRUE(ReadWholeFile(file, written));
     {
         RegistryChangeGroup group;
+        const uint64_t generation = RegistryGeneration();
         {
             RegistryChangeGroup inner;
             EXPECT_TRUE(RegistrySetString(HKEY_CLASSES_ROOT, "Lib.Thing\\CLSID", "", "{1}"));
+            EXPECT_NE(RegistryGeneration(), generation)
+                << "a change in the group is a change of the registry seen";
             EXPECT_TRUE(RegistrySetDword(HKEY_LOCAL_MACHINE, "Software\\Kova", "Count", 2));
         }
         EXPECT_TRUE(RegistryDeleteTree(HKEY_CURRENT_USER, "Software\\Kova"));
@@ -451,14 +454,15 @@ TEST_F(RegistryTest, AFileThatHoldsAnythingButHivesIsDamage) {
         {R"({"format": "kova-msproject-plan", "project": {}, "tasks": []})",
          R"(it holds "format", which is no hive: it is not a registry)"},
         {R"({"HKEY_LOCAL_MACHINE": {}, "HKEY_USERS": {}})", R"(it holds "HKEY_USERS", which is no hive)"},
-        {deep, R"(the key "HKEY_LOCAL_MACHINE\Software\a" is nested 80004 levels deep, more than the 1028 a registry holds)"},
+        {deep,
+         R"(the key "HKEY_LOCAL_MACHINE\Software\a" is nested 80004 levels deep, more than the 1028 a registry holds)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reason);
         ASSERT_TRUE(WriteFileAtomically(home.path() / "registry.json", c.text));
         const std::string damage = RegistryDamage();
-        EXPECT_NE(damage.find("The registry \"" + (home.path() / "registry.json").string() + "\" is damaged (" +
-                              c.reason),
+        EXPECT_NE(damage.find("The registry \"" + (home.path() / "registry.json").string() +
+                              "\" is damaged (" + c.reason),
                   std::string::npos)
             << damage;
         EXPECT_FALSE(RegistrySetDword(HKEY_LOCAL_MACHINE, "Software\\Kova\\Settings", "UILanguage", 1033));

@@ -27,6 +27,32 @@ TEST(Windows1252, ConvertsEachCharacterToOneByte) {
         EXPECT_EQ(Utf8ToWindows1252(c.utf8), c.bytes) << c.utf8;
 }
 
+// Four-byte characters of every lead byte (F0 to F4): each is one character the code page lacks, one
+// "?", and its code point comes back as the same four bytes. The plan's journal writes such a
+// character as its code point and reads it back by these two (a tag character, a variation selector,
+// a private-use one must not leave the journal damaged).
+TEST(Windows1252, FourByteCharactersOfEveryLeadByteAreOneCharacter) {
+    const struct {
+        uint32_t cp;
+        std::string utf8;
+    } cases[] = {
+        {0x10000, "\xF0\x90\x80\x80"},  {0x1F600, "\xF0\x9F\x98\x80"}, {0x40000, "\xF1\x80\x80\x80"},
+        {0x7FFFF, "\xF1\xBF\xBF\xBF"},  {0x80000, "\xF2\x80\x80\x80"}, {0xE0067, "\xF3\xA0\x81\xA7"},
+        {0xE0100, "\xF3\xA0\x84\x80"},  {0xF0000, "\xF3\xB0\x80\x80"}, {0x100000, "\xF4\x80\x80\x80"},
+        {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cp);
+        EXPECT_EQ(Utf8Of(c.cp), c.utf8);
+        EXPECT_EQ(Utf8ToWindows1252("a" + c.utf8 + "b"), "a?b");
+        EXPECT_EQ(Utf8ToWindows1252(c.utf8 + c.utf8), "??");
+    }
+    // Past the last code point, or a lead byte no character has: each byte is one "?".
+    EXPECT_EQ(Utf8ToWindows1252("\xF4\x90\x80\x80"), "????");
+    EXPECT_EQ(Utf8ToWindows1252("\xF5\x80\x80\x80"), "????");
+    EXPECT_EQ(Utf8ToWindows1252("\xF0\x8F\xBF\xBF"), "????"); // overlong
+}
+
 TEST(Windows1252, EveryByteSurvivesARoundTrip) {
     std::string all;
     for (int b = 0; b < 256; ++b)

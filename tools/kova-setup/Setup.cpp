@@ -100,7 +100,8 @@ bool CopyFile(const fs::path& from, const fs::path& to, std::string& reason) {
 bool PlaceFile(const fs::path& from, const fs::path& to, std::string& reason) {
     std::error_code ec;
     const fs::path source = fs::absolute(from, ec);
-    struct stat wanted {}, placed {};
+    struct stat wanted {
+    }, placed{};
     if (ec || ::stat(source.c_str(), &wanted) != 0) {
         reason = "cannot read " + from.string();
         return false;
@@ -189,8 +190,8 @@ bool LayOutSteps(const SetupOptions& options, std::ostream& out, std::ostream& e
             err << "kova-setup: cannot place " << program.string() << ": " << reason << "\n";
             return false;
         }
-    } else if (!os::StampFileVersion(KOVA_WINPROJ_PROGRAM, program, version.major, version.minor, version.build,
-                                     version.revision)) {
+    } else if (!os::StampFileVersion(KOVA_WINPROJ_PROGRAM, program, version.major, version.minor,
+                                     version.build, version.revision)) {
         const int error = errno;
         err << "kova-setup: cannot place " << program.string() << ": " << Err().Description
             << (error != 0 ? " (" + Reason(error) + ")" : std::string()) << "\n";
@@ -293,7 +294,8 @@ int RunProgram(const std::vector<std::string>& args, std::ostream& out, std::ost
                    "  --home DIR   the machine folder; else $KOVA_HOME, else ~/.kova\n"
                    "  --language   the planning program's language (an LCID; else the folder's, else 1033)\n"
                    "  --version    its version (else that of the folder's WinProj.exe, else 11.0.0.0)\n"
-                   "Exit code 0 when the folder is laid out, 1 when a step failed (the folder is then marked\n"
+                   "Exit code 0 when the folder is laid out, 1 when a step failed (the folder is then "
+                   "marked\n"
                    "unfinished and no program takes it until kova-setup has run to its end there) or the\n"
                    "registry is damaged, 2 for a wrong command line.\n";
             return 0;

@@ -178,10 +178,11 @@ TEST(SetupCommandLine, HelpSaysWhatIsLaidOutWhereAndTheExitCodes) {
     std::ostringstream out, err;
     EXPECT_EQ(RunProgram({"--help"}, out, err), 0);
     EXPECT_EQ(err.str(), "");
-    for (const char* said : {"usage: kova-setup", "msproject/WinProj.exe", "GLOBAL.MPT", "kova/Grantry.exe",
-                             "kova/Tolvane.exe", "kova/Dremica.exe", "kova/KovaProject.mpp", "registry.json",
-                             "links", "else $KOVA_HOME, else ~/.kova", "Exit code 0 when the folder is laid out",
-                             "1 when a step failed", "2 for a wrong command line"})
+    for (const char* said :
+         {"usage: kova-setup", "msproject/WinProj.exe", "GLOBAL.MPT", "kova/Grantry.exe", "kova/Tolvane.exe",
+          "kova/Dremica.exe", "kova/KovaProject.mpp", "registry.json", "links",
+          "else $KOVA_HOME, else ~/.kova", "Exit code 0 when the folder is laid out", "1 when a step failed",
+          "2 for a wrong command line"})
         EXPECT_NE(out.str().find(said), std::string::npos) << said << "\n" << out.str();
     EXPECT_FALSE(fs::exists(home.path() / "msproject"));
 }

@@ -358,11 +358,12 @@ TEST_F(EndToEnd, APlanNestedTooDeepIsRefusedNamingWhere) {
         SCOPED_TRACE(levels);
         const std::string text = nestedPlan(levels);
         std::ofstream(plan, std::ios::binary | std::ios::trunc) << text;
-        const std::string refused = "The file \"" + plan.string() +
-                                    "\" is not a valid project file: it is damaged: task 1, field \"risk\" is nested " +
-                                    std::to_string(levels + 3) + " levels deep, more than the 100 this program reads.";
-        for (const std::vector<std::string>& args : {std::vector<std::string>{"--dump", plan.string()},
-                                                     std::vector<std::string>{plan.string()}}) {
+        const std::string refused =
+            "The file \"" + plan.string() +
+            "\" is not a valid project file: it is damaged: task 1, field \"risk\" is nested " +
+            std::to_string(levels + 3) + " levels deep, more than the 100 this program reads.";
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"--dump", plan.string()}, std::vector<std::string>{plan.string()}}) {
             Result run = Winproj(args, "save\nquit\n");
             EXPECT_NE(run.exitCode, 0);
             EXPECT_NE(run.exitCode, 128 + SIGSEGV);
@@ -375,10 +376,10 @@ TEST_F(EndToEnd, APlanNestedTooDeepIsRefusedNamingWhere) {
     Result run = Winproj({plan.string()}, "add Added\nsave\nquit\n");
     ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
     const std::string saved = ReadFile(plan);
-    EXPECT_NE(saved.find("\"risk\": " + std::string(97, '[') + "1" + std::string(97, ']')), std::string::npos);
+    EXPECT_NE(saved.find("\"risk\": " + std::string(97, '[') + "1" + std::string(97, ']')),
+              std::string::npos);
     EXPECT_LT(saved.size() + 97 * 97 / 2, indented.size());
 }
-
 
 // Every program answers --help and -h with its usage, exit code 0, and does nothing else.
 TEST_F(EndToEnd, EveryProgramPrintsItsUsageOnHelp) {
@@ -427,7 +428,8 @@ TEST_F(EndToEnd, AStartThatChangesNothingLeavesTheRegistryFileAsItWas) {
     for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;)
         for (char* at = events; at < events + n;) {
             const auto* event = reinterpret_cast<const inotify_event*>(at);
-            renamed += (event->mask & IN_MOVED_TO) && event->len > 0 && std::string(event->name) == "registry.json";
+            renamed +=
+                (event->mask & IN_MOVED_TO) && event->len > 0 && std::string(event->name) == "registry.json";
             at += sizeof(inotify_event) + event->len;
         }
     ::close(watch);
