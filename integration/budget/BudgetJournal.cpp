@@ -69,10 +69,6 @@ JournalRecord LineRecord(JournalRecord record, const std::string& chargeElement,
     return record;
 }
 
-} // namespace
-
-namespace {
-
 // The plan's file as it was when its unique ids were noted, and the highest unique ids of its tasks and
 // assignments then. The plan gives every new task and assignment a unique id above all it ever gave, so a
 // line of a higher id was made after the plan was last saved.
