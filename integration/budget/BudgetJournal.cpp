@@ -69,10 +69,6 @@ JournalRecord LineRecord(JournalRecord record, const std::string& chargeElement,
     return record;
 }
 
-} // namespace
-
-namespace {
-
 // The plan's file as it was when its unique ids were noted, and the highest unique ids of its tasks and
 // assignments then. The plan gives every new task and assignment a unique id above all it ever gave, so a
 // line of a higher id was made after the plan was last saved.
@@ -374,21 +370,17 @@ private:
         return true;
     }
 
-    // Whether Kova holds the line with what the create record sent: cost object, dates, the quantity
-    // (what Kova requires of the line), and a labour line's employee or trade group.
+    // Whether Kova holds the line with what the create record sent: its kind of line, dates, and the
+    // quantity (what Kova requires of the line).
     static bool SentValues(const JournalRecord& r, const ko::KovaBudgetLine& line) {
         Date start = line.StartDate, finish = line.FinishDate;
-        if (Trim(line.CostObject) != Trim(r.Get("object")) || DateToTimeStamp(start) != r.Get("start") ||
+        if (!SameKindOfLine(r, line) || DateToTimeStamp(start) != r.Get("start") ||
             DateToTimeStamp(finish) != r.Get("finish"))
             return false;
         const int32_t costType = FieldNumber(r, "type");
         const double sent = platform::automation::Val(r.Get("quantity"));
         const double held = costType == 2 || costType == 3 ? line.Work : line.PhysicalQuantity;
-        if (std::fabs(held - sent) > 1e-9 * std::max(1.0, std::fabs(sent))) return false;
-        if (costType != 2) return true;
-        const std::string person = !Trim(r.Get("employee")).empty() ? "EMP." + Trim(r.Get("employee"))
-                                                                     : "TRG." + Trim(r.Get("tradegroup"));
-        return Trim(line.EmpTrgCode) == Trim(person);
+        return std::fabs(held - sent) <= 1e-9 * std::max(1.0, std::fabs(sent));
     }
 
     // Whether Kova's line is of the kind the create record asked for: its cost object, and a labour

@@ -1132,6 +1132,22 @@ TEST_F(UnsavedRunTest, ALineThatNowAsksForAnotherCostObjectDoesNotTakeTheSentOne
                                      "plan with the next synchronization."));
 }
 
+// The planner set the waiting line to no link after the run that was not saved: it asks for no line
+// now, so it takes none; the ERP's line waits in Kova again and comes into the plan, said in the log.
+TEST_F(UnsavedRunTest, ALineThePlannerSetToNoLinkSinceTakesNone) {
+    UpdateBudgetSchedule();
+    LoseTheSave();
+    concrete.SetText(8, "1");
+    NextRun();
+    EXPECT_EQ(concrete.Text(4), "") << ErpLinks();
+    EXPECT_EQ(concrete.Text(8), "1");
+    EXPECT_EQ(PlanHolders("A200_1_5"), 1);
+    EXPECT_THAT(LogText(), HasSubstr("   Budget line 5 of Charge Element A200 recovered from a run of this plan that "
+                                     "was not saved: Kova created it for a line of the plan, but task \"Ready-mix "
+                                     "concrete\" no longer waits for a new line. It waits in Kova again and comes "
+                                     "into the plan with the next synchronization.\r\n"));
+}
+
 // The run noted which lines its plan's file held: a line it made that the plan never saved is no line
 // of the plan reopened, though a line typed there later gets its unique id again (with the same values
 // here). Kova's line waits again and comes in as a line of its own; the typed one is created anew.
