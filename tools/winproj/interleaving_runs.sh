@@ -9,8 +9,8 @@
 # The rows ("ROW@POINT+ACTION>NEXT"): ROW the command cut off (rebar, survey, sync, connect, baseline,
 # transfer, planowns, disconnect, typed: see prepare_*); POINT each named point and ERP write on its way;
 # ACTION one of the in-between actions below; NEXT the same command again, a synchronisation, Save
-# Baseline cancelled, or that and then "Demo baseline" asked for on purpose in the same process
-# (baselines). The in-between actions:
+# Baseline cancelled, or a synchronisation and then "Demo baseline" asked for on purpose in the same
+# process (baselines). The in-between actions:
 # - nothing;
 # - every integration command: Connect Project, Connection Details, Synchronize Master Data, Save
 #   Baseline (another description), Synchronize, Disconnect, About, the toolbar's Insert, Modify and
@@ -86,7 +86,6 @@ sed '/^box Yes/d' "$data/demo-sync-transfer.script" | sed -n '/frmSyncOptions/,$
 cp "$source/tools/winproj/testdata/survey-line.script" "$work/survey.script"
 cp "$data/demo-budget-sync-netchange.script" "$work/sync.script"
 printf 'click frmSaveBaseline.cmdCancel\nbox No contains "Would you like to view it now?"\n' >"$work/baseline.script"
-cat "$work/baseline.script" "$data/demo-baseline-new.script" >"$work/baselines.script"
 
 # The rows. rebar: the plan owns the quantities, REBAR 12 typed under Foundations in the budget-line
 # dialog, then a synchronisation. survey: the ERP owns, SURVEY of Permits unassigned and a new SURVEY 9
@@ -323,8 +322,14 @@ next_and_state() { # ROW NEXT
     same) "${1}_cmd" >next.out 2>&1 || rc=$? ;;
     sync) plan_sync "$1" >next.out 2>&1 || rc=$? ;;
     baseline) "$winproj" --script "$work/baseline.script" Bridge.mpp --run SaveBaseline >next.out 2>&1 || rc=$? ;;
-    # Two in one process: Save Baseline cancelled, then the planner asks for "Demo baseline" on purpose.
-    baselines) "$winproj" --script "$work/baselines.script" Bridge.mpp --run SaveBaseline --run SaveBaseline >next.out 2>&1 || rc=$? ;;
+    # Two in one process: a synchronisation (which finishes the cut run and saves the plan), then the
+    # planner asks for "Demo baseline" on purpose.
+    baselines)
+        case $1 in
+        rebar | planowns | transfer | typed) cat "$work/plan-owned.script" "$data/demo-baseline-new.script" ;;
+        *) cat "$work/sync.script" "$data/demo-baseline-new.script" ;;
+        esac >baselines.script
+        "$winproj" --script baselines.script Bridge.mpp --run SynchronizeBudgetSchedule --run SaveBaseline >next.out 2>&1 || rc=$? ;;
     esac
     echo "$rc" >rc
     [ ! -e Bridge.log ] || tr -d '\r' <Bridge.log >log-next.txt
@@ -372,6 +377,12 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
         return
     fi
     echo "reached" >"$out"
+    # Whether the cut run's baseline is in Kova: a Save Baseline asked again is a retry only where not.
+    if [ "$(sqlite3 erp/DEMO.db "select count(*) from baseline")" -gt "$(sqlite3 "$work/base-$row/erp/DEMO.db" "select count(*) from baseline")" ]; then
+        export KOVA_COMPARE_BASELINE_COUNTS=1
+    else
+        unset KOVA_COMPARE_BASELINE_COUNTS
+    fi
     # The lines the cut run made, or linked to the plan.
     lines_now >cut.txt
     cp Bridge.jnl cut.jnl 2>/dev/null || : >cut.jnl
@@ -476,7 +487,7 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
             # A cut synchronisation's dates not yet sent wait for the next synchronisation: where the
             # next command sends none, the schedule's dates are left out of the comparison.
             case $row+$next in
-            sync+baseline* | rebar+baseline* | survey+baseline* | typed+baseline* | planowns+baseline* | transfer+baseline*)
+            sync+baseline | rebar+baseline | survey+baseline | typed+baseline | planowns+baseline | transfer+baseline)
                 export KOVA_COMPARE_WITHOUT_DATES=1 ;;
             *) unset KOVA_COMPARE_WITHOUT_DATES ;;
             esac
