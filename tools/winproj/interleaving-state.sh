@@ -147,9 +147,10 @@ compare_states() {
             if (pending && kind == "erp-line" && side == "uncut" && waitsErp[$3 "\t" $4 "\t" $5]) {
                 print "named", "the uncut run has " shown ", the cut side a plan line waiting for it"; next
             }
-            # A baseline the uncut side has and the cut side lacks (or has fewer of) is lost, said or not.
-            if (kind == "erp-baseline" && side == "uncut") {
-                print "FAIL", "the uncut run has " shown "; lost on the cut side"; next
+            # A baseline the uncut side has more of, where the cut run had made its own, is lost, said or
+            # not; one the cut run never made passes only where the log names it.
+            if (kind == "erp-baseline" && side == "uncut" && (NF > 4 || !named_word($3))) {
+                print "FAIL", "the uncut run has " shown "; lost on the cut side" (NF > 4 ? "" : ", and no log line names it"); next
             }
             # Another plan file'"'"'s line is that plan'"'"'s: changed here, it was taken for this one.
             if (kind == "erp-line" && side == "uncut" && $17 != "" && $17 != "Bridge.mpp") {

@@ -378,7 +378,9 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
     fi
     echo "reached" >"$out"
     # Whether the cut run's baseline is in Kova: a Save Baseline asked again is a retry only where not.
-    if [ "$(sqlite3 erp/DEMO.db "select count(*) from baseline")" -gt "$(sqlite3 "$work/base-$row/erp/DEMO.db" "select count(*) from baseline")" ]; then
+    # Save Baseline itself asked again right after its cut run is its retry: made once, by design.
+    if [ "$row+$next" != baseline+same ] &&
+        [ "$(sqlite3 erp/DEMO.db "select count(*) from baseline")" -gt "$(sqlite3 "$work/base-$row/erp/DEMO.db" "select count(*) from baseline")" ]; then
         export KOVA_COMPARE_BASELINE_COUNTS=1
     else
         unset KOVA_COMPARE_BASELINE_COUNTS
