@@ -9,7 +9,10 @@
 #   recovery put back to waiting and brought in again, or one made anew, holds another number than in
 #   the uncut run; lines are compared by what they hold, a multiset;
 # - baseline numbers and their change times (Kova numbers them on; the plan's KovaBaseline is written
-#   as the description of the baseline it names);
+#   as the description of the baseline it names), and, where the cut run had not made its baseline in
+#   Kova, how many baselines of a description there are: Save Baseline asked again is then a retry on
+#   the cut side and a second ask on the uncut one (a baseline made twice is checked on its own, against
+#   the uncut side); where it had, the counts must agree (KOVA_COMPARE_BASELINE_COUNTS);
 # - the plan's unique ids and row numbers of tasks and assignments (a line may be made again);
 # - the log itself, the journal and other side files, and what the commands printed;
 # - charge elements' change times and cost amounts Kova derives.
@@ -33,7 +36,8 @@ state() {
     awk -F'\t' -v OFS='\t' '{NF -= 2; print}' names.txt
     sqlite3 -separator $'\t' erp/DEMO.db "select 'erp-link', external_schedule, project_id, plan_id, ce_id, ownership
         from external_schedule_link"
-    sqlite3 -separator $'\t' erp/DEMO.db "select 'erp-baseline', description, status from baseline"
+    sqlite3 -separator $'\t' erp/DEMO.db "select 'erp-baseline', description, status, count(*) from baseline
+        group by description, status"
     sqlite3 -separator $'\t' erp/DEMO.db "select 'erp-element', ce_id, description, ce_type, parent_ce_id, linked_ce_id,
         sched_start_ts, sched_finish_ts from charge_element"
     if [ -s state-dump.txt ]; then
@@ -58,11 +62,11 @@ compare_states() {
     local side
     for side in "$cut" "$uncut"; do
         # Without the schedule's dates: an ERP line's start and finish, an element's scheduled dates.
-        if [ -n "${KOVA_COMPARE_WITHOUT_DATES:-}" ]; then
-            awk -F'\t' -v OFS='\t' '$1 == "erp-line" {$13 = $14 = "-"} $1 == "erp-element" {$7 = $8 = "-"} {print}' "$side/state.txt"
-        else
-            cat "$side/state.txt"
-        fi | sort >"$side/state.sorted"
+        awk -F'\t' -v OFS='\t' -v nodates="${KOVA_COMPARE_WITHOUT_DATES:-}" -v counts="${KOVA_COMPARE_BASELINE_COUNTS:-}" '
+            nodates && $1 == "erp-line" {$13 = $14 = "-"}
+            nodates && $1 == "erp-element" {$7 = $8 = "-"}
+            !counts && $1 == "erp-baseline" {NF = 3}
+            {print}' "$side/state.txt" | sort >"$side/state.sorted"
     done
     if [ -n "${KOVA_COMPARE_WITHOUT_DATES:-}" ]; then
         awk -F'\t' -v OFS='\t' '$1 == "erp-line" {$13 = $14 = "-"} {print}' "$cut/names.txt" >"$cut/names.cmp"
@@ -84,9 +88,18 @@ compare_states() {
                 split(l, f, "\t")
                 if (f[1] == "plan-line" && f[6] == "2") { waits[f[2] "\t" f[3] "\t" f[4] "\t" f[5]] = 1; o = f[4]; sub(/.*\./, "", o); waitsErp[f[2] "\t" f[3] "\t" o] = 1 }
             }
+            close(cutstate)
+            while ((getline l < cutstate) > 0) {
+                split(l, f, "\t")
+                # ERP lines waiting on the cut side, by element, cost type and cost object.
+                if (f[1] == "erp-line" && f[15] == "2") waitsInKova[f[2] "\t" f[3] "\t" f[4]] = 1
+            }
             while ((getline l < uncutstate) > 0) {
                 split(l, f, "\t")
-                if (f[1] == "plan-line" && f[6] == "3") held[f[2] "\t" f[3] "\t" f[4] "\t" f[5]] = 1
+                if (f[1] == "plan-line" && f[6] == "3") {
+                    held[f[2] "\t" f[3] "\t" f[4] "\t" f[5]] = 1
+                    o = f[4]; sub(/.*\./, "", o); heldErp[f[2] "\t" f[3] "\t" o] = 1
+                }
             }
             while ((getline l < names) > 0) {
                 n = split(l, f, "\t")
@@ -122,8 +135,26 @@ compare_states() {
             if (pending && kind == "plan-line" && side == "uncut" && $7 == "3" && waits[$3 "\t" $4 "\t" $5 "\t" $6]) {
                 print "named", "the uncut run has " shown ", the cut side has it waiting for the next synchronisation"; next
             }
+            if (pending && kind == "plan-line" && side == "uncut" && $7 == "3") {
+                o = $5; sub(/.*\./, "", o)
+                if (waitsInKova[$3 "\t" $4 "\t" o]) {
+                    print "named", "the uncut run has " shown ", the cut side has its ERP line waiting for the next synchronisation"; next
+                }
+            }
+            if (pending && kind == "erp-line" && side == "cut" && $16 == "2" && heldErp[$3 "\t" $4 "\t" $5]) {
+                print "named", "the cut side has " shown ", waiting for the next synchronisation"; next
+            }
             if (pending && kind == "erp-line" && side == "uncut" && waitsErp[$3 "\t" $4 "\t" $5]) {
                 print "named", "the uncut run has " shown ", the cut side a plan line waiting for it"; next
+            }
+            # A baseline the uncut side has more of, where the cut run had made its own, is lost, said or
+            # not; one the cut run never made passes only where the log names it.
+            if (kind == "erp-baseline" && side == "uncut" && (NF > 4 || !named_word($3))) {
+                print "FAIL", "the uncut run has " shown "; lost on the cut side" (NF > 4 ? "" : ", and no log line names it"); next
+            }
+            # Another plan file'"'"'s line is that plan'"'"'s: changed here, it was taken for this one.
+            if (kind == "erp-line" && side == "uncut" && $17 != "" && $17 != "Bridge.mpp") {
+                print "FAIL", "the uncut run has " shown ", a line of another plan file that the cut side changed (misbound)"; next
             }
             if (kind == "erp-line" || kind == "plan-line") {
                 key = $2 "\t" $3 "\t" $4 "\t" $5

@@ -9,8 +9,8 @@
 # The rows ("ROW@POINT+ACTION>NEXT"): ROW the command cut off (rebar, survey, sync, connect, baseline,
 # transfer, planowns, disconnect, typed: see prepare_*); POINT each named point and ERP write on its way;
 # ACTION one of the in-between actions below; NEXT the same command again, a synchronisation, Save
-# Baseline cancelled, or that and then "Demo baseline" asked for on purpose in the same process
-# (baselines). The in-between actions:
+# Baseline cancelled, or a synchronisation and then "Demo baseline" asked for on purpose in the same
+# process (baselines). The in-between actions:
 # - nothing;
 # - every integration command: Connect Project, Connection Details, Synchronize Master Data, Save
 #   Baseline (another description), Synchronize, Disconnect, About, the toolbar's Insert, Modify and
@@ -21,12 +21,15 @@
 #   first, a new plan saved over the plan (plan-*, other-*, same-again, copy-syncs, new-plan-over);
 # - every kind of ERP change: a line's quantity, its link, its removal (the lines the run made), an
 #   element added, moved, removed, a like line linked to the plan, waiting, or linked to another plan
-#   file, another plan file connected after an ERP administrator removed the link (erp-*, kova-deletes);
+#   file (with the values the run sent), another plan file connected after an ERP administrator removed
+#   the link (erp-*, kova-deletes); the selection also cuts every create before its answer with a like
+#   line linked to the plan and to another plan file;
 # - the journal lost, damaged, of another plan file or of another Kova plan (journal-*).
 # Beside the comparison, on the cut side:
 # - the plan opens;
 # - every line the plan holds is held once and is a line Kova links to the plan, of the element it sits
-#   under, with its cost type and cost object;
+#   under, with its cost type and cost object (what the uncut side breaks as well, as a cost object the
+#   planner typed over a linked line before it was sent, is the ordinary path's: left out);
 # - every ERP line the cut run made or linked is held by the plan, waits, or is named by the log; none
 #   is left linked to the plan and held by no line of it (but where the plan was replaced or the journal
 #   lost: nothing can tell then which lines the cut run made);
@@ -40,8 +43,9 @@
 # others: those rows keep the invariants only. Where the next command left the journal (it refused, as a
 # synchronisation of a plan whose connect was undone does, or the user cancelled it before the plan was
 # saved), the recovery is still to come: the row is counted as pending, its invariants checked. Where a
-# synchronisation was cut and the next command is Save Baseline, the dates the cut run had not yet sent
-# wait for the next synchronisation: the ERP's schedule dates are left out of that comparison.
+# synchronisation was cut and the next command is Save Baseline, what the cut run had not yet sent waits
+# for the next synchronisation: the ERP's schedule dates are left out of that comparison, and a plan line
+# waiting on the cut side that the uncut side holds linked passes.
 #
 # CI runs a fixed selection that reaches every cut point, every in-between action and every next command
 # (it fails when one is reached by no row); KOVA_INTERLEAVING=all runs the whole cross. ROW=NAME runs one
@@ -82,7 +86,6 @@ sed '/^box Yes/d' "$data/demo-sync-transfer.script" | sed -n '/frmSyncOptions/,$
 cp "$source/tools/winproj/testdata/survey-line.script" "$work/survey.script"
 cp "$data/demo-budget-sync-netchange.script" "$work/sync.script"
 printf 'click frmSaveBaseline.cmdCancel\nbox No contains "Would you like to view it now?"\n' >"$work/baseline.script"
-cat "$work/baseline.script" "$data/demo-baseline-new.script" >"$work/baselines.script"
 
 # The rows. rebar: the plan owns the quantities, REBAR 12 typed under Foundations in the budget-line
 # dialog, then a synchronisation. survey: the ERP owns, SURVEY of Permits unassigned and a new SURVEY 9
@@ -271,12 +274,14 @@ act() { # ROW ACTION ELEMENT TASKNAME OBJECT TYPE QUANTITY
             while read -r ce seq; do sqlite3 erp/DEMO.db "delete from budget_line where ce_id = '$ce' and seq_no = $seq"; done ;;
     erp-element-*) "$erp" change DEMO "$work/$action.json" >act.out 2>&1 ;;
     erp-links | erp-waiting | erp-links-other)
-        local link=3 file=Bridge.mpp
+        # Of the same cost object and dates as the run's line; linked to another plan file, with the
+        # quantity the run sent too, so that only the plan file tells it from the run's.
+        local link=3 file=Bridge.mpp qty=99
         [ "$action" != erp-waiting ] || { link=2 file=""; }
-        [ "$action" != erp-links-other ] || file=Other.mpp
+        [ "$action" != erp-links-other ] || { file=Other.mpp qty=$quantity; }
         sqlite3 erp/DEMO.db "create temp table t as select * from budget_line where ce_id = '$element' limit 1;
             update t set seq_no = (select max(seq_no) + 1 from budget_line where ce_id = '$element'), cost_type = $type,
-            cost_object = '${object##*.}', quantity = 99, required_quantity = 99, net_quantity = 99,
+            cost_object = '${object##*.}', quantity = $qty, required_quantity = $qty, net_quantity = $qty,
             start_ts = '$(cut -d' ' -f1 "$work/made-$row")', finish_ts = '$(cut -d' ' -f2 "$work/made-$row")',
             schedule_link = $link, external_schedule = '$file'; insert into budget_line select * from t;" ;;
     erp-other-connects)
@@ -317,8 +322,14 @@ next_and_state() { # ROW NEXT
     same) "${1}_cmd" >next.out 2>&1 || rc=$? ;;
     sync) plan_sync "$1" >next.out 2>&1 || rc=$? ;;
     baseline) "$winproj" --script "$work/baseline.script" Bridge.mpp --run SaveBaseline >next.out 2>&1 || rc=$? ;;
-    # Two in one process: Save Baseline cancelled, then the planner asks for "Demo baseline" on purpose.
-    baselines) "$winproj" --script "$work/baselines.script" Bridge.mpp --run SaveBaseline --run SaveBaseline >next.out 2>&1 || rc=$? ;;
+    # Two in one process: a synchronisation (which finishes the cut run and saves the plan), then the
+    # planner asks for "Demo baseline" on purpose.
+    baselines)
+        case $1 in
+        rebar | planowns | transfer | typed) cat "$work/plan-owned.script" "$data/demo-baseline-new.script" ;;
+        *) cat "$work/sync.script" "$data/demo-baseline-new.script" ;;
+        esac >baselines.script
+        "$winproj" --script baselines.script Bridge.mpp --run SynchronizeBudgetSchedule --run SaveBaseline >next.out 2>&1 || rc=$? ;;
     esac
     echo "$rc" >rc
     [ ! -e Bridge.log ] || tr -d '\r' <Bridge.log >log-next.txt
@@ -366,6 +377,14 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
         return
     fi
     echo "reached" >"$out"
+    # Whether the cut run's baseline is in Kova: a Save Baseline asked again is a retry only where not.
+    # Save Baseline itself asked again right after its cut run is its retry: made once, by design.
+    if [ "$row+$next" != baseline+same ] &&
+        [ "$(sqlite3 erp/DEMO.db "select count(*) from baseline")" -gt "$(sqlite3 "$work/base-$row/erp/DEMO.db" "select count(*) from baseline")" ]; then
+        export KOVA_COMPARE_BASELINE_COUNTS=1
+    else
+        unset KOVA_COMPARE_BASELINE_COUNTS
+    fi
     # The lines the cut run made, or linked to the plan.
     lines_now >cut.txt
     cp Bridge.jnl cut.jnl 2>/dev/null || : >cut.jnl
@@ -392,10 +411,11 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
     held_check after.txt >held-check.txt
     local uncut_checks="$work/uncut/$row.$meanwhile.$next/held-check.txt"
     while read -r failure; do
-        [ -e "$uncut_checks" ] && grep -qxF "$failure" "$uncut_checks" || bad "$failure"
+        [ -e "$uncut_checks" ] && grep -qF "${failure%%, Kova has:*}" "$uncut_checks" || bad "$failure"
     done <held-check.txt
-    # A line the log says a task now holds is held by that task.
-    grep -o 'Budget line [0-9]* of Charge Element [^ ]* .*task "[^"]*", which now holds it' logs.txt 2>/dev/null |
+    # A line the log says a task now holds is held by that task (once the plan was saved: a command
+    # cancelled before leaves the journal to the next).
+    [ -e Bridge.jnl ] || grep -o 'Budget line [0-9]* of Charge Element [^ ]* .*task "[^"]*", which now holds it' logs.txt 2>/dev/null |
         sed 's/Budget line \([0-9]*\) of Charge Element \([^ ]*\) .*task "\([^"]*\)", which now holds it/\2 \1 \3/' |
         while read -r ce seq name; do
             awk -v ce="$ce" -v seq="$seq" -v name="$name" '{key = $2; n = split(key, p, "_")
@@ -469,7 +489,7 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
             # A cut synchronisation's dates not yet sent wait for the next synchronisation: where the
             # next command sends none, the schedule's dates are left out of the comparison.
             case $row+$next in
-            sync+baseline* | rebar+baseline* | survey+baseline* | typed+baseline* | planowns+baseline* | transfer+baseline*)
+            sync+baseline | rebar+baseline | survey+baseline | typed+baseline | planowns+baseline | transfer+baseline)
                 export KOVA_COMPARE_WITHOUT_DATES=1 ;;
             *) unset KOVA_COMPARE_WITHOUT_DATES ;;
             esac
@@ -545,6 +565,15 @@ lay_row() { # ROW R
         for k in $(seq 0 $((n - 1))); do
             echo "$id $row ${points[$((k % ${#points[@]}))]} ${actions[$((k % ${#actions[@]}))]} ${nexts[$(((k + r) % ${#nexts[@]}))]} $args" >>"$work/cases-$row.txt"
             id=$((id + 1))
+        done
+        # And where a like line of Kova's may be taken for the run's: a create cut before its answer,
+        # the like line linked to this plan or to another plan file.
+        for point in "${points[@]}"; do
+            [ "$point" = journal:create-line ] || continue
+            for action in erp-links erp-links-other; do
+                echo "$id $row $point $action sync $args" >>"$work/cases-$row.txt"
+                id=$((id + 1))
+            done
         done
     fi
 }
