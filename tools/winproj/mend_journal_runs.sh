@@ -74,6 +74,12 @@ holds -P '^    Kova:     made line \d+ of charge element BR21, cost type 1, cost
     fail "what Kova holds for the made line is not shown: $(cat shown.out)"
 holds -P '^    the plan: task \d+ "Reinforcing steel": waits to be created in Kova \(link state 2\)$' shown.out ||
     fail "what the plan holds for the line is not shown: $(cat shown.out)"
+# Kova's answer, with the line it names as Kova holds it now.
+grep -A1 -P '^line \d+: created-line\t?' shown.out |
+    holds -P '^    Kova:     line \d+ of charge element BR21, cost type 1, cost object REBAR, quantity 12, linked to the plan file Bridge.mpp$' ||
+    fail "what Kova holds for its answer is not shown: $(cat shown.out)"
+holds -xF "3 record(s) can be read and are carried over; 1 line(s) cannot be read and 0 record(s) are another plan's: those stay only in the journal set aside." shown.out ||
+    fail "what is carried over is not summed up: $(cat shown.out)"
 holds -P '^line \d+: read-line\t?.* ce=BR21 type=1 line=9$' shown.out || fail "the line the run read is not shown: $(cat shown.out)"
 holds -P '^    Kova:     line 9 of charge element BR21, cost type 1, cost object REBAR, quantity 77, linked to the plan file Bridge.mpp$' shown.out ||
     fail "what Kova holds for the line read is not shown: $(cat shown.out)"
