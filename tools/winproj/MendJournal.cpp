@@ -22,7 +22,6 @@
 #include "platform/automation/Error.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/msproject/MSProject.h"
-#include "tools/winproj/Host.h"
 
 namespace winproj {
 
@@ -184,8 +183,7 @@ std::string Fields(const Grantry::JournalRecord& r) {
 
 } // namespace
 
-int MendJournal(Host& host, std::ostream& out, std::ostream& err) {
-    (void)host;
+int MendJournal(std::ostream& out, std::ostream& err) {
     Err().Clear();
     if (!Grantry::AttachMSProject()) {
         err << "winproj: the plan cannot be reached\n";
