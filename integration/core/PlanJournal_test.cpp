@@ -355,7 +355,14 @@ TEST_F(PlanJournalTest, AJournalSetAsideIsKeptWholeAndItsReadableRecordsTakeItsP
     WriteBytes(Path() + ".damaged", "an earlier one");
     std::string asideAt, error;
     const std::vector<JournalRecord> readable{JournalRecord("create-line").Set("task", 4)};
-    ASSERT_TRUE(SetJournalAside(Path(), "Bridge.mpp", readable, asideAt, error)) << error;
+    // The journal put in place has the mode a new one has, and the process's umask is left as it was.
+    const mode_t before = ::umask(027);
+    const bool setAside = SetJournalAside(Path(), "Bridge.mpp", readable, asideAt, error);
+    EXPECT_EQ(::umask(before), mode_t(027));
+    ASSERT_TRUE(setAside) << error;
+    struct stat info {};
+    ASSERT_EQ(::stat(Path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
     EXPECT_EQ(asideAt, Path() + ".damaged-2");
     EXPECT_EQ(ReadBytes(asideAt), damaged);
     EXPECT_EQ(ReadBytes(Path() + ".damaged"), "an earlier one");

@@ -1,7 +1,10 @@
-// Where a plan's side files lie, the folder of a server plan, and the OBS cache.
+// Where a plan's side files lie, the folder of a server plan, the OBS cache, and the frame's refusal of a
+// side file that is no regular file of the plan's folder.
 #include <gtest/gtest.h>
 
 #include "dataobjects/ClassRegistration.h"
+#include "integration/core/CommandFrame.h"
+#include "integration/core/CommandJournal.h"
 #include "integration/core/CoreTestSupport.h"
 #include "integration/core/IntegrationFunctions.h"
 #include "integration/core/PlanTestSupport.h"
@@ -115,6 +118,41 @@ TEST_F(SideFilesTest, DeletingAServerPlansFilesAsksFirst) {
                 EXPECT_TRUE(fs::exists(folder / (std::string("Bridge.mpp") + extension)));
         if (c.fails) EXPECT_TRUE(fs::exists(folder / "Bridge.mpp.obs"));
     }
+}
+
+// Before a command sends anything, the frame looks at each side file of the plan: what is there in place
+// of one and is no regular file of the plan's folder stops the command, named with its reason, in a box
+// and in the count of failed commands; no step is recorded in a journal that is none.
+TEST_F(SideFilesTest, ASideFileThatIsNoFileOfThePlansFolderStopsTheCommandNamingIt) {
+    SaveAs(fs::path(Plans()) / "Bridge.mpp");
+    const fs::path outside = home.path() / "elsewhere";
+    for (const char* extension : {".jnl", ".log", ".lco", ".bce", ".obs"}) {
+        const fs::path path = fs::path(Plans()) / (std::string("Bridge") + extension);
+        for (const platform::os::SideFileInTheWay& row : platform::os::SideFilesInTheWay()) {
+            SCOPED_TRACE(path.string() + " " + row.kind);
+            platform::os::LaySideFileInTheWay(path, row.kind, outside);
+            const std::string lead = extension == std::string(".jnl") ? "The journal " + path.string() + " of this plan is damaged ("
+                                                                      : "The file " + path.string() + " beside this plan is damaged (";
+            ScriptedUser user({steps::Answer(vbOK)});
+            ScopedUser on(user);
+            const int32_t failed = FailedCommands();
+            EXPECT_FALSE(FinishEarlierRun());
+            ASSERT_EQ(user.transcript().Boxes().size(), 1u);
+            const std::string& text = user.transcript().Boxes()[0].box.prompt;
+            EXPECT_EQ(text.rfind(lead, 0), 0u) << text;
+            EXPECT_NE(text.find(row.reason), std::string::npos) << text;
+            EXPECT_NE(text.find("nothing is sent to Kova"), std::string::npos) << text;
+            EXPECT_EQ(FailedCommands(), failed + 1);
+            if (extension == std::string(".jnl"))
+                EXPECT_FALSE(JournalStep(JournalRecord(kJournalConnect))) << "a step was recorded through it";
+            fs::remove_all(path);
+            fs::remove_all(outside);
+        }
+    }
+    // With the side files in order the command goes on.
+    ScriptedUser user;
+    ScopedUser on(user);
+    EXPECT_TRUE(FinishEarlierRun());
 }
 
 // The ERP stand-in's machine folder is the one of the whole test.

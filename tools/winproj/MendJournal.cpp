@@ -22,7 +22,6 @@
 #include "platform/automation/Error.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/msproject/MSProject.h"
-#include "tools/winproj/Host.h"
 
 namespace winproj {
 
@@ -149,7 +148,7 @@ public:
         const int32_t used = budget->budgetLineNumberInUse(Grantry::BOIConnector, ce, line);
         if (used < 0) return Failure();
         return used == 1 ? name + " is there and linked to no plan file (it waits, or was detached)"
-                         : "no " + name;
+                         : "no " + name + " (none of any cost type)";
     }
 
     std::string Baseline(const std::string& number, const std::string& description) {
@@ -184,8 +183,7 @@ std::string Fields(const Grantry::JournalRecord& r) {
 
 } // namespace
 
-int MendJournal(Host& host, std::ostream& out, std::ostream& err) {
-    (void)host;
+int MendJournal(std::ostream& out, std::ostream& err) {
     Err().Clear();
     if (!Grantry::AttachMSProject()) {
         err << "winproj: the plan cannot be reached\n";
@@ -213,18 +211,21 @@ int MendJournal(Host& host, std::ostream& out, std::ostream& err) {
     if (Grantry::ReadJournalBytes(path, bytes, exists, why)) lines = Grantry::SplitJournal(bytes);
     else out << "The journal " << path << " cannot be read as a journal: " << why << ". It holds no record that can be shown.\n";
     out << "The journal " << path << " of the plan " << planFile << ", line by line, with what Kova and the plan hold now:\n";
-    bool ours = true;
+    bool ours = true, whole = why.empty();
     if (!lines.empty()) {
         std::string headerWhy;
-        if (!Grantry::ReadJournalHead(lines, header, headerWhy) && header.empty()) {
+        whole = whole && Grantry::ReadJournalHead(lines, header, headerWhy);
+        if (header.empty()) {
             out << "line 1: cannot be read (" << headerWhy << "): " << lines[0].text << "\n";
         } else {
             ours = SamePlanFile(header, planName);
             out << "line 1: the journal of the plan file " << header
-                << (ours ? std::string() : ", not of " + planName + ": its records go back beside that plan") << "\n";
+                << (ours ? std::string() : ", not of " + planName + ": its records go back beside that plan")
+                << (headerWhy.empty() ? std::string() : " (" + headerWhy + ")") << "\n";
         }
     } else if (why.empty()) {
         out << "(it is empty)\n";
+        whole = false;
     }
 
     PlanView planView;
@@ -233,6 +234,15 @@ int MendJournal(Host& host, std::ostream& out, std::ostream& err) {
     std::vector<Grantry::JournalRecord> carried;
     std::map<std::string, const Grantry::JournalRecord*> creates; // by task/assignment
     std::vector<Grantry::JournalRecord> parsed(lines.size());
+    // Kova's answers, by the task and assignment that asked, so that a request is shown with what came of it.
+    std::map<std::string, Grantry::JournalRecord> answers;
+    for (size_t i = 1; i < lines.size(); ++i) {
+        Grantry::JournalRecord answer;
+        std::string ignored;
+        if (lines[i].whole && Grantry::ParseJournalRecord(lines[i].text, answer, ignored) &&
+            (answer.kind == Grantry::kJournalCreatedLine || answer.kind == Grantry::kJournalCreateRefused))
+            answers[answer.Get("task") + "/" + answer.Get("assignment")] = answer;
+    }
     int unreadable = 0, foreign = 0;
     for (size_t i = 1; i < lines.size(); ++i) {
         const Grantry::JournalLine& line = lines[i];
@@ -260,7 +270,14 @@ int MendJournal(Host& host, std::ostream& out, std::ostream& err) {
         const std::string identity = r.Get("task") + "/" + r.Get("assignment");
         if (r.kind == Grantry::kJournalCreateLine) {
             creates[identity] = &r;
-            out << "    Kova:     the line asked for is looked up by the values sent when the journal is finished\n";
+            auto answer = answers.find(identity);
+            if (answer == answers.end())
+                out << "    Kova:     no answer is recorded; the next command looks Kova up for a line of this plan with "
+                       "exactly the values sent\n";
+            else if (answer->second.kind == Grantry::kJournalCreateRefused)
+                out << "    Kova:     refused the line\n";
+            else
+                out << "    Kova:     made " << kova.Line(r, r.Get("ce"), r.Get("type"), answer->second.Get("line")) << "\n";
             out << "    the plan: " << planView.Line(r) << "\n";
         } else if (r.kind == Grantry::kJournalCreatedLine) {
             auto ask = creates.find(identity);
@@ -284,6 +301,11 @@ int MendJournal(Host& host, std::ostream& out, std::ostream& err) {
     out << carried.size() << " record(s) can be read and are carried over; " << unreadable
         << " line(s) cannot be read and " << foreign << " record(s) are another plan's: those stay only in the journal set aside.\n";
 
+    if (whole && unreadable == 0 && foreign == 0 && ours) {
+        out << "The journal can be read whole and is this plan's: it is not damaged, and the next command on the "
+               "plan finishes it. Nothing to mend.\n";
+        return 0;
+    }
     const std::string question =
         "Set the journal " + path + " aside (it is kept beside it, under its name and \".damaged\") and put the " + std::to_string(carried.size()) +
         " record(s) that can be read in its place?\r\n\r\nThe next command on the plan finishes them as it finishes "

@@ -8,10 +8,8 @@
 
 namespace winproj {
 
-class Host;
-
-// With the plan open in `host`: 0 when the journal was set aside or there is none, 1 when the user kept it
+// With the plan open in the running planning program: 0 when the journal was set aside or there is none, 1 when the user kept it
 // or it could not be set aside (said on `err`).
-int MendJournal(Host& host, std::ostream& out, std::ostream& err);
+int MendJournal(std::ostream& out, std::ostream& err);
 
 } // namespace winproj

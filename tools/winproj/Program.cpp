@@ -244,7 +244,7 @@ int RunProgram(const std::vector<std::string>& args, std::istream& in, std::ostr
             }
         }
         if (status == 0 && line.mend) {
-            status = line.plan.empty() || !line.macros.empty() || line.dump ? 2 : MendJournal(host, out, err);
+            status = line.plan.empty() || !line.macros.empty() || line.dump ? 2 : MendJournal(out, err);
             if (status == 2) err << "winproj: --mend-journal needs a plan, and no --run, --view, --select or --dump\n";
         } else if (status == 0 && !line.Scripted()) {
             status = RunConsole(host, input, out);

@@ -70,10 +70,16 @@ holds -F 'line 3: cannot be read ("this line is garbage" is no record kind); it 
     fail "the garbage line is not shown: $(cat shown.out)"
 # The new line: the record, what Kova made for it, and the plan's line still waiting to be created.
 holds -P '^line \d+: create-line\t?.* ce=BR21 type=1 object=REBAR' shown.out || fail "the create record is not shown: $(cat shown.out)"
-holds -P '^    Kova:     line \d+ of charge element BR21, cost type 1, cost object REBAR, quantity 12, linked to the plan file Bridge.mpp$' shown.out ||
+holds -P '^    Kova:     made line \d+ of charge element BR21, cost type 1, cost object REBAR, quantity 12, linked to the plan file Bridge.mpp$' shown.out ||
     fail "what Kova holds for the made line is not shown: $(cat shown.out)"
 holds -P '^    the plan: task \d+ "Reinforcing steel": waits to be created in Kova \(link state 2\)$' shown.out ||
     fail "what the plan holds for the line is not shown: $(cat shown.out)"
+# Kova's answer, with the line it names as Kova holds it now.
+grep -A1 -P '^line \d+: created-line\t?' shown.out |
+    holds -P '^    Kova:     line \d+ of charge element BR21, cost type 1, cost object REBAR, quantity 12, linked to the plan file Bridge.mpp$' ||
+    fail "what Kova holds for its answer is not shown: $(cat shown.out)"
+holds -xF "3 record(s) can be read and are carried over; 1 line(s) cannot be read and 0 record(s) are another plan's: those stay only in the journal set aside." shown.out ||
+    fail "what is carried over is not summed up: $(cat shown.out)"
 holds -P '^line \d+: read-line\t?.* ce=BR21 type=1 line=9$' shown.out || fail "the line the run read is not shown: $(cat shown.out)"
 holds -P '^    Kova:     line 9 of charge element BR21, cost type 1, cost object REBAR, quantity 77, linked to the plan file Bridge.mpp$' shown.out ||
     fail "what Kova holds for the line read is not shown: $(cat shown.out)"
@@ -94,4 +100,12 @@ holds -P 'Budget line \d+ of Charge Element BR21 recovered from a run of this pl
 [ -e Bridge.jnl.damaged ] || fail "the journal set aside is gone"
 state >got.txt
 diff -u expected.txt got.txt >mend.diff || fail "after the journal was set aside the run differs from a whole run: $(cat mend.diff)"
+# Without a journal, or with one that is whole and this plan's, there is nothing to mend and nothing changes.
+"$winproj" --mend-journal Bridge.mpp </dev/null >none.out 2>&1 || fail "--mend-journal without a journal failed: $(cat none.out)"
+holds -F "has no journal: nothing to mend." none.out || fail "a plan without a journal is not said to have none: $(cat none.out)"
+grep -v 'this line is garbage' damaged.jnl >Bridge.jnl
+"$winproj" --mend-journal Bridge.mpp </dev/null >whole.out 2>&1 || fail "--mend-journal on a whole journal failed: $(cat whole.out)"
+holds -F "it is not damaged, and the next command on the plan finishes it. Nothing to mend." whole.out ||
+    fail "a whole journal is not said to be whole: $(cat whole.out)"
+cmp -s Bridge.jnl <(grep -v 'this line is garbage' damaged.jnl) || fail "a whole journal was changed"
 echo "mend_journal_runs: passed"
