@@ -142,6 +142,9 @@ ownership_run() { # CUT: "" for the uncut run
     erp_changes
     "$winproj" --script back.script Bridge.mpp --run ConnectionDetails --run SynchronizeBudgetSchedule --dump \
         >"back-$1.out" 2>&1 || fail "the way back to the ERP${1:+ after the cut at $1}: $(tail -n 5 "back-$1.out")"
+    # Connection Details finished the cut run; the synchronisation's log goes on after what it wrote.
+    [ -z "$1" ] || tr -d '\r' <Bridge.log | holds "The ownership of the Charge Breakdown Structure and the budget quantities, transferred to MsProject, recovered from a run of this plan that was not saved" ||
+        fail "the log of Connection Details and the synchronisation does not name the recovered transfer: $(cat Bridge.log)"
     # What the ERP user changed, and the ownership the plan ends with.
     elements | grep -E '^(BR13|BR21|BR12)\|'
     grep '^  "OwnershipChBSAndBudgQty" ' "back-$1.out"
