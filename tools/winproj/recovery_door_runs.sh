@@ -98,10 +98,14 @@ set -e
 grep -q disconnected Bridge.jnl && fail "the cut Disconnect recorded its answer"
 printf 'box OK contains "no longer holds the link of this plan"\n' >stopped.script
 set +e
-"$winproj" --script stopped.script Bridge.mpp --run SynchronizeBudgetSchedule >after-disconnect.out 2>&1
+cp Bridge.mpp before.mpp
+"$winproj" --script stopped.script --transcript stopped.transcript Bridge.mpp --run SynchronizeBudgetSchedule \
+    >after-disconnect.out 2>&1
 rc=$?
 set -e
 [ "$rc" != 0 ] || fail "the synchronisation after a Disconnect the ERP took ended as completed: $(tail -n 5 after-disconnect.out)"
+holds -i "script failure" after-disconnect.out && fail "the synchronisation did not stop at its message: $(cat after-disconnect.out)"
+cmp -s before.mpp Bridge.mpp && [ -s Bridge.jnl ] || fail "the stopped synchronisation changed the plan or dropped the journal"
 holds "Kova holds no External Schedule link of Bridge.mpp to project BRIDGE, plan MAIN, charge element BR: Kova took it" \
     Bridge.log || fail "the log does not say what the ERP was found holding: $(cat Bridge.log)"
 "$winproj" --script "$source/tools/winproj/testdata/disconnect.script" Bridge.mpp --run DisconnectProject --dump \
