@@ -5,8 +5,10 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "integration/chargestructure/ChargeStructureTestSupport.h"
+#include "integration/core/CommandJournal.h"
 #include "platform/automation/Variant.h"
 #include "platform/forms/ScriptedUser.h"
 
@@ -119,6 +121,56 @@ INSTANTIATE_TEST_SUITE_P(
         OwnershipCase{"ConfirmedButRefusedByTheERP", 4, std::nullopt, "", vbYes, nullptr, true, 4,
                       std::nullopt, "   The Ownership Information could not be updated in Kova."}),
     [](const ::testing::TestParamInfo<OwnershipCase>& info) { return std::string(info.param.name); });
+
+// What the next command finishes of a transfer an earlier run asked for (to the plan: 2), by what the
+// journal holds, what the plan was saved with and what the ERP's link holds now.
+struct FinishCase {
+    const char* name;
+    bool answered;   // the journal holds the ERP's answer
+    int32_t plan;    // the ownership the plan was saved with
+    int32_t link;    // the ERP link's ownership now
+    int32_t planAfter;
+    const char* logPart; // a part of the log's line, or nullptr for no line
+};
+
+class FinishOwnershipTest : public test::StructureFixture, public ::testing::WithParamInterface<FinishCase> {};
+
+TEST_P(FinishOwnershipTest, ALaterChoiceWinsAndAnUnansweredTransferIsAskedOfTheErp) {
+    const FinishCase& c = GetParam();
+    Plan().CustomDocumentProperties().Item("OwnershipChBSAndBudgQty").SetValue(Variant(c.plan));
+    erp.Open()->Run("INSERT INTO external_schedule_link(project_id, plan_id, ce_id, ownership, external_schedule) "
+                    "VALUES ('BRIDGE', 'MAIN', 'BR', ?, 'Bridge.mpp')",
+                    {c.link});
+    std::vector<JournalRecord> records{JournalRecord(kJournalOwnership)
+                                           .Set("project", "BRIDGE")
+                                           .Set("plan", "MAIN")
+                                           .Set("node", "BR")
+                                           .Set("file", "Bridge.mpp")
+                                           .Set("from", 4)
+                                           .Set("to", 2)};
+    if (c.answered) records.push_back(JournalRecord(kJournalOwnershipSet).Set("to", 2));
+    FinishOwnershipRecords(records);
+    EXPECT_EQ(platform::automation::CLng(Plan().CustomDocumentProperties().Item("OwnershipChBSAndBudgQty").Value()),
+              c.planAfter);
+    const std::string log = LogText();
+    if (c.logPart) EXPECT_THAT(log, HasSubstr(c.logPart));
+    else EXPECT_EQ(log, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FinishOwnershipTest,
+    ::testing::Values(
+        FinishCase{"TakenAndNotSaved", true, 1, 2, 2, "transferred to MsProject, recovered from a run of this plan"},
+        FinishCase{"TakenWithoutAnswer", false, 1, 2, 2, "transferred to MsProject, recovered from a run of this plan"},
+        FinishCase{"SavedWithIt", true, 2, 2, 2, nullptr},
+        FinishCase{"AskedAgain", true, 4, 2, 4, nullptr},
+        FinishCase{"WayBackChosenSince", true, 3, 2, 3,
+                   "was taken by Kova, and the plan was saved since asking for the transfer back to Kova: that "
+                   "later choice stands."},
+        FinishCase{"NeverTaken", false, 1, 1, 1,
+                   "to MsProject asked by a run of this plan that was not saved has no answer from Kova, and Kova "
+                   "holds the ownership of Kova: Kova did not take it. The plan keeps the ownership of Kova"}),
+    [](const ::testing::TestParamInfo<FinishCase>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace Grantry

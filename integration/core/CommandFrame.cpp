@@ -144,6 +144,10 @@ std::string unwrittenLog;
 // The log the door wrote the earlier run's lines to in this command: the command's log of the same file
 // goes on after them instead of starting the file anew.
 std::string continueDoorLog;
+// The journal the door finished in this process and the plan has not been saved since: a later command
+// finishes it again (the plan may have been changed in between) and its log goes on after the lines
+// the earlier command wrote.
+std::string doorJournal;
 int32_t failedCommands = 0;
 std::string lastCommandFailure;
 
@@ -224,7 +228,9 @@ bool FinishEarlierRunFirst(const std::string& command) {
     }
     LoadProjectDataFromProperties();
     LogFilePath = GetLogFilePath();
+    if (doorJournal == journal) continueDoorLog = LogFilePath;
     OpenLogFile(LogFilePath);
+    doorJournal = journal;
     PrintLog(std::string(kLogHeaderPrefix) + kEarlierRunTitle);
     const bool finished = FinishEarlierRun();
     os::CloseFile(os::LogFileNumber);
@@ -274,7 +280,10 @@ bool SavePlanAndLog() {
     if (MSProjectApplication) MSProjectApplication->FileSave();
     Err().Clear();
     const bool saved = MSProjectApplication && PlanSaved();
-    if (saved) JournalPlanSaved();
+    if (saved) {
+        JournalPlanSaved();
+        doorJournal.clear();
+    }
     PrintLog(saved ? kPlanSavedLine : kPlanNotSavedLine);
     return saved;
 }
@@ -293,6 +302,7 @@ const bool commandStateResets = AddProcessStateReset([] {
     lastCommandFailure.clear();
     stepFailed = false;
     continueDoorLog.clear();
+    doorJournal.clear();
     ShowConnectDialog = nullptr;
 });
 } // namespace

@@ -7,6 +7,7 @@
 #include "dataobjects/ClassRegistration.h"
 #include "dataobjects/KovaConnection.h"
 #include "integration/core/CommandFrame.h"
+#include "integration/core/CommandJournal.h"
 #include "integration/core/CoreTestSupport.h"
 #include "integration/core/KovaMSP.h"
 #include "integration/core/PlanTestSupport.h"
@@ -304,6 +305,64 @@ TEST_F(DisconnectOtherFileTest, ALinkOfAnotherPlanFileIsNotRemoved) {
     EXPECT_TRUE(LinkInErp());
     EXPECT_EQ(IntegrationPropertiesLeft(), 39);
     EXPECT_TRUE(user.Finish());
+}
+
+// A disconnect journaled without Kova's answer, the plan still connected: the next command asks Kova
+// whether it still holds the plan's link and says what it found. Taken, every command but Disconnect
+// says so and stops; not taken, Disconnect runs as ever.
+class UnansweredDisconnectTest : public DisconnectProjectTest {
+protected:
+    void SetUp() override {
+        DisconnectProjectTest::SetUp();
+        ConnectedPlan();
+        JournalRecovery() = FinishDisconnectRecords;
+        std::string error;
+        ASSERT_TRUE(AppendJournalRecords(Journal().string(), "Bridge.mpp",
+                                         {JournalRecord(kJournalDisconnect)
+                                              .Set("project", "BRIDGE")
+                                              .Set("plan", "MAIN")
+                                              .Set("file", "Bridge.mpp")},
+                                         error, true))
+            << error;
+    }
+    fs::path Journal() const { return erp.home() / "Plans" / "Bridge.jnl"; }
+    std::string Log() const { return test::ReadFile(LogPath()); }
+};
+
+TEST_F(UnansweredDisconnectTest, TakenByKovaOtherCommandsSaySoAndStop) {
+    erp.Open()->Run("DELETE FROM external_schedule_link", {});
+    user.Add(steps::Answer(vbOK));
+    const int32_t failed = FailedCommands();
+    test::RunAsMacro("ConvertAssignmentsToTask");
+    EXPECT_TRUE(user.Finish());
+    EXPECT_EQ(FailedCommands(), failed + 1);
+    EXPECT_EQ(Box(0).prompt,
+              "Kova Project BRIDGE no longer holds the link of this plan: a Disconnect of it was taken by Kova, and "
+              "the plan was not saved without its connection. Choose Disconnect to finish it; nothing else is done "
+              "on this plan until then.");
+    EXPECT_NE(Log().find("   The disconnect from Kova Project BRIDGE of a run of this plan that was not saved has no "
+                         "answer from Kova, and Kova holds no External Schedule link of Bridge.mpp to project BRIDGE, "
+                         "plan MAIN, charge element : Kova took it.\r\n"),
+              std::string::npos)
+        << Log();
+    EXPECT_TRUE(HasProperty("KovaProject"));
+    EXPECT_TRUE(fs::exists(Journal()));
+}
+
+TEST_F(UnansweredDisconnectTest, NotTakenDisconnectRunsAsEver) {
+    user.Add(steps::Answer(vbYes));
+    user.Add(steps::Answer(vbNo));
+    test::RunAsMacro("disconnectProject");
+    EXPECT_TRUE(user.Finish());
+    EXPECT_NE(Log().find("has no answer from Kova, and Kova still holds the External Schedule link of Bridge.mpp to "
+                         "project BRIDGE, plan MAIN, charge element : Kova did not take it, and the plan stays "
+                         "connected.\r\n*** Process *** Disconnect Microsoft Project from Kova Project...\r\n"
+                         "Disconnected from KovaProject : BRIDGE\r\n"),
+              std::string::npos)
+        << Log();
+    EXPECT_FALSE(LinkInErp());
+    EXPECT_EQ(IntegrationPropertiesLeft(), 0);
+    EXPECT_FALSE(fs::exists(Journal()));
 }
 
 } // namespace

@@ -193,6 +193,8 @@ if "$winproj" --script half-disconnected.script --transcript half-disconnected.t
     fail "the synchronisation of a plan whose disconnect Kova took ended as done"
 fi
 tr -d '\r' <Bridge.log >half-disconnected.log
+holds -i "script failure" half-disconnected.err && fail "the synchronisation did not stop at its message: $(cat half-disconnected.err)"
+[ -s Bridge.jnl ] || fail "the stopped synchronisation dropped the journal"
 holds -xF '   The disconnect from Kova Project BRIDGE of a run of this plan that was not saved was taken by Kova: Kova no longer holds the plan'"'"'s link, and the plan is still connected here. Choose Disconnect again to finish it; the plan is then saved without its connection.' \
     half-disconnected.log || fail "the next command does not say the disconnect is half done: $(cat half-disconnected.log)"
 grep -q '^  "KovaProject" .*BRIDGE' half-disconnected.txt || fail "the next command disconnected the plan itself"

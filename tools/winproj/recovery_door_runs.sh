@@ -98,10 +98,14 @@ set -e
 grep -q disconnected Bridge.jnl && fail "the cut Disconnect recorded its answer"
 printf 'box OK contains "no longer holds the link of this plan"\n' >stopped.script
 set +e
-"$winproj" --script stopped.script Bridge.mpp --run SynchronizeBudgetSchedule >after-disconnect.out 2>&1
+cp Bridge.mpp before.mpp
+"$winproj" --script stopped.script --transcript stopped.transcript Bridge.mpp --run SynchronizeBudgetSchedule \
+    >after-disconnect.out 2>&1
 rc=$?
 set -e
 [ "$rc" != 0 ] || fail "the synchronisation after a Disconnect the ERP took ended as completed: $(tail -n 5 after-disconnect.out)"
+holds -i "script failure" after-disconnect.out && fail "the synchronisation did not stop at its message: $(cat after-disconnect.out)"
+cmp -s before.mpp Bridge.mpp && [ -s Bridge.jnl ] || fail "the stopped synchronisation changed the plan or dropped the journal"
 holds "Kova holds no External Schedule link of Bridge.mpp to project BRIDGE, plan MAIN, charge element BR: Kova took it" \
     Bridge.log || fail "the log does not say what the ERP was found holding: $(cat Bridge.log)"
 "$winproj" --script "$source/tools/winproj/testdata/disconnect.script" Bridge.mpp --run DisconnectProject --dump \
@@ -142,6 +146,9 @@ ownership_run() { # CUT: "" for the uncut run
     erp_changes
     "$winproj" --script back.script Bridge.mpp --run ConnectionDetails --run SynchronizeBudgetSchedule --dump \
         >"back-$1.out" 2>&1 || fail "the way back to the ERP${1:+ after the cut at $1}: $(tail -n 5 "back-$1.out")"
+    # Connection Details finished the cut run; the synchronisation's log goes on after what it wrote.
+    [ -z "$1" ] || tr -d '\r' <Bridge.log | holds "The ownership of the Charge Breakdown Structure and the budget quantities, transferred to MsProject, recovered from a run of this plan that was not saved" ||
+        fail "the log of Connection Details and the synchronisation does not name the recovered transfer: $(cat Bridge.log)"
     # What the ERP user changed, and the ownership the plan ends with.
     elements | grep -E '^(BR13|BR21|BR12)\|'
     grep '^  "OwnershipChBSAndBudgQty" ' "back-$1.out"
