@@ -264,6 +264,14 @@ void KovaBudget::getAllBudgetLines(std::string& BOIConnector, std::string MsProj
     if (KovaBudgetLines->empty()) KovaBudgetLines.reset();
 }
 
+Variant KovaBudget::DateObjectOf(const std::string& stamp) {
+    // Kept for the object's life, up to a bound (a plan's lines have far fewer dates).
+    if (dateObjects_.size() >= 4096) dateObjects_.clear();
+    auto [at, added] = dateObjects_.try_emplace(stamp);
+    if (added) at->second = DateObject(stamp);
+    return at->second;
+}
+
 void KovaBudget::SetScheduleLinksToLinked(Object& manager, const Collection<KovaData>* charges,
                                           int32_t costType, const std::string& fileName) {
     if (!charges || !IsCostType(costType)) return;
@@ -404,8 +412,8 @@ void KovaBudget::createBudgetLineinKova(std::string& BOIConnector, int32_t& Kova
     set("setPlanID", Trim(Plan));
     set("setChargeElementID", Trim(ChargeElement));
     set("setScheduleLink", int16_t(3));
-    set("setRelatedStartDate", DateObject(StartDate));
-    set("setRelatedFinishDate", DateObject(FinishDate));
+    set("setRelatedStartDate", DateObjectOf(StartDate));
+    set("setRelatedFinishDate", DateObjectOf(FinishDate));
     set("setExternalSchedule", MsProject);
     Variant lineRef(line);
     Call(CurrentManager, "Add", {ByRef(lineRef)});
@@ -475,8 +483,8 @@ Collection<KovaData> KovaBudget::updateBudgetLinesInKova(std::string& BOIConnect
         set("setChargeElementID", Trim(bl->ChargeElement));
         set("setSequenceNumber", Trim(std::to_string(bl->BudgetLine)));
         if (!bl->KeyOnly) {
-            set("setRelatedStartDate", DateObject(DateToTimeStamp(bl->StartDate)));
-            set("setRelatedFinishDate", DateObject(DateToTimeStamp(bl->FinishDate)));
+            set("setRelatedStartDate", DateObjectOf(DateToTimeStamp(bl->StartDate)));
+            set("setRelatedFinishDate", DateObjectOf(DateToTimeStamp(bl->FinishDate)));
         }
         set("setExternalSchedule", file);
         Variant lineRef(line);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "dataobjects/KovaBudgetLine.h"
 #include "dataobjects/KovaData.h"
@@ -78,6 +79,11 @@ public:
 private:
     void SetScheduleLinksToLinked(platform::automation::Object& manager, const Collection<KovaData>* charges,
                                   int32_t costType, const std::string& fileName);
+    // The middleware's date object of a time stamp: lines of one task or charge element mostly have the
+    // same dates, so each is made once and given to every line of that date (a line takes the date's
+    // value when it is set; nothing changes the object after).
+    platform::automation::Variant DateObjectOf(const std::string& stamp);
+    std::unordered_map<std::string, platform::automation::Variant> dateObjects_;
 };
 
 // The budget object of a connected plan: a new KovaBudget with the three keys set, its lines loaded

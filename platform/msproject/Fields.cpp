@@ -303,6 +303,18 @@ void CheckDuration(const Date& start, double minutes) {
 void SetTaskField(PlanData& plan, TaskData& t, const FieldRef& f, const Variant& v) {
     if (t.level == 0) Fail(kAppError, "The project summary task cannot be changed.");
     const auto& cal = *plan.ProjectCalendar();
+    const Date start = t.start;
+    const double duration = t.duration;
+    struct DatesKept {
+        PlanData& plan;
+        const TaskData& t;
+        const Date& start;
+        const double& duration;
+        // Also when the setter fails half way.
+        ~DatesKept() {
+            if (t.start != start || t.duration != duration) plan.DatesChanged(t);
+        }
+    } kept{plan, t, start, duration};
     switch (f.code) {
     case cName: t.name = automation::strict::ToString(v); break;
     case cNotes: t.notes = automation::strict::ToString(v); break;

@@ -201,8 +201,32 @@ PlanData& PlanOf(const std::weak_ptr<PlanData>& plan) {
     return *p;
 }
 
+namespace {
+
+// Forgets the kept dates of the tasks above `slot` whose rows reach down to it: the nearest task above
+// it with a level below `level`, then the nearest one above that with a level below its own, and so
+// on up to the plan's summary task.
+void ForgetDatesAbove(const PlanData& plan, size_t slot, int level) {
+    for (size_t above = slot; (above = plan.tasks.LastBelow(above, level)) != plan.tasks.npos;) {
+        const TaskData& t = *plan.tasks[above];
+        t.startStamp = t.finishStamp = 0;
+        level = plan.tasks.LevelAt(above);
+    }
+    plan.summary->startStamp = plan.summary->finishStamp = 0;
+}
+
+} // namespace
+
+void PlanData::DatesChanged(const TaskData& t) {
+    t.startStamp = t.finishStamp = 0;
+    const int slot = SlotOf(*this, &t);
+    if (slot < 0) return AllDatesChanged();
+    ForgetDatesAbove(*this, static_cast<size_t>(slot), tasks.LevelAt(static_cast<size_t>(slot)));
+}
+
 void PlanData::Renumber() {
     NumberTasks(0);
+    AllDatesChanged();
     uidHints.clear();
     for (const auto& t : tasks)
         if (t) uidHints.emplace(t->uid, t);
@@ -238,6 +262,15 @@ void PlanData::TasksChanged(size_t from, size_t entered, size_t removed) {
     } else {
         NumberTasks(from);
     }
+    if (entered == 0 && removed == 0) {
+        AllDatesChanged();
+    } else {
+        // The rows put in may bring dates kept elsewhere; of the rest, only the summaries whose rows
+        // reach the place of the change have other subtasks now: the row above it and those above that.
+        for (size_t i = from; i < from + entered && i < tasks.size(); ++i)
+            if (tasks[i]) tasks[i]->startStamp = tasks[i]->finishStamp = 0;
+        ForgetDatesAbove(*this, std::min(from, tasks.size()), RowList<TaskData>::kBlankLevel);
+    }
     // Without a collapsed task (and, under a filter, without a blank row) every task is a row,
     // whatever the list holds.
     if (rowCache.valid && rowCache.taskView) {
@@ -262,6 +295,7 @@ void PlanData::ResourcesChanged(size_t from, size_t entered) {
 }
 
 void PlanData::OutlineChanged() {
+    AllDatesChanged();
     if (rowCache.valid && rowCache.taskView && !rowCache.noneCollapsed) RowsChanged();
 }
 
@@ -563,7 +597,10 @@ bool HasChildren(const PlanData& plan, const TaskData& t) {
     return false;
 }
 
+// A summary's dates come from all its subtasks: they are worked out once and kept until they may change
+// (see PlanData::DatesChanged).
 Date TaskStart(const PlanData& plan, const TaskData& t) {
+    if (t.startStamp == plan.datesStamp) return t.keptStart;
     if (!HasChildren(plan, t)) return t.level == 0 ? plan.start : t.start;
     bool any = false;
     Date best;
@@ -572,10 +609,13 @@ Date TaskStart(const PlanData& plan, const TaskData& t) {
         if (!any || s < best) best = s;
         any = true;
     }
+    t.keptStart = best;
+    t.startStamp = plan.datesStamp;
     return best;
 }
 
 Date TaskFinish(const PlanData& plan, const TaskData& t) {
+    if (t.finishStamp == plan.datesStamp) return t.keptFinish;
     if (!HasChildren(plan, t)) {
         if (t.level == 0) return plan.start;
         if (t.duration <= 0) return t.start;
@@ -588,6 +628,8 @@ Date TaskFinish(const PlanData& plan, const TaskData& t) {
         if (!any || f > best) best = f;
         any = true;
     }
+    t.keptFinish = best;
+    t.finishStamp = plan.datesStamp;
     return best;
 }
 
@@ -615,6 +657,7 @@ void TakeOutTaskSlots(PlanData& plan, int from, int to) {
         if (auto& t = plan.tasks[i]) {
             t->id = i + 1;
             t->idInserts = plan.pendingInserts.size();
+            t->startStamp = t->finishStamp = 0; // out of the list, it has no subtasks
         }
     plan.tasks.erase(static_cast<size_t>(from), static_cast<size_t>(to));
     plan.TasksChanged(from, 0, static_cast<size_t>(to - from));

@@ -223,6 +223,10 @@ struct TaskData {
     int32_t fontColor = 0;
     std::vector<std::shared_ptr<AssignmentData>> assignments;
     KeptUnknown unknown;
+    // A summary task's start and finish as its subtasks give them, each kept while its stamp is the
+    // plan's `datesStamp` (0: not kept).
+    mutable uint64_t startStamp = 0, finishStamp = 0;
+    mutable Date keptStart, keptFinish;
 };
 
 struct ResourceData {
@@ -391,8 +395,15 @@ struct PlanData : std::enable_shared_from_this<PlanData> {
     // Numbers the tasks from `from` on, folding in the inserts not yet numbered.
     void NumberTasks(size_t from);
     void ResourcesChanged(size_t from, size_t entered = 0);
-    // Levels or the order of tasks changed: hidden rows may move.
+    // Levels or the order of tasks changed: hidden rows may move, and every summary's dates are
+    // worked out again.
     void OutlineChanged();
+    // A summary task's dates are kept until they may change: a task's own start or duration forgets
+    // those of the summaries above it (DatesChanged); the calendars, the plan's start or the outline
+    // forget them all (AllDatesChanged).
+    mutable uint64_t datesStamp = 1;
+    void DatesChanged(const TaskData& t);
+    void AllDatesChanged() { ++datesStamp; }
     // A task was collapsed or expanded, or the view or filter changed: the rows are worked out again.
     void RowsChanged() const { rowCache.valid = false; }
     bool TaskView() const;

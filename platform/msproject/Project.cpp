@@ -142,6 +142,7 @@ void Project::SetStart(const Date& v) {
             Fail(kAppError, "The date " + ShownDate(v) + " is outside the dates the program schedules " +
                                 kScheduleDatesText + ".");
         p.start = v;
+        p.AllDatesChanged();
     });
 }
 Date Project::Finish() const {

@@ -86,6 +86,7 @@ void Application::ProjectSummaryInfo(const ProjectSummaryInfoArgs& a) {
         if (a.Author) p.author = *a.Author;
         if (a.Company) p.company = *a.Company;
         if (a.Start) p.start = *a.Start;
+        p.AllDatesChanged();
         p.Touch();
     });
 }
@@ -109,6 +110,7 @@ void Application::BaseCalendarCreate(const std::string& Name, const std::string&
             c->week = DefaultWeek();
         }
         p.calendars.push_back(c);
+        p.AllDatesChanged();
         p.Touch();
     });
 }
@@ -160,6 +162,7 @@ void Application::BaseCalendarEditDays(const BaseCalendarEditDaysArgs& a) {
                 cal->exceptions[d] = next;
             }
         }
+        p.AllDatesChanged();
         p.Touch();
     });
 }
@@ -175,6 +178,7 @@ void Application::BaseCalendarDelete(const std::string& Name) {
         cal->deleted = true;
         for (auto& r : p.resources)
             if (r && r->baseCalendar == cal->name) r->baseCalendar = p.calendar;
+        p.AllDatesChanged();
         p.Touch();
     });
 }

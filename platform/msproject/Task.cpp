@@ -421,6 +421,7 @@ void Task::LinkPredecessors(const Task& Tasks, int32_t Link, const Variant& Lag)
             const Date from = fromFinish ? TaskFinish(p, pred) : TaskStart(p, pred);
             const CalendarData& cal = *p.ProjectCalendar();
             t.start = lag >= 0 ? AddWorkingMinutes(cal, from, lag) : SubtractWorkingMinutes(cal, from, -lag);
+            p.DatesChanged(t);
         }
         p.Touch();
     });
