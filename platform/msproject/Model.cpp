@@ -205,14 +205,20 @@ namespace {
 
 // Forgets the kept dates of the tasks above `slot` whose rows reach down to it: the nearest task above
 // it with a level below `level`, then the nearest one above that with a level below its own, and so
-// on up to the plan's summary task.
+// on up to the plan's summary task. A summary whose dates are kept had those of every summary below it
+// that they came from worked out and kept with them; so above one that has neither date kept, none that
+// depends on the task at `slot` has: the walk ends there.
 void ForgetDatesAbove(const PlanData& plan, size_t slot, int level) {
-    for (size_t above = slot; (above = plan.tasks.LastBelow(above, level)) != plan.tasks.npos;) {
-        const TaskData& t = *plan.tasks[above];
+    auto forget = [&](const TaskData& t) {
+        const bool kept = t.startStamp == plan.datesStamp || t.finishStamp == plan.datesStamp;
         t.startStamp = t.finishStamp = 0;
+        return kept;
+    };
+    for (size_t above = slot; (above = plan.tasks.LastBelow(above, level)) != plan.tasks.npos;) {
+        if (!forget(*plan.tasks[above])) return;
         level = plan.tasks.LevelAt(above);
     }
-    plan.summary->startStamp = plan.summary->finishStamp = 0;
+    forget(*plan.summary);
 }
 
 } // namespace
@@ -262,15 +268,11 @@ void PlanData::TasksChanged(size_t from, size_t entered, size_t removed) {
     } else {
         NumberTasks(from);
     }
-    if (entered == 0 && removed == 0) {
-        AllDatesChanged();
-    } else {
-        // The rows put in may bring dates kept elsewhere; of the rest, only the summaries whose rows
-        // reach the place of the change have other subtasks now: the row above it and those above that.
-        for (size_t i = from; i < from + entered && i < tasks.size(); ++i)
-            if (tasks[i]) tasks[i]->startStamp = tasks[i]->finishStamp = 0;
-        ForgetDatesAbove(*this, std::min(from, tasks.size()), RowList<TaskData>::kBlankLevel);
-    }
+    // The rows put in may bring dates kept elsewhere, and the summaries around them have other subtasks
+    // now: every summary's dates are worked out again (as they are read).
+    for (size_t i = from; i < from + entered && i < tasks.size(); ++i)
+        if (tasks[i]) tasks[i]->startStamp = tasks[i]->finishStamp = 0;
+    AllDatesChanged();
     // Without a collapsed task (and, under a filter, without a blank row) every task is a row,
     // whatever the list holds.
     if (rowCache.valid && rowCache.taskView) {

@@ -399,8 +399,8 @@ struct PlanData : std::enable_shared_from_this<PlanData> {
     // worked out again.
     void OutlineChanged();
     // A summary task's dates are kept until they may change: a task's own start or duration forgets
-    // those of the summaries above it (DatesChanged); the calendars, the plan's start or the outline
-    // forget them all (AllDatesChanged).
+    // those of the summaries above it (DatesChanged); the calendars, the plan's start, the outline or the
+    // task list forget them all (AllDatesChanged).
     mutable uint64_t datesStamp = 1;
     void DatesChanged(const TaskData& t);
     void AllDatesChanged() { ++datesStamp; }
