@@ -251,6 +251,7 @@ void Database::ExecKept(const std::string& sql) {
 }
 
 Database::Transaction::Transaction(Database& db) : db_(db) {
+    if (BeforeWrite()) BeforeWrite()();
     db_.ExecKept("BEGIN IMMEDIATE");
 }
 
@@ -269,6 +270,11 @@ volatile sig_atomic_t committedWrites = 0;
 
 int CommittedWrites() {
     return committedWrites;
+}
+
+std::function<void()>& BeforeWrite() {
+    static std::function<void()> hook;
+    return hook;
 }
 
 void Database::Transaction::Commit() {

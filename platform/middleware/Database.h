@@ -6,6 +6,7 @@
 // A statement must not outlive the connection that prepared it.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -22,6 +23,8 @@ namespace platform::middleware {
 // The writes this process has committed to a backend so far: a host tells by it whether a command has
 // written to Kova (read from a signal handler, hence an int).
 int CommittedWrites();
+// Called before each write to a backend begins: a host that was asked to end may end there.
+std::function<void()>& BeforeWrite();
 
 struct DatabaseError : std::runtime_error {
     explicit DatabaseError(const std::string& what, bool locked = false)

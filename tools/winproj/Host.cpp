@@ -28,6 +28,7 @@
 #include "platform/forms/MsgBox.h"
 #include "platform/forms/UserDriver.h"
 #include "platform/msproject/Model.h"
+#include "platform/middleware/Database.h"
 #include "platform/middleware/Registration.h"
 #include "platform/os/Process.h"
 #include "platform/os/ServerRegistration.h"
@@ -186,6 +187,7 @@ Host::Host() = default;
 
 Host::~Host() {
     Grantry::BeforeJournalStep() = nullptr;
+    platform::middleware::BeforeWrite() = nullptr;
     Quit();
     if (noticeSet_) platform::os::SetLogViewerNotice(previousNotice_);
 }
@@ -231,6 +233,7 @@ bool Host::Start(const MachineSettings& settings) {
         EndCancelledCommand(lastMacro_);
     };
     Grantry::BeforeJournalStep() = endCancelled;
+    platform::middleware::BeforeWrite() = endCancelled;
     options.beforeSave = endCancelled;
     // Yes to "view it now" with nothing to show the log would do nothing without a word.
     previousNotice_ = platform::os::SetLogViewerNotice([](const std::string& path, const std::string& reason) {

@@ -96,24 +96,27 @@ echo "dialogs: $cancelled signals at the prompt or in a dialog kept the edits"
 # A command stopped on its way (KOVA_CRASH_AT=stop:POINT), then signalled: before its first write to the
 # ERP (its start) it is cancelled, and a scripted run goes no further than its next step towards the ERP;
 # after it (its first record in the journal) it is cut off, and its journal stays for the next command.
+# The synchronisation's first writes (the schedule) are no journaled steps: it is stopped before them all.
 for sig in INT TERM HUP; do
-    for case in "before run:SaveBaseline" "after journal:save-baseline"; do
-        when=${case%% *} point=${case#* }
+    for case in "SaveBaseline before run:SaveBaseline demo-baseline-new.script" \
+        "SaveBaseline after journal:save-baseline demo-baseline-new.script" \
+        "SynchronizeBudgetSchedule before run:SynchronizeBudgetSchedule demo-sync.script"; do
+        read -r macro when point script <<<"$case"
         fresh_plan
-        KOVA_CRASH_AT=stop:$point "$winproj" --script "$data/demo-baseline-new.script" Bridge.mpp --run SaveBaseline \
+        KOVA_CRASH_AT=stop:$point "$winproj" --script "$data/$script" Bridge.mpp --run "$macro" \
             >"stop-$when-$sig.out" 2>&1 &
         run=$!
-        stopped_in "$run" || fail "SaveBaseline did not stop at $point: $(tail -n 5 "stop-$when-$sig.out")"
+        stopped_in "$run" || fail "$macro did not stop at $point: $(tail -n 5 "stop-$when-$sig.out")"
         kill "-$sig" "$run"
         kill -CONT "$run"
         rc=0
         wait "$run" || rc=$?
-        what="SIG$sig $when the first write"
+        what="SIG$sig to $macro $when its first write"
         [ "$rc" = $((128 + $(kill -l "$sig"))) ] || fail "$what: winproj exited $rc: $(tail -n 5 "stop-$when-$sig.out")"
         [ ! -e .Bridge.mpp.lock ] || fail "$what: the plan's lock mark stayed"
-        cmp -s connected.mpp Bridge.mpp || fail "$what: the plan's file changed: $(tail -n 12 "$name-$sig.out" "$name-$sig.err")"
+        cmp -s connected.mpp Bridge.mpp || fail "$what: the plan's file changed"
         if [ "$when" = before ]; then
-            holds -F "ended by SIG$sig while SaveBaseline ran, before it wrote to Kova: the command was cancelled" \
+            holds -F "ended by SIG$sig while $macro ran, before it wrote to Kova: the command was cancelled" \
                 "stop-$when-$sig.out" || fail "$what: not said: $(tail -n 5 "stop-$when-$sig.out")"
             [ ! -e Bridge.jnl ] || fail "$what: a journal was left"
             erp_state | cmp -s - erp-before.txt || fail "$what: the ERP changed: the command went on after the signal"
