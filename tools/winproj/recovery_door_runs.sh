@@ -202,7 +202,7 @@ set -e
 printf 'read-line\tproject=BRIDGE\tplan=ALT\tce=BR21\ttype=4\tline=9\n' >>Bridge.jnl
 line=$(wc -l <Bridge.jnl)
 kind=read-line
-refusal="The journal $KOVA_HOME/Bridge.jnl of this plan is damaged (line $line: the record $kind names the Kova plan ALT, and this plan is connected to MAIN). It records what a run of this plan that was not saved wrote to Kova; nothing is sent to Kova while it cannot be read. Do not remove or empty it: without it the next command cannot tell the lines, links and baselines that run made in Kova, and would unlink them or make them twice. A journal of another plan goes back beside that plan, under its name; any other is mended by your Kova administrator."
+refusal="The journal $KOVA_HOME/Bridge.jnl of this plan is damaged (line $line: the record $kind names the Kova plan ALT, and this plan is connected to MAIN). It records what a run of this plan that was not saved wrote to Kova; nothing is sent to Kova while it cannot be read. Do not remove or empty it: without it the next command cannot tell the lines, links and baselines that run made in Kova, and would unlink them or make them twice. A journal of another plan goes back beside that plan, under its name. Any other is mended with the plan closed, by running: winproj --mend-journal '$KOVA_HOME/Bridge.mpp' It shows each record next to what Kova and the plan hold for it and, once you agree, sets the journal aside (it is kept); the next command finishes what can be read of it, and the lines it cannot tell wait on both sides."
 before=$(baselines)
 set +e
 "$winproj" --script "$data/demo-baseline-new.script" Bridge.mpp --run SaveBaseline --dump >other-plan.out 2>&1

@@ -213,8 +213,9 @@ create_write() { # START COMMAND
 }
 
 check created-quantity start_rebar owned_sync journal:created-line erp_quantity_15 owned_sync
-check waiting-quantity start_survey erp_sync journal:created-line browser_quantity_11 erp_sync \
-    '   Budget line 3 of Charge Element BR12: task "Permits" was given the quantity 11 while the line waited to be created; Kova owns the quantities and holds 9, which the plan takes.'
+# The browser finishes the cut run before it opens, so the planner's 11 is typed on a bound line, as in
+# the uncut run: both end alike, with nothing to name.
+check waiting-quantity start_survey erp_sync journal:created-line browser_quantity_11 erp_sync
 check waiting-object start_survey erp_sync journal:created-line browser_painting erp_sync
 check converted start_survey erp_sync journal:created-line convert erp_sync
 # Uncut, the plan lets go of the line the ERP user unlinked; cut, the plan never held it: the ERP's rows
