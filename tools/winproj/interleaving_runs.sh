@@ -604,7 +604,11 @@ awk '{print $2, $4, $5, $6, $7, $8, $9, $10}' "$work/cases.txt" | sort -u |
     xargs -P "${KOVA_TEST_JOBS:-6}" -L 1 bash -c 'run_uncut "$@" >/dev/null 2>&1' _
 xargs -P "${KOVA_TEST_JOBS:-6}" -L 1 bash -c 'run_case "$@"' _ <"$work/cases.txt"
 
-reached=0 compared=0 pending=0 passed=0 differences=0 failed=0 failures=""
+reached=0 compared=0 pending=0 passed=0 differences=0 failed=0 open=0 failures=""
+# The rows whose recovery is not mended yet, each with the fault it shows: counted apart, and a listed row
+# that passes fails the table, so that the list only shrinks.
+open_rows=$work/open-rows
+grep -v '^#' "$source/tools/winproj/interleaving-open.txt" 2>/dev/null | sed '/^$/d' >"$open_rows" || :
 : >"$work/reached-points"
 : >"$work/reached-actions"
 : >"$work/reached-nexts"
@@ -618,11 +622,15 @@ while read -r id row point action next _; do
     echo "$point" >>"$work/reached-points"
     echo "$action" >>"$work/reached-actions"
     echo "$next" >>"$work/reached-nexts"
-    if grep -q '^FAIL' "$work/results/$id"; then
+    if grep -q '^FAIL' "$work/results/$id" && grep -qxF "$row@$point+$action>$next" "$open_rows"; then
+        open=$((open + 1))
+    elif grep -q '^FAIL' "$work/results/$id"; then
         failed=$((failed + 1))
         failures+=$(grep '^FAIL' "$work/results/$id")$'\n'
     else
         passed=$((passed + 1))
+        ! grep -qxF "$row@$point+$action>$next" "$open_rows" ||
+            failures+="$row@$point+$action>$next is listed as open in $open_rows but passes: take it out"$'\n'
     fi
     differences=$((differences + $(grep -c '^named' "$work/results/$id" || true)))
 done <"$work/cases.txt"
@@ -638,7 +646,7 @@ if [ -z "${KOVA_CASES:-}" ] && [ -z "${ROW:-}" ]; then
     done
 fi
 echo "interleaving runs: $(wc -l <"$work/cases.txt") rows, $reached cut off, $compared compared with the uncut run ($pending left their journal to a later command), $passed passed," \
-    "$differences differences named, $failed failed"
+    "$differences differences named, $failed failed, $open open (tools/winproj/interleaving-open.txt)"
 [ -z "${ROW:-}" ] || cat "$work/results/"* 
 [ -z "$failures" ] || fail "$(printf '%s' "$failures" | sort | uniq | head -n "${KOVA_SHOW_FAILURES:-60}")"
 echo "interleaving runs passed"
