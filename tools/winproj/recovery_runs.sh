@@ -225,9 +225,11 @@ allow_detached=1 check unlinked-read start_waiting erp_sync before-save erp_no_l
 check derived-codes start_derived owned_sync journal:element-code none owned_sync
 check typed-same-id start_unassigned survey_sync journal:created-line type_painting erp_sync
 # The line typed again is an assignment where the uncut run made both lines subtasks (the element had
-# the resource already): the same lines on both sides, held in another form, and the log names the line.
+# the resource already): the same lines on both sides, held in another form. The dialog finishes the cut
+# run before the planner types: the line Kova made, not yet linked when the run was cut, is left as Kova
+# holds it, and the log names it.
 any_form=1 check typed-same-again start_unassigned survey_sync journal:created-line type_survey_again erp_sync \
-    '   Budget line 3 of Charge Element BR12 recovered from a run of this plan that was not saved: Kova created it for a line of the plan, but the plan'"'"'s line of that unique id (task "Permits") was typed since: the one the run asked for was never saved. It waits in Kova again and comes into the plan with the next synchronization.'
+    '   Budget line 3 of Charge Element BR12 recovered from a run of this plan that was not saved: Kova no longer links it to this plan, so no line of the plan takes it; Kova keeps it as it is. A line of the plan that still waits for it is created anew.'
 if [[ -z "${KOVA_CASES:-}" || like-line-elsewhere =~ ${KOVA_CASES} ]]; then
     check like-line-elsewhere start_like_elsewhere owned_sync "write:$(create_write start_like_elsewhere owned_sync)" none owned_sync
 fi

@@ -242,7 +242,9 @@ for target in registry.json "$template" Bridge.mpp; do
     before=$(sha1sum "$target")
     "$winproj" --script "$data/demo-sync.script" Bridge.mpp --run SynchronizeBudgetSchedule >log.out 2>&1 || true
     [ "$before" = "$(sha1sum "$target")" ] || fail "the command's log wrote over $target"
-    holds -F "cannot be written" log.out || fail "the log linked to $target was not refused: $(tail -n 3 log.out)"
+    # A link out of the plan's folder is a damaged side file before it is a file the log may not write.
+    holds -F "cannot be written" log.out || holds -F "beside this plan is damaged (it is a symbolic link to" log.out ||
+        fail "the log linked to $target was not refused: $(tail -n 3 log.out)"
     rm -f Bridge.log
 done
 echo "writers x targets: refused"
