@@ -337,10 +337,20 @@ next_and_state() { # ROW NEXT
 }
 export -f act lines_now next_and_state
 
+# Where the uncut side starts: the row's whole run, but where the cut run's plan can hold nothing of that
+# run, the run the plan as saved tells of (unsaved-ROW, laid by lay_row): rebar's REBAR 12 is typed in the
+# process that is cut off, so no plan ever holds it; and Connect Project asked again after a whole connect
+# is refused (the plan is connected), so the cut connect's retry is measured by the one whole connect.
+uncut_start() { # ROW NEXT
+    case $1+$2 in
+    rebar+* | connect+same) echo "$work/unsaved-$1" ;;
+    *) echo "$work/whole-$1" ;;
+    esac
+}
 # The uncut side of (ROW, ACTION, NEXT): the row's whole run, the action, the next command.
 run_uncut() { # ROW ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
     local dir="$work/uncut/$1.$2.$3"
-    copy_home "$work/whole-$1" "$dir"
+    copy_home "$(uncut_start "$1" "$3")" "$dir"
     cd "$dir" || exit 1
     export KOVA_HOME="$dir"
     act "$1" "$2" "$4" "$5" "$6" "$7" "$8"
@@ -348,7 +358,7 @@ run_uncut() { # ROW ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
     held_check state-dump.txt >held-check.txt
     echo done >"$dir/finished"
 }
-export -f run_uncut
+export -f uncut_start run_uncut
 
 # One row: cut the row's command off at POINT, do ACTION, run NEXT, check, and compare with the uncut
 # side. Writes its outcome to results/ID: "reached", "not reached" or "compared" on its first line, then
@@ -531,6 +541,18 @@ lay_row() { # ROW R
     sqlite3 "$work/whole-$row/erp/DEMO.db" "select start_ts || ' ' || finish_ts from budget_line where ce_id = '${element[$row]}'
         and cost_object = '$(o=${object[$row]:-MAT.CONCRETE}; echo "${o##*.}")' order by seq_no desc limit 1" >"$work/made-$row"
     [ -s "$work/made-$row" ] || fail "$row: a whole run made no ${object[$row]:-MAT.CONCRETE} line"
+    # What the plan as saved holds of the run, where that is not the whole run (uncut_start): rebar's
+    # synchronisation without the line typed in its process; a connect begun, the plan saved, the dialog
+    # cancelled.
+    case $row in
+    rebar | connect)
+        copy_home "$work/base-$row" "$work/unsaved-$row"
+        (cd "$work/unsaved-$row" && KOVA_HOME=$PWD && export KOVA_HOME &&
+            if [ "$row" = rebar ]; then plan_sync rebar; else
+                { sed -n '1,/^saveas /p' "$data/demo-connect.script"; printf 'click frmConnectProject.cmdCancel\nbox No contains "Would you like to view it now?"\n'; } >unsaved.script
+                "$winproj" --script unsaved.script --run ConnectProject; fi >unsaved.out 2>&1) ||
+            fail "$row: the run without what its process alone held failed: $(tail -n 5 "$work/unsaved-$row/unsaved.out")" ;;
+    esac
     # The points on the row's way: each tried once, so that the rows are laid only where a run is cut off.
     local points=()
     for point in "${named_points[@]}" readonly:before-save $(seq -f 'write:%g' 1 20); do
@@ -581,7 +603,7 @@ r=0
 for row in "${rows[@]}"; do
     if [ -n "${ROW:-}" ] && [ "${ROW%%@*}" != "$row" ]; then r=$((r + 1)); continue; fi
     while [ "$(jobs -rp | wc -l)" -ge "${KOVA_TEST_JOBS:-6}" ]; do wait -n || :; done
-    (lay_row "$row" "$r" >"$work/lay-$row.out" 2>&1 || { cat "$work/lay-$row.out" >>"$work/lay-failures"; exit 1; }) &
+    ( (lay_row "$row" "$r" >"$work/lay-$row.out" 2>&1) || { cat "$work/lay-$row.out" >>"$work/lay-failures"; exit 1; }) &
     r=$((r + 1))
 done
 wait
