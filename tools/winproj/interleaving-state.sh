@@ -54,7 +54,8 @@ state() {
 
 # compare CUT UNCUT OUT: the items of the cut side's state.txt that differ from the uncut side's, each
 # passed only where a line of the cut side's logs that the uncut side's logs lack names it, and no line is
-# lost. With KOVA_COMPARE_WITHOUT_DATES set (a cut synchronisation, and a next command that sends
+# lost; a charge element's (or its task's) other dates are named too by a budget line the log names of it or
+# of an element below it (the dates follow the lines). With KOVA_COMPARE_WITHOUT_DATES set (a cut synchronisation, and a next command that sends
 # nothing) the schedule's dates are left out, and a plan line that waits on the cut side where the uncut
 # side holds it linked (with its ERP line) waits for that synchronisation: it passes. Writes one line per difference to OUT: "named ..." or "FAIL ...".
 compare_states() {
@@ -96,6 +97,7 @@ compare_states() {
             }
             while ((getline l < uncutstate) > 0) {
                 split(l, f, "\t")
+                if (f[1] == "erp-element") parent[f[2]] = f[5]
                 if (f[1] == "plan-line" && f[6] == "3") {
                     held[f[2] "\t" f[3] "\t" f[4] "\t" f[5]] = 1
                     o = f[4]; sub(/.*\./, "", o); heldErp[f[2] "\t" f[3] "\t" o] = 1
@@ -117,6 +119,16 @@ compare_states() {
                 if (seq == "") continue
                 for (i = 1; i <= nlog; i++)
                     if (index(logl[i], "Budget line " seq " of Charge Element " ce " ")) return ce " " seq
+            }
+            return ""
+        }
+        # A budget line of the element or of one below it that the log names: its dates follow its lines.
+        function named_line_below(ce,   e, i, up, steps) {
+            for (e in parent) {
+                for (up = e; up != "" && up != ce && steps++ < 100; up = parent[up]);
+                if (up != ce) continue
+                for (i = 1; i <= nlog; i++)
+                    if (logl[i] ~ /^ *Budget line [0-9]+ of Charge Element / && index(logl[i], " of Charge Element " e " ")) return e
             }
             return ""
         }
@@ -175,6 +187,8 @@ compare_states() {
                 word = $3; gsub(/"/, "", word)
                 if (kind == "erp-baseline" || kind == "erp-element" || kind == "plan-task") word = $3
                 if (named_word(word) != "") print "named", "the " side " side has " shown " (the log names " word ")"
+                else if ((kind == "erp-element" || kind == "plan-task") && (below = named_line_below($3)) != "")
+                    print "named", "the " side " side has " shown " (the log names a budget line of " below ", below it)"
                 else print "FAIL", "the " (side == "cut" ? "cut side" : "uncut run") " has " shown ", the other not, and no log line names it"
             }
         }' >"$out"

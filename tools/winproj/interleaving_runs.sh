@@ -339,14 +339,13 @@ export -f act lines_now next_and_state
 
 # Where the uncut side starts: the row's whole run ("whole"), but where the cut run's plan can hold
 # nothing of that run, the run the plan as saved tells of ("unsaved", laid by lay_row): rebar's REBAR 12
-# is typed in the process that is cut off, so where the cut run's create of it never reached Kova no plan
-# holds it and nothing can bring it back (where it did, the recovery brings Kova's line into the plan: the
-# whole run is the measure); and Connect Project asked again after a whole connect is refused (the plan is
-# connected), so a cut connect's retry is measured by the one whole connect.
-uncut_starts() { # ROW NEXT: the starts its uncut sides may have
+# is typed in the process that is cut off, so no plan ever holds it (what the cut run got into Kova of it,
+# the recovery brings into the plan or leaves, and names in the log); and Connect Project asked again
+# after a whole connect is refused (the plan is connected), so a cut connect's retry is measured by the
+# one whole connect.
+uncut_start() { # ROW NEXT
     case $1+$2 in
-    rebar+*) echo whole unsaved ;;
-    connect+same) echo unsaved ;;
+    rebar+* | connect+same) echo unsaved ;;
     *) echo whole ;;
     esac
 }
@@ -361,7 +360,7 @@ run_uncut() { # ROW ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY START
     held_check state-dump.txt >held-check.txt
     echo done >"$dir/finished"
 }
-export -f uncut_starts run_uncut
+export -f uncut_start run_uncut
 
 # One row: cut the row's command off at POINT, do ACTION, run NEXT, check, and compare with the uncut
 # side. Writes its outcome to results/ID: "reached", "not reached" or "compared" on its first line, then
@@ -398,16 +397,7 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
     else
         unset KOVA_COMPARE_BASELINE_COUNTS
     fi
-    # The uncut side that measures this row (uncut_starts): the run the plan as saved tells of where the
-    # cut run's line of the row's element and cost object never reached Kova.
-    local start
-    start=$(uncut_starts "$row" "$next")
-    if [ "$start" = "whole unsaved" ]; then
-        local line_sql="select count(*) from budget_line where ce_id = '$element' and cost_object = '${object##*.}'"
-        start=unsaved
-        [ "$(sqlite3 erp/DEMO.db "$line_sql")" = "$(cat "$work/base-lines-$row")" ] || start=whole
-    fi
-    local uncut="$work/uncut/$row.$meanwhile.$next.$start"
+    local uncut="$work/uncut/$row.$meanwhile.$next.$(uncut_start "$row" "$next")"
     # The lines the cut run made, or linked to the plan.
     lines_now >cut.txt
     cp Bridge.jnl cut.jnl 2>/dev/null || : >cut.jnl
@@ -546,10 +536,8 @@ lay_row() { # ROW R
     copy_home "$work/${base[$row]:-connected}" "$work/base-$row"
     (cd "$work/base-$row" && KOVA_HOME=$PWD && export KOVA_HOME && "prepare_$row")
     (cd "$work/base-$row" && lines_now) >"$work/before-$row.txt"
-    # Read once here, not by rows at a time: its baselines, its lines of the row's element and cost object.
+    # Read once here, not by rows at a time.
     sqlite3 "$work/base-$row/erp/DEMO.db" "select count(*) from baseline" >"$work/base-baselines-$row"
-    sqlite3 "$work/base-$row/erp/DEMO.db" "select count(*) from budget_line where ce_id = '${element[$row]}'
-        and cost_object = '$(o=${object[$row]:-MAT.CONCRETE}; echo "${o##*.}")'" >"$work/base-lines-$row"
     # What one whole run leaves: the uncut side's start, and the dates an ERP user's like line takes.
     copy_home "$work/base-$row" "$work/whole-$row"
     (cd "$work/whole-$row" && KOVA_HOME=$PWD && export KOVA_HOME && "${row}_cmd" >whole.out 2>&1) ||
@@ -557,7 +545,7 @@ lay_row() { # ROW R
     sqlite3 "$work/whole-$row/erp/DEMO.db" "select start_ts || ' ' || finish_ts from budget_line where ce_id = '${element[$row]}'
         and cost_object = '$(o=${object[$row]:-MAT.CONCRETE}; echo "${o##*.}")' order by seq_no desc limit 1" >"$work/made-$row"
     [ -s "$work/made-$row" ] || fail "$row: a whole run made no ${object[$row]:-MAT.CONCRETE} line"
-    # What the plan as saved holds of the run, where that is not the whole run (uncut_starts): rebar's
+    # What the plan as saved holds of the run, where that is not the whole run (uncut_start): rebar's
     # synchronisation without the line typed in its process; a connect begun, the plan saved, the dialog
     # cancelled.
     case $row in
@@ -639,8 +627,8 @@ fi
 if [ -n "${KOVA_CASES:-}" ]; then grep -E "$KOVA_CASES" "$work/cases.txt" >"$work/picked.txt" || true; mv "$work/picked.txt" "$work/cases.txt"; fi
 # The uncut sides first, each once for all the points that share it.
 awk '{print $2, $4, $5, $6, $7, $8, $9, $10}' "$work/cases.txt" | sort -u |
-    while read -r uncut_row uncut_rest; do
-        for start in $(uncut_starts "$uncut_row" "$(echo "$uncut_rest" | cut -d' ' -f2)"); do echo "$uncut_row $uncut_rest $start"; done
+    while read -r uncut_row uncut_action uncut_next uncut_rest; do
+        echo "$uncut_row $uncut_action $uncut_next $uncut_rest $(uncut_start "$uncut_row" "$uncut_next")"
     done | xargs -P "${KOVA_TEST_JOBS:-6}" -L 1 bash -c 'run_uncut "$@" >/dev/null 2>&1' _
 xargs -P "${KOVA_TEST_JOBS:-6}" -L 1 bash -c 'run_case "$@"' _ <"$work/cases.txt"
 
