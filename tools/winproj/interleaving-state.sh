@@ -55,7 +55,8 @@ state() {
 # compare CUT UNCUT OUT: the items of the cut side's state.txt that differ from the uncut side's, each
 # passed only where a line of the cut side's logs that the uncut side's logs lack names it, and no line is
 # lost; a charge element's (or its task's) other dates are named too by a budget line the log names of it or
-# of an element below it (the dates follow the lines). With KOVA_COMPARE_WITHOUT_DATES set (a cut synchronisation, and a next command that sends
+# of an element below it (the dates follow the lines); an unlinked ERP line the cut run made passes where an
+# ERP user unlinked it meanwhile (KOVA_COMPARE_USER_UNLINKED: " CE/NUMBER ..."). With KOVA_COMPARE_WITHOUT_DATES set (a cut synchronisation, and a next command that sends
 # nothing) the schedule's dates are left out, and a plan line that waits on the cut side where the uncut
 # side holds it linked (with its ERP line) waits for that synchronisation: it passes. Writes one line per difference to OUT: "named ..." or "FAIL ...".
 compare_states() {
@@ -81,7 +82,7 @@ compare_states() {
         comm -23 "$cut/state.sorted" "$uncut/state.sorted" | sed 's/^/cut\t/'
         comm -13 "$cut/state.sorted" "$uncut/state.sorted" | sed 's/^/uncut\t/'
     } | awk -F'\t' -v OFS='\t' -v names="$cut/names.cmp" -v logs="$cut/extra-log.txt" \
-        -v pending="${KOVA_COMPARE_WITHOUT_DATES:-}" -v cutstate="$cut/state.sorted" -v uncutstate="$uncut/state.sorted" '
+        -v pending="${KOVA_COMPARE_WITHOUT_DATES:-}" -v unlinked="${KOVA_COMPARE_USER_UNLINKED:-}" -v cutstate="$cut/state.sorted" -v uncutstate="$uncut/state.sorted" '
         BEGIN {
             # With a synchronisation still to come: the plan lines that wait on the cut side, and those
             # the uncut side holds, by element, cost type, cost object and quantity.
@@ -132,6 +133,12 @@ compare_states() {
             }
             return ""
         }
+        # Every line of the item is one the cut run made and an ERP user unlinked (KOVA_COMPARE_USER_UNLINKED).
+        function user_unlinked(list,   k, m, p) {
+            m = split(list, p, " ")
+            for (k = 1; k <= m; k++) if (!index(unlinked, " " p[k] " ")) return 0
+            return m > 0
+        }
         function named_word(word,   i) {
             if (word == "") return ""
             for (i = 1; i <= nlog; i++) if (index(logl[i], word)) return word
@@ -167,6 +174,9 @@ compare_states() {
             # Another plan file'"'"'s line is that plan'"'"'s: changed here, it was taken for this one.
             if (kind == "erp-line" && side == "uncut" && $17 != "" && $17 != "Bridge.mpp") {
                 print "FAIL", "the uncut run has " shown ", a line of another plan file that the cut side changed (misbound)"; next
+            }
+            if (kind == "erp-line" && side == "cut" && $16 == "1" && $17 == "" && user_unlinked(numbers[item])) {
+                print "named", "the cut side has " shown ", a line the cut run made that an ERP user unlinked"; next
             }
             if (kind == "erp-line" || kind == "plan-line") {
                 key = $2 "\t" $3 "\t" $4 "\t" $5

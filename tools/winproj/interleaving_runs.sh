@@ -438,7 +438,8 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
         done
     # A line the planner typed in the meantime: linked with its own cost type and object, waiting, or
     # named in the log; never detached.
-    if [ -e typed.txt ]; then
+    # (Connect Project asked again saves a new plan over the file, as the user answered: nothing typed stays.)
+    if [ -e typed.txt ] && [ "$row+$next" != connect+same ]; then
         read -r ttype tobject <typed.txt
         local typed
         typed=$(awk -f "$plan_awk" after.txt | awk -F'\t' '$1 == "plan-line" && $7 == "Typed line"')
@@ -506,6 +507,12 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
             *) unset KOVA_COMPARE_WITHOUT_DATES ;;
             esac
             sed -i '1s/.*/compared/' "$out"
+            # Lines the cut run made that an ERP user unlinked meanwhile: theirs to say, as above.
+            if [ "$meanwhile" = erp-unlinks ]; then
+                export KOVA_COMPARE_USER_UNLINKED=" $(awk '{printf "%s/%s ", $1, $2}' made.txt)"
+            else
+                unset KOVA_COMPARE_USER_UNLINKED
+            fi
             compare_states "$home" "$uncut" diff.txt
             sed "s/^\([a-zA-Z]*\)\t/\1 $row@$point+$meanwhile>$next: /" diff.txt >>"$out"
         fi
