@@ -501,9 +501,17 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
         else
             # A cut synchronisation's dates not yet sent wait for the next synchronisation: where the
             # next command sends none, the schedule's dates are left out of the comparison.
+            # So too where the next command failed on both sides (a synchronisation aborted, as where
+            # another plan file took the link meanwhile).
             case $row+$next in
             sync+baseline | rebar+baseline | survey+baseline | typed+baseline | planowns+baseline | transfer+baseline)
                 export KOVA_COMPARE_WITHOUT_DATES=1 ;;
+            sync+* | rebar+* | survey+* | typed+* | planowns+* | transfer+*)
+                if [ "$rc" != 0 ] && [ "$(cat "$uncut/rc" 2>/dev/null)" != 0 ]; then
+                    export KOVA_COMPARE_WITHOUT_DATES=1
+                else
+                    unset KOVA_COMPARE_WITHOUT_DATES
+                fi ;;
             *) unset KOVA_COMPARE_WITHOUT_DATES ;;
             esac
             sed -i '1s/.*/compared/' "$out"
