@@ -45,7 +45,11 @@
 # saved), the recovery is still to come: the row is counted as pending, its invariants checked. Where a
 # synchronisation was cut and the next command is Save Baseline, what the cut run had not yet sent waits
 # for the next synchronisation: the ERP's schedule dates are left out of that comparison, and a plan line
-# waiting on the cut side that the uncut side holds linked passes.
+# waiting on the cut side that the uncut side holds linked passes; so too where the next synchronisation
+# failed on both sides. The uncut side is the same user story: where the cut process alone held something
+# the user did (rebar's REBAR 12, typed in the process that is cut off and never saved), it starts from the
+# run of the plan as saved; a retried Connect Project is measured by one whole connect (asked again after a
+# whole one it is refused), and its new plan saved over the file keeps nothing typed (uncut_start).
 #
 # CI runs a fixed selection that reaches every cut point, every in-between action and every next command
 # (it fails when one is reached by no row); KOVA_INTERLEAVING=all runs the whole cross. ROW=NAME runs one
