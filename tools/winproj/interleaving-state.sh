@@ -54,7 +54,9 @@ state() {
 
 # compare CUT UNCUT OUT: the items of the cut side's state.txt that differ from the uncut side's, each
 # passed only where a line of the cut side's logs that the uncut side's logs lack names it, and no line is
-# lost. With KOVA_COMPARE_WITHOUT_DATES set (a cut synchronisation, and a next command that sends
+# lost; a charge element's (or its task's) other dates are named too by a budget line the log names of it or
+# of an element below it (the dates follow the lines); an unlinked ERP line the cut run made passes where an
+# ERP user unlinked it meanwhile (KOVA_COMPARE_USER_UNLINKED: " CE/NUMBER ..."). With KOVA_COMPARE_WITHOUT_DATES set (a cut synchronisation, and a next command that sends
 # nothing) the schedule's dates are left out, and a plan line that waits on the cut side where the uncut
 # side holds it linked (with its ERP line) waits for that synchronisation: it passes. Writes one line per difference to OUT: "named ..." or "FAIL ...".
 compare_states() {
@@ -80,7 +82,7 @@ compare_states() {
         comm -23 "$cut/state.sorted" "$uncut/state.sorted" | sed 's/^/cut\t/'
         comm -13 "$cut/state.sorted" "$uncut/state.sorted" | sed 's/^/uncut\t/'
     } | awk -F'\t' -v OFS='\t' -v names="$cut/names.cmp" -v logs="$cut/extra-log.txt" \
-        -v pending="${KOVA_COMPARE_WITHOUT_DATES:-}" -v cutstate="$cut/state.sorted" -v uncutstate="$uncut/state.sorted" '
+        -v pending="${KOVA_COMPARE_WITHOUT_DATES:-}" -v unlinked="${KOVA_COMPARE_USER_UNLINKED:-}" -v cutstate="$cut/state.sorted" -v uncutstate="$uncut/state.sorted" '
         BEGIN {
             # With a synchronisation still to come: the plan lines that wait on the cut side, and those
             # the uncut side holds, by element, cost type, cost object and quantity.
@@ -96,6 +98,7 @@ compare_states() {
             }
             while ((getline l < uncutstate) > 0) {
                 split(l, f, "\t")
+                if (f[1] == "erp-element") parent[f[2]] = f[5]
                 if (f[1] == "plan-line" && f[6] == "3") {
                     held[f[2] "\t" f[3] "\t" f[4] "\t" f[5]] = 1
                     o = f[4]; sub(/.*\./, "", o); heldErp[f[2] "\t" f[3] "\t" o] = 1
@@ -119,6 +122,22 @@ compare_states() {
                     if (index(logl[i], "Budget line " seq " of Charge Element " ce " ")) return ce " " seq
             }
             return ""
+        }
+        # A budget line of the element or of one below it that the log names: its dates follow its lines.
+        function named_line_below(ce,   e, i, up, steps) {
+            for (e in parent) {
+                for (up = e; up != "" && up != ce && steps++ < 100; up = parent[up]);
+                if (up != ce) continue
+                for (i = 1; i <= nlog; i++)
+                    if (logl[i] ~ /^ *Budget line [0-9]+ of Charge Element / && index(logl[i], " of Charge Element " e " ")) return e
+            }
+            return ""
+        }
+        # Every line of the item is one the cut run made and an ERP user unlinked (KOVA_COMPARE_USER_UNLINKED).
+        function user_unlinked(list,   k, m, p) {
+            m = split(list, p, " ")
+            for (k = 1; k <= m; k++) if (!index(unlinked, " " p[k] " ")) return 0
+            return m > 0
         }
         function named_word(word,   i) {
             if (word == "") return ""
@@ -156,6 +175,9 @@ compare_states() {
             if (kind == "erp-line" && side == "uncut" && $17 != "" && $17 != "Bridge.mpp") {
                 print "FAIL", "the uncut run has " shown ", a line of another plan file that the cut side changed (misbound)"; next
             }
+            if (kind == "erp-line" && side == "cut" && $16 == "1" && $17 == "" && user_unlinked(numbers[item])) {
+                print "named", "the cut side has " shown ", a line the cut run made that an ERP user unlinked"; next
+            }
             if (kind == "erp-line" || kind == "plan-line") {
                 key = $2 "\t" $3 "\t" $4 "\t" $5
                 if (side == "cut") {
@@ -175,6 +197,8 @@ compare_states() {
                 word = $3; gsub(/"/, "", word)
                 if (kind == "erp-baseline" || kind == "erp-element" || kind == "plan-task") word = $3
                 if (named_word(word) != "") print "named", "the " side " side has " shown " (the log names " word ")"
+                else if ((kind == "erp-element" || kind == "plan-task") && (below = named_line_below($3)) != "")
+                    print "named", "the " side " side has " shown " (the log names a budget line of " below ", below it)"
                 else print "FAIL", "the " (side == "cut" ? "cut side" : "uncut run") " has " shown ", the other not, and no log line names it"
             }
         }' >"$out"

@@ -45,7 +45,11 @@
 # saved), the recovery is still to come: the row is counted as pending, its invariants checked. Where a
 # synchronisation was cut and the next command is Save Baseline, what the cut run had not yet sent waits
 # for the next synchronisation: the ERP's schedule dates are left out of that comparison, and a plan line
-# waiting on the cut side that the uncut side holds linked passes.
+# waiting on the cut side that the uncut side holds linked passes; so too where the next synchronisation
+# failed on both sides. The uncut side is the same user story: where the cut process alone held something
+# the user did (rebar's REBAR 12, typed in the process that is cut off and never saved), it starts from the
+# run of the plan as saved; a retried Connect Project is measured by one whole connect (asked again after a
+# whole one it is refused), and its new plan saved over the file keeps nothing typed (uncut_start).
 #
 # CI runs a fixed selection that reaches every cut point, every in-between action and every next command
 # (it fails when one is reached by no row); KOVA_INTERLEAVING=all runs the whole cross. ROW=NAME runs one
@@ -337,10 +341,22 @@ next_and_state() { # ROW NEXT
 }
 export -f act lines_now next_and_state
 
-# The uncut side of (ROW, ACTION, NEXT): the row's whole run, the action, the next command.
-run_uncut() { # ROW ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
-    local dir="$work/uncut/$1.$2.$3"
-    copy_home "$work/whole-$1" "$dir"
+# Where the uncut side starts: the row's whole run ("whole"), but where the cut run's plan can hold
+# nothing of that run, the run the plan as saved tells of ("unsaved", laid by lay_row): rebar's REBAR 12
+# is typed in the process that is cut off, so no plan ever holds it (what the cut run got into Kova of it,
+# the recovery brings into the plan or leaves, and names in the log); and Connect Project asked again
+# after a whole connect is refused (the plan is connected), so a cut connect's retry is measured by the
+# one whole connect.
+uncut_start() { # ROW NEXT
+    case $1+$2 in
+    rebar+* | connect+same) echo unsaved ;;
+    *) echo whole ;;
+    esac
+}
+# The uncut side of (ROW, ACTION, NEXT) from START: the row's run, the action, the next command.
+run_uncut() { # ROW ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY START
+    local dir="$work/uncut/$1.$2.$3.$9"
+    copy_home "$work/$9-$1" "$dir"
     cd "$dir" || exit 1
     export KOVA_HOME="$dir"
     act "$1" "$2" "$4" "$5" "$6" "$7" "$8"
@@ -348,7 +364,7 @@ run_uncut() { # ROW ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
     held_check state-dump.txt >held-check.txt
     echo done >"$dir/finished"
 }
-export -f run_uncut
+export -f uncut_start run_uncut
 
 # One row: cut the row's command off at POINT, do ACTION, run NEXT, check, and compare with the uncut
 # side. Writes its outcome to results/ID: "reached", "not reached" or "compared" on its first line, then
@@ -380,11 +396,12 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
     # Whether the cut run's baseline is in Kova: a Save Baseline asked again is a retry only where not.
     # Save Baseline itself asked again right after its cut run is its retry: made once, by design.
     if [ "$row+$next" != baseline+same ] &&
-        [ "$(sqlite3 erp/DEMO.db "select count(*) from baseline")" -gt "$(sqlite3 "$work/base-$row/erp/DEMO.db" "select count(*) from baseline")" ]; then
+        [ "$(sqlite3 erp/DEMO.db "select count(*) from baseline")" -gt "$(cat "$work/base-baselines-$row")" ]; then
         export KOVA_COMPARE_BASELINE_COUNTS=1
     else
         unset KOVA_COMPARE_BASELINE_COUNTS
     fi
+    local uncut="$work/uncut/$row.$meanwhile.$next.$(uncut_start "$row" "$next")"
     # The lines the cut run made, or linked to the plan.
     lines_now >cut.txt
     cp Bridge.jnl cut.jnl 2>/dev/null || : >cut.jnl
@@ -409,7 +426,7 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
     # Every line the plan holds: once, linked to the plan in the ERP, of its element, cost type and object
     # (what the uncut side breaks as well is not the recovery's doing: left to the ordinary path's tests).
     held_check after.txt >held-check.txt
-    local uncut_checks="$work/uncut/$row.$meanwhile.$next/held-check.txt"
+    local uncut_checks="$uncut/held-check.txt"
     while read -r failure; do
         [ -e "$uncut_checks" ] && grep -qF "${failure%%, Kova has:*}" "$uncut_checks" || bad "$failure"
     done <held-check.txt
@@ -425,7 +442,8 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
         done
     # A line the planner typed in the meantime: linked with its own cost type and object, waiting, or
     # named in the log; never detached.
-    if [ -e typed.txt ]; then
+    # (Connect Project asked again saves a new plan over the file, as the user answered: nothing typed stays.)
+    if [ -e typed.txt ] && [ "$row+$next" != connect+same ]; then
         read -r ttype tobject <typed.txt
         local typed
         typed=$(awk -f "$plan_awk" after.txt | awk -F'\t' '$1 == "plan-line" && $7 == "Typed line"')
@@ -472,13 +490,12 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
     local twice
     twice=$(sqlite3 erp/DEMO.db "select description from baseline group by project_id, description having count(*) > 1")
     [ "$meanwhile" = journal-lost ] || [ -z "$twice" ] ||
-        [ "$twice" = "$(sqlite3 "$work/uncut/$row.$meanwhile.$next/erp/DEMO.db" "select description from baseline
+        [ "$twice" = "$(sqlite3 "$uncut/erp/DEMO.db" "select description from baseline
             group by project_id, description having count(*) > 1" 2>/dev/null)" ] || bad "a baseline exists twice: $twice"
     [ -z "$(sqlite3 erp/DEMO.db "select description from charge_element group by project_id, parent_ce_id, description
         having count(*) > 1")" ] || bad "a charge element exists twice"
     # The measure: the uncut side.
     if [[ "$no_measure" != *" $meanwhile "* ]]; then
-        local uncut="$work/uncut/$row.$meanwhile.$next"
         if [ ! -e "$uncut/finished" ]; then
             bad "the uncut side did not run"
         elif [ -e Bridge.jnl ] && [ ! -e "$uncut/Bridge.jnl" ]; then
@@ -488,12 +505,26 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
         else
             # A cut synchronisation's dates not yet sent wait for the next synchronisation: where the
             # next command sends none, the schedule's dates are left out of the comparison.
+            # So too where the next command failed on both sides (a synchronisation aborted, as where
+            # another plan file took the link meanwhile).
             case $row+$next in
             sync+baseline | rebar+baseline | survey+baseline | typed+baseline | planowns+baseline | transfer+baseline)
                 export KOVA_COMPARE_WITHOUT_DATES=1 ;;
+            sync+* | rebar+* | survey+* | typed+* | planowns+* | transfer+*)
+                if [ "$rc" != 0 ] && [ "$(cat "$uncut/rc" 2>/dev/null)" != 0 ]; then
+                    export KOVA_COMPARE_WITHOUT_DATES=1
+                else
+                    unset KOVA_COMPARE_WITHOUT_DATES
+                fi ;;
             *) unset KOVA_COMPARE_WITHOUT_DATES ;;
             esac
             sed -i '1s/.*/compared/' "$out"
+            # Lines the cut run made that an ERP user unlinked meanwhile: theirs to say, as above.
+            if [ "$meanwhile" = erp-unlinks ]; then
+                export KOVA_COMPARE_USER_UNLINKED=" $(awk '{printf "%s/%s ", $1, $2}' made.txt)"
+            else
+                unset KOVA_COMPARE_USER_UNLINKED
+            fi
             compare_states "$home" "$uncut" diff.txt
             sed "s/^\([a-zA-Z]*\)\t/\1 $row@$point+$meanwhile>$next: /" diff.txt >>"$out"
         fi
@@ -524,6 +555,8 @@ lay_row() { # ROW R
     copy_home "$work/${base[$row]:-connected}" "$work/base-$row"
     (cd "$work/base-$row" && KOVA_HOME=$PWD && export KOVA_HOME && "prepare_$row")
     (cd "$work/base-$row" && lines_now) >"$work/before-$row.txt"
+    # Read once here, not by rows at a time.
+    sqlite3 "$work/base-$row/erp/DEMO.db" "select count(*) from baseline" >"$work/base-baselines-$row"
     # What one whole run leaves: the uncut side's start, and the dates an ERP user's like line takes.
     copy_home "$work/base-$row" "$work/whole-$row"
     (cd "$work/whole-$row" && KOVA_HOME=$PWD && export KOVA_HOME && "${row}_cmd" >whole.out 2>&1) ||
@@ -531,6 +564,18 @@ lay_row() { # ROW R
     sqlite3 "$work/whole-$row/erp/DEMO.db" "select start_ts || ' ' || finish_ts from budget_line where ce_id = '${element[$row]}'
         and cost_object = '$(o=${object[$row]:-MAT.CONCRETE}; echo "${o##*.}")' order by seq_no desc limit 1" >"$work/made-$row"
     [ -s "$work/made-$row" ] || fail "$row: a whole run made no ${object[$row]:-MAT.CONCRETE} line"
+    # What the plan as saved holds of the run, where that is not the whole run (uncut_start): rebar's
+    # synchronisation without the line typed in its process; a connect begun, the plan saved, the dialog
+    # cancelled.
+    case $row in
+    rebar | connect)
+        copy_home "$work/base-$row" "$work/unsaved-$row"
+        (cd "$work/unsaved-$row" && KOVA_HOME=$PWD && export KOVA_HOME &&
+            if [ "$row" = rebar ]; then plan_sync rebar; else
+                { sed -n '1,/^saveas /p' "$data/demo-connect.script"; printf 'click frmConnectProject.cmdCancel\nbox No contains "Would you like to view it now?"\n'; } >unsaved.script
+                "$winproj" --script unsaved.script --run ConnectProject; fi >unsaved.out 2>&1) ||
+            fail "$row: the run without what its process alone held failed: $(tail -n 5 "$work/unsaved-$row/unsaved.out")" ;;
+    esac
     # The points on the row's way: each tried once, so that the rows are laid only where a run is cut off.
     local points=()
     for point in "${named_points[@]}" readonly:before-save $(seq -f 'write:%g' 1 20); do
@@ -581,7 +626,7 @@ r=0
 for row in "${rows[@]}"; do
     if [ -n "${ROW:-}" ] && [ "${ROW%%@*}" != "$row" ]; then r=$((r + 1)); continue; fi
     while [ "$(jobs -rp | wc -l)" -ge "${KOVA_TEST_JOBS:-6}" ]; do wait -n || :; done
-    (lay_row "$row" "$r" >"$work/lay-$row.out" 2>&1 || { cat "$work/lay-$row.out" >>"$work/lay-failures"; exit 1; }) &
+    ( (lay_row "$row" "$r" >"$work/lay-$row.out" 2>&1) || { cat "$work/lay-$row.out" >>"$work/lay-failures"; exit 1; }) &
     r=$((r + 1))
 done
 wait
@@ -601,7 +646,9 @@ fi
 if [ -n "${KOVA_CASES:-}" ]; then grep -E "$KOVA_CASES" "$work/cases.txt" >"$work/picked.txt" || true; mv "$work/picked.txt" "$work/cases.txt"; fi
 # The uncut sides first, each once for all the points that share it.
 awk '{print $2, $4, $5, $6, $7, $8, $9, $10}' "$work/cases.txt" | sort -u |
-    xargs -P "${KOVA_TEST_JOBS:-6}" -L 1 bash -c 'run_uncut "$@" >/dev/null 2>&1' _
+    while read -r uncut_row uncut_action uncut_next uncut_rest; do
+        echo "$uncut_row $uncut_action $uncut_next $uncut_rest $(uncut_start "$uncut_row" "$uncut_next")"
+    done | xargs -P "${KOVA_TEST_JOBS:-6}" -L 1 bash -c 'run_uncut "$@" >/dev/null 2>&1' _
 xargs -P "${KOVA_TEST_JOBS:-6}" -L 1 bash -c 'run_case "$@"' _ <"$work/cases.txt"
 
 reached=0 compared=0 pending=0 passed=0 differences=0 failed=0 open=0 failures=""
