@@ -140,7 +140,14 @@ prepare_typed() {
 typed_cmd() { "$winproj" --script "$work/plan-owned.script" Bridge.mpp --run SynchronizeBudgetSchedule; }
 export -f connect_cmd baseline_cmd transfer_cmd planowns_cmd disconnect_cmd typed_cmd
 rebar_cmd() { "$winproj" --script "$work/rebar.script" Bridge.mpp --select "$foundations" --run BudgetLineDetails --run SynchronizeBudgetSchedule; }
-survey_cmd() { "$winproj" --script "$work/survey.script" Bridge.mpp --select "$permits" --run BudgetLineDetails --run SynchronizeBudgetSchedule; }
+# survey: the line typed in the dialog is saved before the synchronisation, in the same process: a run
+# killed before the plan held it would lose the typing itself, which no recovery can bring back and the
+# uncut run keeps (the typing was not the cut run's to recover).
+survey_cmd() {
+    { echo "select $permits"; echo "run BudgetLineDetails"; sed -n '1,/cmdOK/s/^\([a-z]*\) frmKovabdglines\./\1 /p' "$work/survey.script"
+        echo save; echo "run SynchronizeBudgetSchedule"; sed -n '/frmSyncOptions/s/^\([a-z]*\) frmSyncOptions\./\1 /p' "$work/survey.script"
+        echo No; echo quit; } | "$winproj" Bridge.mpp
+}
 sync_cmd() { "$winproj" --script "$work/sync.script" Bridge.mpp --run SynchronizeBudgetSchedule; }
 plan_sync() { # ROW: the row's synchronisation of the plan as it stands
     if [ "$1" = rebar ] || [ "$1" = planowns ] || [ "$1" = transfer ] || [ "$1" = typed ]; then
