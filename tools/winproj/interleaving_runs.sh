@@ -398,6 +398,10 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
     awk 'NR == FNR {was[$1 " " $2] = $4; next} $4 == 3 && was[$1 " " $2] != 3 {print $1, $2, $3}' before.txt cut.txt >made.txt
     act "$row" "$meanwhile" "$element" "$taskname" "$object" "$type" "$quantity"
     lines_now >meanwhile.txt
+    # The lines the plan holds as the in-between command left it, where it finished a journal.
+    if [ ! -e Bridge.jnl ] && [ -e log-act.txt ] && "$winproj" Bridge.mpp --dump >act-plan.txt 2>/dev/null; then
+        awk -v parents=1 -f "$held_awk" act-plan.txt >held-act.txt
+    fi
     local journal_lines=0
     [ ! -e Bridge.jnl ] || journal_lines=$(wc -l <Bridge.jnl)
     # A journal none of whose records names a Kova plan is this plan's still.
@@ -420,16 +424,26 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
     while read -r failure; do
         [ -e "$uncut_checks" ] && grep -qF "${failure%%, Kova has:*}" "$uncut_checks" || bad "$failure"
     done <held-check.txt
-    # A line the log says a task now holds is held by that task (once the plan was saved: a command
-    # cancelled before leaves the journal to the next).
-    [ -e Bridge.jnl ] || grep -o 'Budget line [0-9]* of Charge Element [^ ]* .*task "[^"]*", which now holds it' logs.txt 2>/dev/null |
-        sed 's/Budget line \([0-9]*\) of Charge Element \([^ ]*\) .*task "\([^"]*\)", which now holds it/\2 \1 \3/' |
-        while read -r ce seq name; do
-            awk -v ce="$ce" -v seq="$seq" -v name="$name" '{key = $2; n = split(key, p, "_")
-                t = $0; sub(/^[^ ]+ [^ ]+ [^ ]+ [^ ]+ /, "", t)
-                if (p[1] == ce && p[n] == seq && (t == name || index(t, name " / ") == 1)) found = 1} END {exit !found}' held.txt ||
-                bad "the log says task \"$name\" now holds line $seq of $ce, and it does not"
-        done
+    # A line the log says a task now holds is held by that task, or by a budget-line task right under it,
+    # when the command that said so ended (once the plan was saved: a command cancelled before leaves the
+    # journal to the next). What the in-between command said is checked against the plan it left. The
+    # same command may move the line on after saying so, as the uncut side's does: an ERP-owned
+    # synchronisation turns an assignment into a budget-line task under the task.
+    awk -v parents=1 -f "$held_awk" after.txt >held-next.txt
+    local said plan
+    for said in act next; do
+        if [ "$said" = act ]; then plan=held-act.txt; else plan=held-next.txt; [ ! -e Bridge.jnl ] || continue; fi
+        [ -e "$plan" ] && [ -e "log-$said.txt" ] || continue
+        grep -o 'Budget line [0-9]* of Charge Element [^ ]* .*task "[^"]*", which now holds it' "log-$said.txt" |
+            sed 's/Budget line \([0-9]*\) of Charge Element \([^ ]*\) .*task "\([^"]*\)", which now holds it/\2 \1 \3/' |
+            while read -r ce seq name; do
+                awk -v ce="$ce" -v seq="$seq" -v name="$name" '{key = $2; n = split(key, p, "_")
+                    t = $0; sub(/^[^ ]+ [^ ]+ [^ ]+ [^ ]+ /, "", t)
+                    if (p[1] == ce && p[n] == seq && (t == name || index(t, name " / ") == 1 || index(t, name " > ") == 1)) found = 1}
+                    END {exit !found}' "$plan" ||
+                    bad "the log says task \"$name\" now holds line $seq of $ce, and it does not"
+            done
+    done
     # A line the planner typed in the meantime: linked with its own cost type and object, waiting, or
     # named in the log; never detached.
     if [ -e typed.txt ]; then
