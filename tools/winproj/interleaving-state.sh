@@ -56,7 +56,8 @@ state() {
 # passed only where a line of the cut side's logs that the uncut side's logs lack names it, and no line is
 # lost. With KOVA_COMPARE_WITHOUT_DATES set (a cut synchronisation, and a next command that sends
 # nothing) the schedule's dates are left out, and a plan line that waits on the cut side where the uncut
-# side holds it linked (with its ERP line) waits for that synchronisation: it passes. Writes one line per difference to OUT: "named ..." or "FAIL ...".
+# side holds it linked (with its ERP line) waits for that synchronisation: it passes; so does an ERP line
+# still linked on the cut side that the uncut side unlinked, where the cut side's plan holds none of it. Writes one line per difference to OUT: "named ..." or "FAIL ...".
 compare_states() {
     local cut=$1 uncut=$2 out=$3
     local side
@@ -94,6 +95,18 @@ compare_states() {
                 # ERP lines waiting on the cut side, by element, cost type and cost object.
                 if (f[1] == "erp-line" && f[15] == "2") waitsInKova[f[2] "\t" f[3] "\t" f[4]] = 1
             }
+            close(cutstate)
+            # ERP lines the cut side has still linked to the plan and the uncut side unlinked, by all
+            # their values but the link.
+            while ((getline l < cutstate) > 0) {
+                split(l, f, "\t")
+                if (f[1] == "erp-line" && f[15] == "3" && f[16] == "Bridge.mpp") { k = f[2]; for (i = 3; i <= 14; i++) k = k "\t" f[i]; linkedCut[k] = 1 }
+            }
+            while ((getline l < uncutstate) > 0) {
+                split(l, f, "\t")
+                if (f[1] == "erp-line" && f[15] == "1" && f[16] == "") { k = f[2]; for (i = 3; i <= 14; i++) k = k "\t" f[i]; unlinkedUncut[k] = 1 }
+            }
+            close(uncutstate)
             while ((getline l < uncutstate) > 0) {
                 split(l, f, "\t")
                 if (f[1] == "plan-line" && f[6] == "3") {
@@ -105,6 +118,7 @@ compare_states() {
                 n = split(l, f, "\t")
                 item = f[1]; for (i = 2; i <= n - 2; i++) item = item "\t" f[i]
                 numbers[item] = numbers[item] " " f[n - 1] "/" f[n]
+                if (f[1] == "plan-line") planHolds[f[n - 1] "/" f[n]] = 1
                 # A line of the same element, cost type and cost object: the same line with other values.
                 like[f[1] "\t" f[2] "\t" f[3] "\t" f[4]] = like[f[1] "\t" f[2] "\t" f[3] "\t" f[4]] " " f[n - 1] "/" f[n]
             }
@@ -119,6 +133,11 @@ compare_states() {
                     if (index(logl[i], "Budget line " seq " of Charge Element " ce " ")) return ce " " seq
             }
             return ""
+        }
+        function held_any(list,   k, m, p) {
+            m = split(list, p, " ")
+            for (k = 1; k <= m; k++) if (planHolds[p[k]]) return 1
+            return 0
         }
         function named_word(word,   i) {
             if (word == "") return ""
@@ -143,6 +162,17 @@ compare_states() {
             }
             if (pending && kind == "erp-line" && side == "cut" && $16 == "2" && heldErp[$3 "\t" $4 "\t" $5]) {
                 print "named", "the cut side has " shown ", waiting for the next synchronisation"; next
+            }
+            # A line the plan let go of that the cut run had not yet unlinked: the next synchronisation
+            # does, where the cut side'"'"'s plan holds none of the lines of those values.
+            if (pending && kind == "erp-line") {
+                k = $3; for (i = 4; i <= 15; i++) k = k "\t" $i
+                if (side == "cut" && $16 == "3" && unlinkedUncut[k] && !held_any(numbers[item])) {
+                    print "named", "the cut side has " shown ", which the plan let go of: unlinked by the next synchronisation"; next
+                }
+                if (side == "uncut" && $16 == "1" && $17 == "" && linkedCut[k]) {
+                    print "named", "the uncut run has " shown ", the cut side has it linked till the next synchronisation"; next
+                }
             }
             if (pending && kind == "erp-line" && side == "uncut" && waitsErp[$3 "\t" $4 "\t" $5]) {
                 print "named", "the uncut run has " shown ", the cut side a plan line waiting for it"; next

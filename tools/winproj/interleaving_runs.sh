@@ -45,7 +45,8 @@
 # saved), the recovery is still to come: the row is counted as pending, its invariants checked. Where a
 # synchronisation was cut and the next command is Save Baseline, what the cut run had not yet sent waits
 # for the next synchronisation: the ERP's schedule dates are left out of that comparison, and a plan line
-# waiting on the cut side that the uncut side holds linked passes.
+# waiting on the cut side that the uncut side holds linked passes, as does an ERP line the plan let go of
+# that the cut run had not yet unlinked (and the cut side's plan holds none of).
 #
 # CI runs a fixed selection that reaches every cut point, every in-between action and every next command
 # (it fails when one is reached by no row); KOVA_INTERLEAVING=all runs the whole cross. ROW=NAME runs one
@@ -439,7 +440,8 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
             while read -r ce seq name; do
                 awk -v ce="$ce" -v seq="$seq" -v name="$name" '{key = $2; n = split(key, p, "_")
                     t = $0; sub(/^[^ ]+ [^ ]+ [^ ]+ [^ ]+ /, "", t)
-                    if (p[1] == ce && p[n] == seq && (t == name || index(t, name " / ") == 1 || index(t, name " > ") == 1)) found = 1}
+                    own = t; i = index(t, " > "); if (i) own = substr(t, i + 3)
+                    if (p[1] == ce && p[n] == seq && (own == name || index(own, name " / ") == 1 || index(t, name " > ") == 1)) found = 1}
                     END {exit !found}' "$plan" ||
                     bad "the log says task \"$name\" now holds line $seq of $ce, and it does not"
             done
