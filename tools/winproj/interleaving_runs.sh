@@ -247,6 +247,9 @@ act() { # ROW ACTION ELEMENT TASKNAME OBJECT TYPE QUANTITY
             ! awk -v id="$line" '$1 == id && $4 == "level" {on = 1; next} on && /^  [0-9]/ {on = 0} on && /Text3 "MAT.REBAR"/ {f = 1} END {exit !f}' now.txt ||
                 other=MAT.CONCRETE
             printf 'set %s Text3 %s\nsave\nquit\n' "$line" "$other" | session act.out
+            # The ERP line the edited line holds, and the cost object typed over it.
+            awk -v id="$line" '$1 == id && $4 == "level" {on = 1; next} on && /^  [0-9]/ {on = 0}
+                on && /^    Text20 / {gsub(/"/, "", $2); print $2}' now.txt | head -n 1 | sed "s/\$/ $other/" >edited.txt
         fi ;;
     other-element | other-type | same-again)
         local ce_type=$type ce_object=$object qty=$quantity
@@ -422,8 +425,18 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
     # (what the uncut side breaks as well is not the recovery's doing: left to the ordinary path's tests).
     held_check after.txt >held-check.txt
     local uncut_checks="$work/uncut/$row.$meanwhile.$next/held-check.txt"
+    # The line the planner gave another cost object (plan-object) is the row's line on both sides where
+    # the cut side holds it, else another: the same fault of the ordinary path on both sides is left out
+    # too, each on the line its side edited.
+    local edited_cut="" edited_uncut=""
+    [ ! -s edited.txt ] || edited_cut=$(awk '{print $1 " is held as [0-9]* " $2}' edited.txt)
+    [ ! -s "$work/uncut/$row.$meanwhile.$next/edited.txt" ] ||
+        edited_uncut=$(awk '{print "^" $1 " is held as [0-9]* " $2 ","}' "$work/uncut/$row.$meanwhile.$next/edited.txt")
     while read -r failure; do
-        [ -e "$uncut_checks" ] && grep -qF "${failure%%, Kova has:*}" "$uncut_checks" || bad "$failure"
+        [ -e "$uncut_checks" ] && grep -qF "${failure%%, Kova has:*}" "$uncut_checks" && continue
+        [ -n "$edited_cut" ] && [ -n "$edited_uncut" ] && [[ "$failure" =~ ^$edited_cut, ]] &&
+            grep -q "$edited_uncut" "$uncut_checks" && continue
+        bad "$failure"
     done <held-check.txt
     # A line the log says a task now holds is held by that task, or by a budget-line task right under it,
     # when the command that said so ended (once the plan was saved: a command cancelled before leaves the
