@@ -44,7 +44,8 @@
 # synchronisation of a plan whose connect was undone does, or the user cancelled it before the plan was
 # saved), the recovery is still to come: the row is counted as pending, its invariants checked. Where a
 # synchronisation was cut and the next command is Save Baseline, what the cut run had not yet sent waits
-# for the next synchronisation: the ERP's schedule dates are left out of that comparison, and a plan line
+# for the next synchronisation (where the plan was disconnected in between, for none: no synchronisation
+# of it comes): the ERP's schedule dates are left out of that comparison, and a plan line
 # waiting on the cut side that the uncut side holds linked passes, as does an ERP line the plan let go of
 # that the cut run had not yet unlinked (and the cut side's plan holds none of).
 #
@@ -524,10 +525,15 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
         else
             # A cut synchronisation's dates not yet sent wait for the next synchronisation: where the
             # next command sends none, the schedule's dates are left out of the comparison.
+            # So where the plan was disconnected in between: no synchronisation of it comes after.
             case $row+$next in
             sync+baseline | rebar+baseline | survey+baseline | typed+baseline | planowns+baseline | transfer+baseline)
                 export KOVA_COMPARE_WITHOUT_DATES=1 ;;
             *) unset KOVA_COMPARE_WITHOUT_DATES ;;
+            esac
+            case $row+$meanwhile in
+            sync+cmd-disconnect | rebar+cmd-disconnect | survey+cmd-disconnect | typed+cmd-disconnect | planowns+cmd-disconnect | transfer+cmd-disconnect)
+                export KOVA_COMPARE_WITHOUT_DATES=1 ;;
             esac
             sed -i '1s/.*/compared/' "$out"
             compare_states "$home" "$uncut" diff.txt
