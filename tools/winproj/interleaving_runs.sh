@@ -39,6 +39,8 @@
 # - no baseline and no charge element exists twice;
 # - a damaged journal, or another plan file's or Kova plan's, stops the next command before it writes to
 #   the ERP (there the comparison is left out: the user was told, and the uncut side had no journal).
+# Where an ERP user's change is for the line the run makes and the cut run had not made it, nothing was
+# changed on the cut side: its measure is the uncut side with nothing done in between.
 # Where the journal was lost or a new plan saved over the plan, nothing can tell the cut run's lines from
 # others: those rows keep the invariants only. Where the next command left the journal (it refused, as a
 # synchronisation of a plan whose connect was undone does, or the user cancelled it before the plan was
@@ -275,10 +277,12 @@ act() { # ROW ACTION ELEMENT TASKNAME OBJECT TYPE QUANTITY
     new-plan-over)
         printf 'add Other\nsave\nquit\n' | "$winproj" New.mpp >act.out 2>&1
         cp New.mpp Bridge.mpp ;;
-    erp-quantity) sqlite3 erp/DEMO.db "update budget_line set quantity = 15, required_quantity = 15, net_quantity = 15
-        where $(row_line_sql "$element" "$object")" ;;
-    erp-unlinks) sqlite3 erp/DEMO.db "update budget_line set schedule_link = 1, external_schedule = ''
-        where $(row_line_sql "$element" "$object")" ;;
+    # The row's line changed by an ERP user; where the run had not made it, there is nothing to change
+    # (act-nothing: the measure is then the uncut side with nothing done in between).
+    erp-quantity) [ "$(sqlite3 erp/DEMO.db "update budget_line set quantity = 15, required_quantity = 15, net_quantity = 15
+        where $(row_line_sql "$element" "$object"); select changes()")" != 0 ] || : >act-nothing ;;
+    erp-unlinks) [ "$(sqlite3 erp/DEMO.db "update budget_line set schedule_link = 1, external_schedule = ''
+        where $(row_line_sql "$element" "$object"); select changes()")" != 0 ] || : >act-nothing ;;
     kova-deletes)
         # The lines the run made (here: this side's run).
         lines_now >now-lines.txt
@@ -425,14 +429,15 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
     # Every line the plan holds: once, linked to the plan in the ERP, of its element, cost type and object
     # (what the uncut side breaks as well is not the recovery's doing: left to the ordinary path's tests).
     held_check after.txt >held-check.txt
-    local uncut_checks="$work/uncut/$row.$meanwhile.$next/held-check.txt"
+    local measure="$work/uncut/$row.$meanwhile.$next"
+    [ ! -e act-nothing ] || [ -e "$measure/act-nothing" ] || measure="$work/uncut/$row.nothing.$next"
+    local uncut_checks="$measure/held-check.txt"
     # The line the planner gave another cost object (plan-object) is the row's line on both sides where
     # the cut side holds it, else another: the same fault of the ordinary path on both sides is left out
     # too, each on the line its side edited.
     local edited_cut="" edited_uncut=""
     [ ! -s edited.txt ] || edited_cut=$(awk '{print $1 " is held as [0-9]* " $2}' edited.txt)
-    [ ! -s "$work/uncut/$row.$meanwhile.$next/edited.txt" ] ||
-        edited_uncut=$(awk '{print "^" $1 " is held as [0-9]* " $2 ","}' "$work/uncut/$row.$meanwhile.$next/edited.txt")
+    [ ! -s "$measure/edited.txt" ] || edited_uncut=$(awk '{print "^" $1 " is held as [0-9]* " $2 ","}' "$measure/edited.txt")
     while read -r failure; do
         [ -e "$uncut_checks" ] && grep -qF "${failure%%, Kova has:*}" "$uncut_checks" && continue
         [ -n "$edited_cut" ] && [ -n "$edited_uncut" ] && [[ "$failure" =~ ^$edited_cut, ]] &&
@@ -509,13 +514,13 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
     local twice
     twice=$(sqlite3 erp/DEMO.db "select description from baseline group by project_id, description having count(*) > 1")
     [ "$meanwhile" = journal-lost ] || [ -z "$twice" ] ||
-        [ "$twice" = "$(sqlite3 "$work/uncut/$row.$meanwhile.$next/erp/DEMO.db" "select description from baseline
+        [ "$twice" = "$(sqlite3 "$measure/erp/DEMO.db" "select description from baseline
             group by project_id, description having count(*) > 1" 2>/dev/null)" ] || bad "a baseline exists twice: $twice"
     [ -z "$(sqlite3 erp/DEMO.db "select description from charge_element group by project_id, parent_ce_id, description
         having count(*) > 1")" ] || bad "a charge element exists twice"
     # The measure: the uncut side.
     if [[ "$no_measure" != *" $meanwhile "* ]]; then
-        local uncut="$work/uncut/$row.$meanwhile.$next"
+        local uncut="$measure"
         if [ ! -e "$uncut/finished" ]; then
             bad "the uncut side did not run"
         elif [ -e Bridge.jnl ] && [ ! -e "$uncut/Bridge.jnl" ]; then
@@ -642,7 +647,7 @@ if [ -n "${ROW:-}" ]; then
 fi
 if [ -n "${KOVA_CASES:-}" ]; then grep -E "$KOVA_CASES" "$work/cases.txt" >"$work/picked.txt" || true; mv "$work/picked.txt" "$work/cases.txt"; fi
 # The uncut sides first, each once for all the points that share it.
-awk '{print $2, $4, $5, $6, $7, $8, $9, $10}' "$work/cases.txt" | sort -u |
+awk '{print $2, $4, $5, $6, $7, $8, $9, $10} $4 == "erp-quantity" || $4 == "erp-unlinks" {print $2, "nothing", $5, $6, $7, $8, $9, $10}' "$work/cases.txt" | sort -u |
     xargs -P "${KOVA_TEST_JOBS:-6}" -L 1 bash -c 'run_uncut "$@" >/dev/null 2>&1' _
 xargs -P "${KOVA_TEST_JOBS:-6}" -L 1 bash -c 'run_case "$@"' _ <"$work/cases.txt"
 
