@@ -57,23 +57,28 @@ state() {
 # lost. With KOVA_COMPARE_WITHOUT_DATES set (a cut synchronisation, and a next command that sends
 # nothing) the schedule's dates are left out, and a plan line that waits on the cut side where the uncut
 # side holds it linked (with its ERP line) waits for that synchronisation: it passes; so does an ERP line
-# still linked on the cut side that the uncut side unlinked, where the cut side's plan holds none of it. Writes one line per difference to OUT: "named ..." or "FAIL ...".
+# still linked on the cut side that the uncut side unlinked, where the cut side's plan holds none of it.
+# With KOVA_COMPARE_WITHOUT_UNIT set (the planner typed another cost object over the row's line) the ERP
+# lines' units are left out: a line Kova makes takes its cost object's unit, one whose cost object the
+# plan changed keeps the unit it had, and which of the two a side has depends only on whether the cut
+# run had made the line. Writes one line per difference to OUT: "named ..." or "FAIL ...".
 compare_states() {
     local cut=$1 uncut=$2 out=$3
     local side
     for side in "$cut" "$uncut"; do
         # Without the schedule's dates: an ERP line's start and finish, an element's scheduled dates.
-        awk -F'\t' -v OFS='\t' -v nodates="${KOVA_COMPARE_WITHOUT_DATES:-}" -v counts="${KOVA_COMPARE_BASELINE_COUNTS:-}" '
+        awk -F'\t' -v OFS='\t' -v nodates="${KOVA_COMPARE_WITHOUT_DATES:-}" -v counts="${KOVA_COMPARE_BASELINE_COUNTS:-}" \
+            -v nounit="${KOVA_COMPARE_WITHOUT_UNIT:-}" '
             nodates && $1 == "erp-line" {$13 = $14 = "-"}
+            nounit && $1 == "erp-line" {$12 = "-"}
             nodates && $1 == "erp-element" {$7 = $8 = "-"}
             !counts && $1 == "erp-baseline" {NF = 3}
             {print}' "$side/state.txt" | sort >"$side/state.sorted"
     done
-    if [ -n "${KOVA_COMPARE_WITHOUT_DATES:-}" ]; then
-        awk -F'\t' -v OFS='\t' '$1 == "erp-line" {$13 = $14 = "-"} {print}' "$cut/names.txt" >"$cut/names.cmp"
-    else
-        cp "$cut/names.txt" "$cut/names.cmp"
-    fi
+    awk -F'\t' -v OFS='\t' -v nodates="${KOVA_COMPARE_WITHOUT_DATES:-}" -v nounit="${KOVA_COMPARE_WITHOUT_UNIT:-}" '
+        nodates && $1 == "erp-line" {$13 = $14 = "-"}
+        nounit && $1 == "erp-line" {$12 = "-"}
+        {print}' "$cut/names.txt" >"$cut/names.cmp"
     sort -u "$cut"/log-*.txt 2>/dev/null >"$cut/logs.sorted" || true
     sort -u "$uncut"/log-*.txt 2>/dev/null >"$uncut/logs.sorted" || true
     comm -23 "$cut/logs.sorted" "$uncut/logs.sorted" >"$cut/extra-log.txt"

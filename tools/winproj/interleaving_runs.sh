@@ -536,6 +536,7 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
                 export KOVA_COMPARE_WITHOUT_DATES=1 ;;
             *) unset KOVA_COMPARE_WITHOUT_DATES ;;
             esac
+            if [ "$meanwhile" = plan-object ]; then export KOVA_COMPARE_WITHOUT_UNIT=1; else unset KOVA_COMPARE_WITHOUT_UNIT; fi
             case $row+$meanwhile in
             sync+cmd-disconnect | rebar+cmd-disconnect | survey+cmd-disconnect | typed+cmd-disconnect | planowns+cmd-disconnect | transfer+cmd-disconnect)
                 export KOVA_COMPARE_WITHOUT_DATES=1 ;;
