@@ -59,6 +59,7 @@ dialog_at_prompt() { # ROW ACTION...
     shift
     { printf 'select %s\nrun BudgetLineDetails\n' "$row"; printf '%s\n' "$@"; printf 'save\nquit\n'; } |
         "$winproj" Bridge.mpp >prompt.out 2>&1 || fail "the dialog at the prompt failed: $(tail -n 5 prompt.out)"
+    [ ! -e Bridge.log ] || tr -d '\r' <Bridge.log >>between.log
 }
 browser_at_prompt() { # ROW ACTION...
     local row=$1
@@ -66,7 +67,8 @@ browser_at_prompt() { # ROW ACTION...
     { printf 'view "Kova Proj Budget"\nselect %s\nrun BudgetLineDetails\n' "$row"; printf '%s\n' "$@"
         printf 'close\nview "Kova Proj Gantt"\nsave\nquit\n'; } |
         "$winproj" Bridge.mpp >prompt.out 2>&1 || fail "the browser at the prompt failed: $(tail -n 5 prompt.out)"
-    # Its log, which the next command's replaces: the first command after the cut finishes the journal.
+    # Its log, which the next command's replaces: the first command after the cut finishes the journal
+    # (as the dialog's does).
     [ ! -e Bridge.log ] || tr -d '\r' <Bridge.log >>between.log
 }
 owned_sync() { "$winproj" --script "$work/plan-owned.script" Bridge.mpp --run SynchronizeBudgetSchedule; }
@@ -230,8 +232,10 @@ check derived-codes start_derived owned_sync journal:element-code none owned_syn
 check typed-same-id start_unassigned survey_sync journal:created-line type_painting erp_sync
 # The line typed again is an assignment where the uncut run made both lines subtasks (the element had
 # the resource already): the same lines on both sides, held in another form, and the log names the line.
+# The dialog, the first command after the cut, finishes the journal before the line is typed again: the
+# line the run asked for is gone then, and the one typed with its unique id never takes Kova's line.
 any_form=1 check typed-same-again start_unassigned survey_sync journal:created-line type_survey_again erp_sync \
-    '   Budget line 3 of Charge Element BR12 recovered from a run of this plan that was not saved: Kova created it for a line of the plan, but the plan'"'"'s line of that unique id (task "Permits") was typed since: the one the run asked for was never saved. It waits in Kova again and comes into the plan with the next synchronization.'
+    '   Budget line 3 of Charge Element BR12 recovered from a run of this plan that was not saved: Kova created it for a line of the plan, but the plan'"'"'s line that asked for it is gone. It waits in Kova again and comes into the plan with the next synchronization.'
 if [[ -z "${KOVA_CASES:-}" || like-line-elsewhere =~ ${KOVA_CASES} ]]; then
     check like-line-elsewhere start_like_elsewhere owned_sync "write:$(create_write start_like_elsewhere owned_sync)" none owned_sync
 fi
