@@ -147,10 +147,16 @@ rebar_cmd() { "$winproj" --script "$work/rebar.script" Bridge.mpp --select "$fou
 # survey: the line typed in the dialog is saved before the synchronisation, in the same process: a run
 # killed before the plan held it would lose the typing itself, which no recovery can bring back and the
 # uncut run keeps (the typing was not the cut run's to recover).
+# A session goes on after a command refused or a message box it did not expect: the command failed
+# where the session said so ("! ...").
 survey_cmd() {
-    { echo "select $permits"; echo "run BudgetLineDetails"; sed -n '1,/cmdOK/s/^\([a-z]*\) frmKovabdglines\./\1 /p' "$work/survey.script"
+    local out rc=0
+    out=$({ echo "select $permits"; echo "run BudgetLineDetails"; sed -n '1,/cmdOK/s/^\([a-z]*\) frmKovabdglines\./\1 /p' "$work/survey.script"
         echo save; echo "run SynchronizeBudgetSchedule"; sed -n '/frmSyncOptions/s/^\([a-z]*\) frmSyncOptions\./\1 /p' "$work/survey.script"
-        echo No; echo quit; } | "$winproj" Bridge.mpp
+        echo No; echo quit; } | "$winproj" Bridge.mpp 2>&1) || rc=$?
+    printf '%s\n' "$out"
+    [ "$rc" = 0 ] || return "$rc"
+    ! grep -q '> ! ' <<<"$out"
 }
 sync_cmd() { "$winproj" --script "$work/sync.script" Bridge.mpp --run SynchronizeBudgetSchedule; }
 plan_sync() { # ROW: the row's synchronisation of the plan as it stands
