@@ -39,8 +39,8 @@
 # - no baseline and no charge element exists twice;
 # - a damaged journal, or another plan file's or Kova plan's, stops the next command before it writes to
 #   the ERP (there the comparison is left out: the user was told, and the uncut side had no journal).
-# Where an ERP user's change is for the line the run makes and the cut run had not made it, nothing was
-# changed on the cut side: its measure is the uncut side with nothing done in between.
+# Where an ERP user's change is for the line (or lines) the run makes and the cut run had not made it,
+# nothing was changed on the cut side: its measure is the uncut side with nothing done in between.
 # Where the journal was lost or a new plan saved over the plan, nothing can tell the cut run's lines from
 # others: those rows keep the invariants only. Where the next command left the journal (it refused, as a
 # synchronisation of a plan whose connect was undone does, or the user cancelled it before the plan was
@@ -292,8 +292,9 @@ act() { # ROW ACTION ELEMENT TASKNAME OBJECT TYPE QUANTITY
     kova-deletes)
         # The lines the run made (here: this side's run).
         lines_now >now-lines.txt
-        awk 'NR == FNR {was[$1 " " $2] = 1; next} !was[$1 " " $2] {print $1, $2}' "$work/before-$row.txt" now-lines.txt |
-            while read -r ce seq; do sqlite3 erp/DEMO.db "delete from budget_line where ce_id = '$ce' and seq_no = $seq"; done ;;
+        awk 'NR == FNR {was[$1 " " $2] = 1; next} !was[$1 " " $2] {print $1, $2}' "$work/before-$row.txt" now-lines.txt >made-lines.txt
+        [ -s made-lines.txt ] || : >act-nothing
+        while read -r ce seq; do sqlite3 erp/DEMO.db "delete from budget_line where ce_id = '$ce' and seq_no = $seq"; done <made-lines.txt ;;
     erp-element-*) "$erp" change DEMO "$work/$action.json" >act.out 2>&1 ;;
     erp-links | erp-waiting | erp-links-other)
         # Of the same cost object and dates as the run's line; linked to another plan file, with the
@@ -654,7 +655,7 @@ if [ -n "${ROW:-}" ]; then
 fi
 if [ -n "${KOVA_CASES:-}" ]; then grep -E "$KOVA_CASES" "$work/cases.txt" >"$work/picked.txt" || true; mv "$work/picked.txt" "$work/cases.txt"; fi
 # The uncut sides first, each once for all the points that share it.
-awk '{print $2, $4, $5, $6, $7, $8, $9, $10} $4 == "erp-quantity" || $4 == "erp-unlinks" {print $2, "nothing", $5, $6, $7, $8, $9, $10}' "$work/cases.txt" | sort -u |
+awk '{print $2, $4, $5, $6, $7, $8, $9, $10} $4 == "erp-quantity" || $4 == "erp-unlinks" || $4 == "kova-deletes" {print $2, "nothing", $5, $6, $7, $8, $9, $10}' "$work/cases.txt" | sort -u |
     xargs -P "${KOVA_TEST_JOBS:-6}" -L 1 bash -c 'run_uncut "$@" >/dev/null 2>&1' _
 xargs -P "${KOVA_TEST_JOBS:-6}" -L 1 bash -c 'run_case "$@"' _ <"$work/cases.txt"
 
