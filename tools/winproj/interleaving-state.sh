@@ -54,7 +54,8 @@ state() {
 
 # compare CUT UNCUT OUT: the items of the cut side's state.txt that differ from the uncut side's, each
 # passed only where a line of the cut side's logs that the uncut side's logs lack names it, and no line is
-# lost. With KOVA_COMPARE_WITHOUT_DATES set (a cut synchronisation, and a next command that sends
+# lost. A line the uncut side holds is named by the number it has there only where the cut side has an
+# ERP line of that number, element, cost type and cost object (the same line, held otherwise). With KOVA_COMPARE_WITHOUT_DATES set (a cut synchronisation, and a next command that sends
 # nothing) the schedule's dates are left out, and a plan line that waits on the cut side where the uncut
 # side holds it linked (with its ERP line) waits for that synchronisation: it passes; so does an ERP line
 # still linked on the cut side that the uncut side unlinked, where the cut side's plan holds none of it.
@@ -79,13 +80,17 @@ compare_states() {
         nodates && $1 == "erp-line" {$13 = $14 = "-"}
         nounit && $1 == "erp-line" {$12 = "-"}
         {print}' "$cut/names.txt" >"$cut/names.cmp"
+    awk -F'\t' -v OFS='\t' -v nodates="${KOVA_COMPARE_WITHOUT_DATES:-}" -v nounit="${KOVA_COMPARE_WITHOUT_UNIT:-}" '
+        nodates && $1 == "erp-line" {$13 = $14 = "-"}
+        nounit && $1 == "erp-line" {$12 = "-"}
+        {print}' "$uncut/names.txt" >"$uncut/names.cmp"
     sort -u "$cut"/log-*.txt 2>/dev/null >"$cut/logs.sorted" || true
     sort -u "$uncut"/log-*.txt 2>/dev/null >"$uncut/logs.sorted" || true
     comm -23 "$cut/logs.sorted" "$uncut/logs.sorted" >"$cut/extra-log.txt"
     {
         comm -23 "$cut/state.sorted" "$uncut/state.sorted" | sed 's/^/cut\t/'
         comm -13 "$cut/state.sorted" "$uncut/state.sorted" | sed 's/^/uncut\t/'
-    } | awk -F'\t' -v OFS='\t' -v names="$cut/names.cmp" -v logs="$cut/extra-log.txt" \
+    } | awk -F'\t' -v OFS='\t' -v names="$cut/names.cmp" -v unames="$uncut/names.cmp" -v logs="$cut/extra-log.txt" \
         -v pending="${KOVA_COMPARE_WITHOUT_DATES:-}" -v cutstate="$cut/state.sorted" -v uncutstate="$uncut/state.sorted" '
         BEGIN {
             # With a synchronisation still to come: the plan lines that wait on the cut side, and those
@@ -127,6 +132,20 @@ compare_states() {
                 # A line of the same element, cost type and cost object: the same line with other values.
                 like[f[1] "\t" f[2] "\t" f[3] "\t" f[4]] = like[f[1] "\t" f[2] "\t" f[3] "\t" f[4]] " " f[n - 1] "/" f[n]
             }
+            # The numbers of the items of the uncut side, and the ERP lines of the cut side by element,
+            # cost type and cost object: a line the uncut side holds is named by the log of the cut side
+            # only as a line the cut side has too, of that element, cost type and cost object.
+            while ((getline l < unames) > 0) {
+                n = split(l, f, "\t")
+                item = f[1]; for (i = 2; i <= n - 2; i++) item = item "\t" f[i]
+                unumbers[item] = unumbers[item] " " f[n - 1] "/" f[n]
+            }
+            close(names)
+            while ((getline l < names) > 0) {
+                n = split(l, f, "\t")
+                if (f[1] == "erp-line") cutLine[f[n - 1] "/" f[n] "\t" f[3] "\t" f[4]] = 1
+            }
+            close(names)
             while ((getline l < logs) > 0) logl[++nlog] = l
         }
         function named_line(list,   k, m, p, ce, seq, i) {
@@ -200,6 +219,13 @@ compare_states() {
                     else print "FAIL", "the cut side has " shown ", the uncut run not, and no log line names it"
                 } else {
                     n = named_line(like[key])
+                    if (n == "") {
+                        # The line the uncut side holds there, which the cut side has of the same kind.
+                        o = $5; sub(/.*\./, "", o)
+                        m = split(unumbers[item], un, " "); same = ""
+                        for (j = 1; j <= m; j++) if (cutLine[un[j] "\t" $4 "\t" o]) same = same " " un[j]
+                        n = named_line(same)
+                    }
                     if (n != "") print "named", "the uncut run has " shown ", the cut side the same line otherwise (the log names " n ")"
                     else print "FAIL", "the uncut run has " shown "; lost on the cut side"
                 }
