@@ -46,10 +46,11 @@
 # synchronisation of a plan whose connect was undone does, or the user cancelled it before the plan was
 # saved), the recovery is still to come: the row is counted as pending, its invariants checked. Where a
 # synchronisation was cut and the next command is Save Baseline, what the cut run had not yet sent waits
-# for the next synchronisation (where the plan was disconnected in between, for none: no synchronisation
-# of it comes): the ERP's schedule dates are left out of that comparison, and a plan line
-# waiting on the cut side that the uncut side holds linked passes, as does an ERP line the plan let go of
-# that the cut run had not yet unlinked (and the cut side's plan holds none of).
+# for the next synchronisation (where the plan was disconnected in between, or Kova's plan connected to
+# another plan file, for none: no synchronisation of it comes): the ERP's schedule dates are left out of
+# that comparison, and a plan line waiting on the cut side that the uncut side holds linked passes, as
+# does an ERP line the plan let go of that the cut run had not yet unlinked (and the cut side's plan holds
+# none of).
 #
 # CI runs a fixed selection that reaches every cut point, every in-between action and every next command
 # (it fails when one is reached by no row); KOVA_INTERLEAVING=all runs the whole cross. ROW=NAME runs one
@@ -537,7 +538,8 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
         else
             # A cut synchronisation's dates not yet sent wait for the next synchronisation: where the
             # next command sends none, the schedule's dates are left out of the comparison.
-            # So where the plan was disconnected in between: no synchronisation of it comes after.
+            # So where the plan was disconnected in between, or Kova's plan connected to another plan file
+            # of its name: no synchronisation of it comes after (each aborts).
             case $row+$next in
             sync+baseline | rebar+baseline | survey+baseline | typed+baseline | planowns+baseline | transfer+baseline)
                 export KOVA_COMPARE_WITHOUT_DATES=1 ;;
@@ -546,6 +548,8 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
             if [ "$meanwhile" = plan-object ]; then export KOVA_COMPARE_WITHOUT_UNIT=1; else unset KOVA_COMPARE_WITHOUT_UNIT; fi
             case $row+$meanwhile in
             sync+cmd-disconnect | rebar+cmd-disconnect | survey+cmd-disconnect | typed+cmd-disconnect | planowns+cmd-disconnect | transfer+cmd-disconnect)
+                export KOVA_COMPARE_WITHOUT_DATES=1 ;;
+            sync+erp-other-connects | rebar+erp-other-connects | survey+erp-other-connects | typed+erp-other-connects | planowns+erp-other-connects | transfer+erp-other-connects)
                 export KOVA_COMPARE_WITHOUT_DATES=1 ;;
             esac
             sed -i '1s/.*/compared/' "$out"
