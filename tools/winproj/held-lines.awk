@@ -4,6 +4,7 @@
 # assignment's: "TASK / RESOURCE"):
 #   ELEMENT KEY COSTTYPE COSTOBJECT NAME
 #   awk -f held-lines.awk plan.txt
+# With -v parents=1 a subtask's name is "PARENT > NAME", PARENT the name of the task above it.
 function quoted(text) {
     if (!match(text, /"[^"]*"/)) return ""
     return substr(text, RSTART + 1, RLENGTH - 2)
@@ -15,8 +16,10 @@ function flush() {
         element = ""
         for (l = level - 1; l >= 1 && element == ""; l--) element = codeAt[l]
         codeAt[level] = f["Text1"]
+        nameAt[level] = name
         for (l = level + 1; l in codeAt; l++) delete codeAt[l]
-        if (f["Text2"] != "" && f["Text8"] == "3") print element, f["Text20"], f["Text2"], f["Text3"], name
+        if (f["Text2"] != "" && f["Text8"] == "3")
+            print element, f["Text20"], f["Text2"], f["Text3"], (parents && level > 1 ? nameAt[level - 1] " > " : "") name
     }
     if (kind == "assignment" && f["Text8"] == "3") print code[task], f["Text20"], f["Text2"], f["Text3"], tname[task] " / " resource
     kind = ""

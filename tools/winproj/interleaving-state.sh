@@ -56,32 +56,44 @@ state() {
 # passed only where a line of the cut side's logs that the uncut side's logs lack names it, and no line is
 # lost; a charge element's (or its task's) other dates are named too by a budget line the log names of it or
 # of an element below it (the dates follow the lines); an unlinked ERP line the cut run made passes where an
-# ERP user unlinked it meanwhile (KOVA_COMPARE_USER_UNLINKED: " CE/NUMBER ..."). With KOVA_COMPARE_WITHOUT_DATES set (a cut synchronisation, and a next command that sends
+# ERP user unlinked it meanwhile (KOVA_COMPARE_USER_UNLINKED: " CE/NUMBER ..."). A line the uncut side holds is
+# named by the number it has there only where the cut side has an ERP line of that number, element, cost type
+# and cost object (the same line, held otherwise). With KOVA_COMPARE_WITHOUT_DATES set (a cut synchronisation, and a next command that sends
 # nothing) the schedule's dates are left out, and a plan line that waits on the cut side where the uncut
-# side holds it linked (with its ERP line) waits for that synchronisation: it passes. Writes one line per difference to OUT: "named ..." or "FAIL ...".
+# side holds it linked (with its ERP line) waits for that synchronisation: it passes; so does an ERP line
+# still linked on the cut side that the uncut side unlinked, where the cut side's plan holds none of it.
+# With KOVA_COMPARE_WITHOUT_UNIT set (the planner typed another cost object over the row's line) the ERP
+# lines' units are left out: a line Kova makes takes its cost object's unit, one whose cost object the
+# plan changed keeps the unit it had, and which of the two a side has depends only on whether the cut
+# run had made the line. Writes one line per difference to OUT: "named ..." or "FAIL ...".
 compare_states() {
     local cut=$1 uncut=$2 out=$3
     local side
     for side in "$cut" "$uncut"; do
         # Without the schedule's dates: an ERP line's start and finish, an element's scheduled dates.
-        awk -F'\t' -v OFS='\t' -v nodates="${KOVA_COMPARE_WITHOUT_DATES:-}" -v counts="${KOVA_COMPARE_BASELINE_COUNTS:-}" '
+        awk -F'\t' -v OFS='\t' -v nodates="${KOVA_COMPARE_WITHOUT_DATES:-}" -v counts="${KOVA_COMPARE_BASELINE_COUNTS:-}" \
+            -v nounit="${KOVA_COMPARE_WITHOUT_UNIT:-}" '
             nodates && $1 == "erp-line" {$13 = $14 = "-"}
+            nounit && $1 == "erp-line" {$12 = "-"}
             nodates && $1 == "erp-element" {$7 = $8 = "-"}
             !counts && $1 == "erp-baseline" {NF = 3}
             {print}' "$side/state.txt" | sort >"$side/state.sorted"
     done
-    if [ -n "${KOVA_COMPARE_WITHOUT_DATES:-}" ]; then
-        awk -F'\t' -v OFS='\t' '$1 == "erp-line" {$13 = $14 = "-"} {print}' "$cut/names.txt" >"$cut/names.cmp"
-    else
-        cp "$cut/names.txt" "$cut/names.cmp"
-    fi
+    awk -F'\t' -v OFS='\t' -v nodates="${KOVA_COMPARE_WITHOUT_DATES:-}" -v nounit="${KOVA_COMPARE_WITHOUT_UNIT:-}" '
+        nodates && $1 == "erp-line" {$13 = $14 = "-"}
+        nounit && $1 == "erp-line" {$12 = "-"}
+        {print}' "$cut/names.txt" >"$cut/names.cmp"
+    awk -F'\t' -v OFS='\t' -v nodates="${KOVA_COMPARE_WITHOUT_DATES:-}" -v nounit="${KOVA_COMPARE_WITHOUT_UNIT:-}" '
+        nodates && $1 == "erp-line" {$13 = $14 = "-"}
+        nounit && $1 == "erp-line" {$12 = "-"}
+        {print}' "$uncut/names.txt" >"$uncut/names.cmp"
     sort -u "$cut"/log-*.txt 2>/dev/null >"$cut/logs.sorted" || true
     sort -u "$uncut"/log-*.txt 2>/dev/null >"$uncut/logs.sorted" || true
     comm -23 "$cut/logs.sorted" "$uncut/logs.sorted" >"$cut/extra-log.txt"
     {
         comm -23 "$cut/state.sorted" "$uncut/state.sorted" | sed 's/^/cut\t/'
         comm -13 "$cut/state.sorted" "$uncut/state.sorted" | sed 's/^/uncut\t/'
-    } | awk -F'\t' -v OFS='\t' -v names="$cut/names.cmp" -v logs="$cut/extra-log.txt" \
+    } | awk -F'\t' -v OFS='\t' -v names="$cut/names.cmp" -v unames="$uncut/names.cmp" -v logs="$cut/extra-log.txt" \
         -v pending="${KOVA_COMPARE_WITHOUT_DATES:-}" -v unlinked="${KOVA_COMPARE_USER_UNLINKED:-}" -v cutstate="$cut/state.sorted" -v uncutstate="$uncut/state.sorted" '
         BEGIN {
             # With a synchronisation still to come: the plan lines that wait on the cut side, and those
@@ -96,6 +108,18 @@ compare_states() {
                 # ERP lines waiting on the cut side, by element, cost type and cost object.
                 if (f[1] == "erp-line" && f[15] == "2") waitsInKova[f[2] "\t" f[3] "\t" f[4]] = 1
             }
+            close(cutstate)
+            # ERP lines the cut side has still linked to the plan and the uncut side unlinked, by all
+            # their values but the link.
+            while ((getline l < cutstate) > 0) {
+                split(l, f, "\t")
+                if (f[1] == "erp-line" && f[15] == "3" && f[16] == "Bridge.mpp") { k = f[2]; for (i = 3; i <= 14; i++) k = k "\t" f[i]; linkedCut[k] = 1 }
+            }
+            while ((getline l < uncutstate) > 0) {
+                split(l, f, "\t")
+                if (f[1] == "erp-line" && f[15] == "1" && f[16] == "") { k = f[2]; for (i = 3; i <= 14; i++) k = k "\t" f[i]; unlinkedUncut[k] = 1 }
+            }
+            close(uncutstate)
             while ((getline l < uncutstate) > 0) {
                 split(l, f, "\t")
                 if (f[1] == "erp-element") parent[f[2]] = f[5]
@@ -108,9 +132,24 @@ compare_states() {
                 n = split(l, f, "\t")
                 item = f[1]; for (i = 2; i <= n - 2; i++) item = item "\t" f[i]
                 numbers[item] = numbers[item] " " f[n - 1] "/" f[n]
+                if (f[1] == "plan-line") planHolds[f[n - 1] "/" f[n]] = 1
                 # A line of the same element, cost type and cost object: the same line with other values.
                 like[f[1] "\t" f[2] "\t" f[3] "\t" f[4]] = like[f[1] "\t" f[2] "\t" f[3] "\t" f[4]] " " f[n - 1] "/" f[n]
             }
+            # The numbers of the items of the uncut side, and the ERP lines of the cut side by element,
+            # cost type and cost object: a line the uncut side holds is named by the log of the cut side
+            # only as a line the cut side has too, of that element, cost type and cost object.
+            while ((getline l < unames) > 0) {
+                n = split(l, f, "\t")
+                item = f[1]; for (i = 2; i <= n - 2; i++) item = item "\t" f[i]
+                unumbers[item] = unumbers[item] " " f[n - 1] "/" f[n]
+            }
+            close(names)
+            while ((getline l < names) > 0) {
+                n = split(l, f, "\t")
+                if (f[1] == "erp-line") cutLine[f[n - 1] "/" f[n] "\t" f[3] "\t" f[4]] = 1
+            }
+            close(names)
             while ((getline l < logs) > 0) logl[++nlog] = l
         }
         function named_line(list,   k, m, p, ce, seq, i) {
@@ -139,6 +178,11 @@ compare_states() {
             for (k = 1; k <= m; k++) if (!index(unlinked, " " p[k] " ")) return 0
             return m > 0
         }
+        function held_any(list,   k, m, p) {
+            m = split(list, p, " ")
+            for (k = 1; k <= m; k++) if (planHolds[p[k]]) return 1
+            return 0
+        }
         function named_word(word,   i) {
             if (word == "") return ""
             for (i = 1; i <= nlog; i++) if (index(logl[i], word)) return word
@@ -162,6 +206,17 @@ compare_states() {
             }
             if (pending && kind == "erp-line" && side == "cut" && $16 == "2" && heldErp[$3 "\t" $4 "\t" $5]) {
                 print "named", "the cut side has " shown ", waiting for the next synchronisation"; next
+            }
+            # A line the plan let go of that the cut run had not yet unlinked: the next synchronisation
+            # does, where the cut side'"'"'s plan holds none of the lines of those values.
+            if (pending && kind == "erp-line") {
+                k = $3; for (i = 4; i <= 15; i++) k = k "\t" $i
+                if (side == "cut" && $16 == "3" && unlinkedUncut[k] && !held_any(numbers[item])) {
+                    print "named", "the cut side has " shown ", which the plan let go of: unlinked by the next synchronisation"; next
+                }
+                if (side == "uncut" && $16 == "1" && $17 == "" && linkedCut[k]) {
+                    print "named", "the uncut run has " shown ", the cut side has it linked till the next synchronisation"; next
+                }
             }
             if (pending && kind == "erp-line" && side == "uncut" && waitsErp[$3 "\t" $4 "\t" $5]) {
                 print "named", "the uncut run has " shown ", the cut side a plan line waiting for it"; next
@@ -187,6 +242,13 @@ compare_states() {
                     else print "FAIL", "the cut side has " shown ", the uncut run not, and no log line names it"
                 } else {
                     n = named_line(like[key])
+                    if (n == "") {
+                        # The line the uncut side holds there, which the cut side has of the same kind.
+                        o = $5; sub(/.*\./, "", o)
+                        m = split(unumbers[item], un, " "); same = ""
+                        for (j = 1; j <= m; j++) if (cutLine[un[j] "\t" $4 "\t" o]) same = same " " un[j]
+                        n = named_line(same)
+                    }
                     if (n != "") print "named", "the uncut run has " shown ", the cut side the same line otherwise (the log names " n ")"
                     else print "FAIL", "the uncut run has " shown "; lost on the cut side"
                 }

@@ -39,17 +39,23 @@
 # - no baseline and no charge element exists twice;
 # - a damaged journal, or another plan file's or Kova plan's, stops the next command before it writes to
 #   the ERP (there the comparison is left out: the user was told, and the uncut side had no journal).
+# Where an ERP user's change is for the line (or lines) the run makes and the cut run had not made it,
+# nothing was changed on the cut side: its measure is the uncut side with nothing done in between.
 # Where the journal was lost or a new plan saved over the plan, nothing can tell the cut run's lines from
 # others: those rows keep the invariants only. Where the next command left the journal (it refused, as a
 # synchronisation of a plan whose connect was undone does, or the user cancelled it before the plan was
 # saved), the recovery is still to come: the row is counted as pending, its invariants checked. Where a
 # synchronisation was cut and the next command is Save Baseline, what the cut run had not yet sent waits
-# for the next synchronisation: the ERP's schedule dates are left out of that comparison, and a plan line
-# waiting on the cut side that the uncut side holds linked passes; so too where the next synchronisation
-# failed on both sides. The uncut side is the same user story: where the cut process alone held something
-# the user did (rebar's REBAR 12, typed in the process that is cut off and never saved), it starts from the
-# run of the plan as saved; a retried Connect Project is measured by one whole connect (asked again after a
-# whole one it is refused), and its new plan saved over the file keeps nothing typed (uncut_start).
+# for the next synchronisation (where the plan was disconnected in between, or Kova's plan connected to
+# another plan file, for none: no synchronisation of it comes): the ERP's schedule dates are left out of
+# that comparison, and a plan line waiting on the cut side that the uncut side holds linked passes, as
+# does an ERP line the plan let go of that the cut run had not yet unlinked (and the cut side's plan holds
+# none of);
+# so too where the next synchronisation failed on both sides. The uncut side is the same user story: where
+# the cut process alone held something the user did (rebar's REBAR 12, typed in the process that is cut off
+# and never saved), it starts from the run of the plan as saved; a retried Connect Project is measured by one
+# whole connect (asked again after a whole one it is refused), and its new plan saved over the file keeps
+# nothing typed (uncut_start).
 #
 # CI runs a fixed selection that reaches every cut point, every in-between action and every next command
 # (it fails when one is reached by no row); KOVA_INTERLEAVING=all runs the whole cross. ROW=NAME runs one
@@ -144,7 +150,20 @@ prepare_typed() {
 typed_cmd() { "$winproj" --script "$work/plan-owned.script" Bridge.mpp --run SynchronizeBudgetSchedule; }
 export -f connect_cmd baseline_cmd transfer_cmd planowns_cmd disconnect_cmd typed_cmd
 rebar_cmd() { "$winproj" --script "$work/rebar.script" Bridge.mpp --select "$foundations" --run BudgetLineDetails --run SynchronizeBudgetSchedule; }
-survey_cmd() { "$winproj" --script "$work/survey.script" Bridge.mpp --select "$permits" --run BudgetLineDetails --run SynchronizeBudgetSchedule; }
+# survey: the line typed in the dialog is saved before the synchronisation, in the same process: a run
+# killed before the plan held it would lose the typing itself, which no recovery can bring back and the
+# uncut run keeps (the typing was not the cut run's to recover).
+# A session goes on after a command refused or a message box it did not expect: the command failed
+# where the session said so ("! ...").
+survey_cmd() {
+    local out rc=0
+    out=$({ echo "select $permits"; echo "run BudgetLineDetails"; sed -n '1,/cmdOK/s/^\([a-z]*\) frmKovabdglines\./\1 /p' "$work/survey.script"
+        echo save; echo "run SynchronizeBudgetSchedule"; sed -n '/frmSyncOptions/s/^\([a-z]*\) frmSyncOptions\./\1 /p' "$work/survey.script"
+        echo No; echo quit; } | "$winproj" Bridge.mpp 2>&1) || rc=$?
+    printf '%s\n' "$out"
+    [ "$rc" = 0 ] || return "$rc"
+    ! grep -q '> ! ' <<<"$out"
+}
 sync_cmd() { "$winproj" --script "$work/sync.script" Bridge.mpp --run SynchronizeBudgetSchedule; }
 plan_sync() { # ROW: the row's synchronisation of the plan as it stands
     if [ "$1" = rebar ] || [ "$1" = planowns ] || [ "$1" = transfer ] || [ "$1" = typed ]; then
@@ -243,6 +262,9 @@ act() { # ROW ACTION ELEMENT TASKNAME OBJECT TYPE QUANTITY
             ! awk -v id="$line" '$1 == id && $4 == "level" {on = 1; next} on && /^  [0-9]/ {on = 0} on && /Text3 "MAT.REBAR"/ {f = 1} END {exit !f}' now.txt ||
                 other=MAT.CONCRETE
             printf 'set %s Text3 %s\nsave\nquit\n' "$line" "$other" | session act.out
+            # The ERP line the edited line holds, and the cost object typed over it.
+            awk -v id="$line" '$1 == id && $4 == "level" {on = 1; next} on && /^  [0-9]/ {on = 0}
+                on && /^    Text20 / {gsub(/"/, "", $2); print $2}' now.txt | head -n 1 | sed "s/\$/ $other/" >edited.txt
         fi ;;
     other-element | other-type | same-again)
         local ce_type=$type ce_object=$object qty=$quantity
@@ -267,15 +289,18 @@ act() { # ROW ACTION ELEMENT TASKNAME OBJECT TYPE QUANTITY
     new-plan-over)
         printf 'add Other\nsave\nquit\n' | "$winproj" New.mpp >act.out 2>&1
         cp New.mpp Bridge.mpp ;;
-    erp-quantity) sqlite3 erp/DEMO.db "update budget_line set quantity = 15, required_quantity = 15, net_quantity = 15
-        where $(row_line_sql "$element" "$object")" ;;
-    erp-unlinks) sqlite3 erp/DEMO.db "update budget_line set schedule_link = 1, external_schedule = ''
-        where $(row_line_sql "$element" "$object")" ;;
+    # The row's line changed by an ERP user; where the run had not made it, there is nothing to change
+    # (act-nothing: the measure is then the uncut side with nothing done in between).
+    erp-quantity) [ "$(sqlite3 erp/DEMO.db "update budget_line set quantity = 15, required_quantity = 15, net_quantity = 15
+        where $(row_line_sql "$element" "$object"); select changes()")" != 0 ] || : >act-nothing ;;
+    erp-unlinks) [ "$(sqlite3 erp/DEMO.db "update budget_line set schedule_link = 1, external_schedule = ''
+        where $(row_line_sql "$element" "$object"); select changes()")" != 0 ] || : >act-nothing ;;
     kova-deletes)
         # The lines the run made (here: this side's run).
         lines_now >now-lines.txt
-        awk 'NR == FNR {was[$1 " " $2] = 1; next} !was[$1 " " $2] {print $1, $2}' "$work/before-$row.txt" now-lines.txt |
-            while read -r ce seq; do sqlite3 erp/DEMO.db "delete from budget_line where ce_id = '$ce' and seq_no = $seq"; done ;;
+        awk 'NR == FNR {was[$1 " " $2] = 1; next} !was[$1 " " $2] {print $1, $2}' "$work/before-$row.txt" now-lines.txt >made-lines.txt
+        [ -s made-lines.txt ] || : >act-nothing
+        while read -r ce seq; do sqlite3 erp/DEMO.db "delete from budget_line where ce_id = '$ce' and seq_no = $seq"; done <made-lines.txt ;;
     erp-element-*) "$erp" change DEMO "$work/$action.json" >act.out 2>&1 ;;
     erp-links | erp-waiting | erp-links-other)
         # Of the same cost object and dates as the run's line; linked to another plan file, with the
@@ -408,6 +433,10 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
     awk 'NR == FNR {was[$1 " " $2] = $4; next} $4 == 3 && was[$1 " " $2] != 3 {print $1, $2, $3}' before.txt cut.txt >made.txt
     act "$row" "$meanwhile" "$element" "$taskname" "$object" "$type" "$quantity"
     lines_now >meanwhile.txt
+    # The lines the plan holds as the in-between command left it, where it finished a journal.
+    if [ ! -e Bridge.jnl ] && [ -e log-act.txt ] && "$winproj" Bridge.mpp --dump >act-plan.txt 2>/dev/null; then
+        awk -v parents=1 -f "$held_awk" act-plan.txt >held-act.txt
+    fi
     local journal_lines=0
     [ ! -e Bridge.jnl ] || journal_lines=$(wc -l <Bridge.jnl)
     # A journal none of whose records names a Kova plan is this plan's still.
@@ -426,20 +455,42 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
     # Every line the plan holds: once, linked to the plan in the ERP, of its element, cost type and object
     # (what the uncut side breaks as well is not the recovery's doing: left to the ordinary path's tests).
     held_check after.txt >held-check.txt
-    local uncut_checks="$uncut/held-check.txt"
+    local measure="$uncut"
+    [ ! -e act-nothing ] || [ -e "$measure/act-nothing" ] || measure="$work/uncut/$row.nothing.$next.$(uncut_start "$row" "$next")"
+    local uncut_checks="$measure/held-check.txt"
+    # The line the planner gave another cost object (plan-object) is the row's line on both sides where
+    # the cut side holds it, else another: the same fault of the ordinary path on both sides is left out
+    # too, each on the line its side edited.
+    local edited_cut="" edited_uncut=""
+    [ ! -s edited.txt ] || edited_cut=$(awk '{print $1 " is held as [0-9]* " $2}' edited.txt)
+    [ ! -s "$measure/edited.txt" ] || edited_uncut=$(awk '{print "^" $1 " is held as [0-9]* " $2 ","}' "$measure/edited.txt")
     while read -r failure; do
-        [ -e "$uncut_checks" ] && grep -qF "${failure%%, Kova has:*}" "$uncut_checks" || bad "$failure"
+        [ -e "$uncut_checks" ] && grep -qF "${failure%%, Kova has:*}" "$uncut_checks" && continue
+        [ -n "$edited_cut" ] && [ -n "$edited_uncut" ] && [[ "$failure" =~ ^$edited_cut, ]] &&
+            grep -q "$edited_uncut" "$uncut_checks" && continue
+        bad "$failure"
     done <held-check.txt
-    # A line the log says a task now holds is held by that task (once the plan was saved: a command
-    # cancelled before leaves the journal to the next).
-    [ -e Bridge.jnl ] || grep -o 'Budget line [0-9]* of Charge Element [^ ]* .*task "[^"]*", which now holds it' logs.txt 2>/dev/null |
-        sed 's/Budget line \([0-9]*\) of Charge Element \([^ ]*\) .*task "\([^"]*\)", which now holds it/\2 \1 \3/' |
-        while read -r ce seq name; do
-            awk -v ce="$ce" -v seq="$seq" -v name="$name" '{key = $2; n = split(key, p, "_")
-                t = $0; sub(/^[^ ]+ [^ ]+ [^ ]+ [^ ]+ /, "", t)
-                if (p[1] == ce && p[n] == seq && (t == name || index(t, name " / ") == 1)) found = 1} END {exit !found}' held.txt ||
-                bad "the log says task \"$name\" now holds line $seq of $ce, and it does not"
-        done
+    # A line the log says a task now holds is held by that task, or by a budget-line task right under it,
+    # when the command that said so ended (once the plan was saved: a command cancelled before leaves the
+    # journal to the next). What the in-between command said is checked against the plan it left. The
+    # same command may move the line on after saying so, as the uncut side's does: an ERP-owned
+    # synchronisation turns an assignment into a budget-line task under the task.
+    awk -v parents=1 -f "$held_awk" after.txt >held-next.txt
+    local said plan
+    for said in act next; do
+        if [ "$said" = act ]; then plan=held-act.txt; else plan=held-next.txt; [ ! -e Bridge.jnl ] || continue; fi
+        [ -e "$plan" ] && [ -e "log-$said.txt" ] || continue
+        grep -o 'Budget line [0-9]* of Charge Element [^ ]* .*task "[^"]*", which now holds it' "log-$said.txt" |
+            sed 's/Budget line \([0-9]*\) of Charge Element \([^ ]*\) .*task "\([^"]*\)", which now holds it/\2 \1 \3/' |
+            while read -r ce seq name; do
+                awk -v ce="$ce" -v seq="$seq" -v name="$name" '{key = $2; n = split(key, p, "_")
+                    t = $0; sub(/^[^ ]+ [^ ]+ [^ ]+ [^ ]+ /, "", t)
+                    own = t; i = index(t, " > "); if (i) own = substr(t, i + 3)
+                    if (p[1] == ce && p[n] == seq && (own == name || index(own, name " / ") == 1 || index(t, name " > ") == 1)) found = 1}
+                    END {exit !found}' "$plan" ||
+                    bad "the log says task \"$name\" now holds line $seq of $ce, and it does not"
+            done
+    done
     # A line the planner typed in the meantime: linked with its own cost type and object, waiting, or
     # named in the log; never detached.
     # (Connect Project asked again saves a new plan over the file, as the user answered: nothing typed stays.)
@@ -490,12 +541,13 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
     local twice
     twice=$(sqlite3 erp/DEMO.db "select description from baseline group by project_id, description having count(*) > 1")
     [ "$meanwhile" = journal-lost ] || [ -z "$twice" ] ||
-        [ "$twice" = "$(sqlite3 "$uncut/erp/DEMO.db" "select description from baseline
+        [ "$twice" = "$(sqlite3 "$measure/erp/DEMO.db" "select description from baseline
             group by project_id, description having count(*) > 1" 2>/dev/null)" ] || bad "a baseline exists twice: $twice"
     [ -z "$(sqlite3 erp/DEMO.db "select description from charge_element group by project_id, parent_ce_id, description
         having count(*) > 1")" ] || bad "a charge element exists twice"
     # The measure: the uncut side.
     if [[ "$no_measure" != *" $meanwhile "* ]]; then
+        local uncut="$measure"
         if [ ! -e "$uncut/finished" ]; then
             bad "the uncut side did not run"
         elif [ -e Bridge.jnl ] && [ ! -e "$uncut/Bridge.jnl" ]; then
@@ -507,6 +559,8 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
             # next command sends none, the schedule's dates are left out of the comparison.
             # So too where the next command failed on both sides (a synchronisation aborted, as where
             # another plan file took the link meanwhile).
+            # So too where the plan was disconnected in between, or Kova's plan connected to another plan file
+            # of its name: no synchronisation of it comes after (each aborts).
             case $row+$next in
             sync+baseline | rebar+baseline | survey+baseline | typed+baseline | planowns+baseline | transfer+baseline)
                 export KOVA_COMPARE_WITHOUT_DATES=1 ;;
@@ -517,6 +571,13 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
                     unset KOVA_COMPARE_WITHOUT_DATES
                 fi ;;
             *) unset KOVA_COMPARE_WITHOUT_DATES ;;
+            esac
+            if [ "$meanwhile" = plan-object ]; then export KOVA_COMPARE_WITHOUT_UNIT=1; else unset KOVA_COMPARE_WITHOUT_UNIT; fi
+            case $row+$meanwhile in
+            sync+cmd-disconnect | rebar+cmd-disconnect | survey+cmd-disconnect | typed+cmd-disconnect | planowns+cmd-disconnect | transfer+cmd-disconnect)
+                export KOVA_COMPARE_WITHOUT_DATES=1 ;;
+            sync+erp-other-connects | rebar+erp-other-connects | survey+erp-other-connects | typed+erp-other-connects | planowns+erp-other-connects | transfer+erp-other-connects)
+                export KOVA_COMPARE_WITHOUT_DATES=1 ;;
             esac
             sed -i '1s/.*/compared/' "$out"
             # Lines the cut run made that an ERP user unlinked meanwhile: theirs to say, as above.
@@ -645,7 +706,7 @@ if [ -n "${ROW:-}" ]; then
 fi
 if [ -n "${KOVA_CASES:-}" ]; then grep -E "$KOVA_CASES" "$work/cases.txt" >"$work/picked.txt" || true; mv "$work/picked.txt" "$work/cases.txt"; fi
 # The uncut sides first, each once for all the points that share it.
-awk '{print $2, $4, $5, $6, $7, $8, $9, $10}' "$work/cases.txt" | sort -u |
+awk '{print $2, $4, $5, $6, $7, $8, $9, $10} $4 == "erp-quantity" || $4 == "erp-unlinks" || $4 == "kova-deletes" {print $2, "nothing", $5, $6, $7, $8, $9, $10}' "$work/cases.txt" | sort -u |
     while read -r uncut_row uncut_action uncut_next uncut_rest; do
         echo "$uncut_row $uncut_action $uncut_next $uncut_rest $(uncut_start "$uncut_row" "$uncut_next")"
     done | xargs -P "${KOVA_TEST_JOBS:-6}" -L 1 bash -c 'run_uncut "$@" >/dev/null 2>&1' _

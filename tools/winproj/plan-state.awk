@@ -2,12 +2,17 @@
 # each ending with the charge element and number of the ERP line it holds ("-" where none):
 #   plan-line ELEMENT COSTTYPE COSTOBJECT QUANTITY LINKSTATE NAME CE NUMBER   (a budget-line subtask or
 #       assignment; ELEMENT is the code of the element it sits under; NAME the task's, "TASK / RESOURCE"
-#       for an assignment)
+#       for an assignment; QUANTITY the text with the blanks around it dropped: a quantity written back
+#       as " 420" is the same as a typed "420")
 #   plan-task CODE PARENTCODE NAME TYPE START FINISH - -                      (a charge-element task)
 #   awk -f plan-state.awk plan.txt
 function quoted(text) {
     if (!match(text, /"[^"]*"/)) return ""
     return substr(text, RSTART + 1, RLENGTH - 2)
+}
+function trimmed(text) {
+    gsub(/^ +| +$/, "", text)
+    return text
 }
 function held(key, n, p) {
     n = split(key, p, "_")
@@ -24,10 +29,10 @@ function flush(   l, element) {
         if (f["Text1"] != "")
             print "plan-task", f["Text1"], element, name, f["Text10"], f["Start"], f["Finish"], "-", "-"
         if (f["Text2"] != "")
-            print "plan-line", element, f["Text2"], f["Text3"], f["Text6"], f["Text8"], name, held(f["Text20"])
+            print "plan-line", element, f["Text2"], f["Text3"], trimmed(f["Text6"]), f["Text8"], name, held(f["Text20"])
     }
     if (kind == "assignment" && f["Text2"] != "")
-        print "plan-line", code[task], f["Text2"], f["Text3"], f["Text6"], f["Text8"], tname[task] " / " resource,
+        print "plan-line", code[task], f["Text2"], f["Text3"], trimmed(f["Text6"]), f["Text8"], tname[task] " / " resource,
             held(f["Text20"])
     kind = ""
     split("", f)

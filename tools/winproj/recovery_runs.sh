@@ -6,8 +6,9 @@
 # - created-quantity: the plan owns; REBAR 12 typed and saved; the synchronisation cut once the ERP's
 #   answer was recorded; an ERP user sets the line to 15.
 # - waiting-quantity, waiting-object: the ERP owns; SURVEY 9 typed as an assignment and saved; the
-#   synchronisation cut the same way; the planner edits the waiting line in the budget browser (its
-#   quantity to 11, or its cost object to PAINTING) and saves.
+#   synchronisation cut the same way; the planner edits the line in the budget browser (its quantity to
+#   11, or its cost object to PAINTING) and saves: the browser, the first command after the cut, finishes
+#   the journal before the edit, so the line is held when edited, and the browser's log names it.
 # - converted: the same cut, then Convert Assignments turns the assignment into a subtask.
 # - unlinked-read: a waiting ERP line read and linked by a cut synchronisation; an ERP user then sets
 #   it to no link.
@@ -58,6 +59,7 @@ dialog_at_prompt() { # ROW ACTION...
     shift
     { printf 'select %s\nrun BudgetLineDetails\n' "$row"; printf '%s\n' "$@"; printf 'save\nquit\n'; } |
         "$winproj" Bridge.mpp >prompt.out 2>&1 || fail "the dialog at the prompt failed: $(tail -n 5 prompt.out)"
+    [ ! -e Bridge.log ] || tr -d '\r' <Bridge.log >>between.log
 }
 browser_at_prompt() { # ROW ACTION...
     local row=$1
@@ -65,6 +67,9 @@ browser_at_prompt() { # ROW ACTION...
     { printf 'view "Kova Proj Budget"\nselect %s\nrun BudgetLineDetails\n' "$row"; printf '%s\n' "$@"
         printf 'close\nview "Kova Proj Gantt"\nsave\nquit\n'; } |
         "$winproj" Bridge.mpp >prompt.out 2>&1 || fail "the browser at the prompt failed: $(tail -n 5 prompt.out)"
+    # Its log, which the next command's replaces: the first command after the cut finishes the journal
+    # (as the dialog's does).
+    [ ! -e Bridge.log ] || tr -d '\r' <Bridge.log >>between.log
 }
 owned_sync() { "$winproj" --script "$work/plan-owned.script" Bridge.mpp --run SynchronizeBudgetSchedule; }
 erp_sync() { "$winproj" --script "$work/sync.script" Bridge.mpp --run SynchronizeBudgetSchedule; }
@@ -191,8 +196,10 @@ check() {
     if ! diff -u "$work/$name-uncut/state.txt" "$work/$name-cut/state.txt" >"$work/$name.diff"; then
         failures+="$name: the cut run ends otherwise than the uncut one:"$'\n'"$(tail -n +3 "$work/$name.diff")"$'\n'
     fi
-    if [ -n "$log" ] && ! tr -d '\r' <"$work/$name-cut/Bridge.log" | holds -xF "$log"; then
-        failures+="$name: the log does not name the difference ($log): $(tr -d '\r' <"$work/$name-cut/Bridge.log")"$'\n'
+    # The logs of the cut side's commands after the cut: what a browser in between logged, and the next.
+    touch "$work/$name-cut/between.log"
+    if [ -n "$log" ] && ! cat "$work/$name-cut/between.log" "$work/$name-cut/Bridge.log" | tr -d '\r' | holds -xF "$log"; then
+        failures+="$name: the log does not name the difference ($log): $(cat "$work/$name-cut/between.log" "$work/$name-cut/Bridge.log" | tr -d '\r')"$'\n'
     fi
     cd "$work"
 }
@@ -213,9 +220,8 @@ create_write() { # START COMMAND
 }
 
 check created-quantity start_rebar owned_sync journal:created-line erp_quantity_15 owned_sync
-# The browser finishes the cut run before it opens, so the planner's 11 is typed on a bound line, as in
-# the uncut run: both end alike, with nothing to name.
-check waiting-quantity start_survey erp_sync journal:created-line browser_quantity_11 erp_sync
+check waiting-quantity start_survey erp_sync journal:created-line browser_quantity_11 erp_sync \
+    '   Budget line 3 of Charge Element BR12 recovered from a run of this plan that was not saved: Kova created it for task "Permits", which now holds it. It is not created twice.'
 check waiting-object start_survey erp_sync journal:created-line browser_painting erp_sync
 check converted start_survey erp_sync journal:created-line convert erp_sync
 # Uncut, the plan lets go of the line the ERP user unlinked; cut, the plan never held it: the ERP's rows
@@ -225,11 +231,11 @@ allow_detached=1 check unlinked-read start_waiting erp_sync before-save erp_no_l
 check derived-codes start_derived owned_sync journal:element-code none owned_sync
 check typed-same-id start_unassigned survey_sync journal:created-line type_painting erp_sync
 # The line typed again is an assignment where the uncut run made both lines subtasks (the element had
-# the resource already): the same lines on both sides, held in another form. The dialog finishes the cut
-# run before the planner types: the line Kova made, not yet linked when the run was cut, is left as Kova
-# holds it, and the log names it.
+# the resource already): the same lines on both sides, held in another form, and the log names the line.
+# The dialog, the first command after the cut, finishes the journal before the line is typed again: the
+# line the run asked for is gone then, and the one typed with its unique id never takes Kova's line.
 any_form=1 check typed-same-again start_unassigned survey_sync journal:created-line type_survey_again erp_sync \
-    '   Budget line 3 of Charge Element BR12 recovered from a run of this plan that was not saved: Kova no longer links it to this plan, so no line of the plan takes it; Kova keeps it as it is. A line of the plan that still waits for it is created anew.'
+    '   Budget line 3 of Charge Element BR12 recovered from a run of this plan that was not saved: Kova created it for a line of the plan, but the plan'"'"'s line that asked for it is gone. It waits in Kova again and comes into the plan with the next synchronization.'
 if [[ -z "${KOVA_CASES:-}" || like-line-elsewhere =~ ${KOVA_CASES} ]]; then
     check like-line-elsewhere start_like_elsewhere owned_sync "write:$(create_write start_like_elsewhere owned_sync)" none owned_sync
 fi
