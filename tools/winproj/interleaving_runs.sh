@@ -121,7 +121,17 @@ connect_cmd() {
     fi
 }
 baseline_cmd() { "$winproj" --script "$data/demo-baseline-new.script" Bridge.mpp --run SaveBaseline; }
-transfer_cmd() { "$winproj" --script "$data/demo-sync-transfer.script" Bridge.mpp --run ConnectionDetails --run SynchronizeBudgetSchedule; }
+# Where the plan owns the structure already (the transfer was carried out, by a whole run or by the
+# recovery of a cut one), Connection Details offers no transfer to choose: the planner synchronises, as
+# the recovery's log says ("The transfer need not be chosen again").
+transfer_cmd() {
+    local out rc=0
+    out=$("$winproj" --script "$data/demo-sync-transfer.script" Bridge.mpp --run ConnectionDetails \
+        --run SynchronizeBudgetSchedule 2>&1) || rc=$?
+    printf '%s\n' "$out"
+    [ "$rc" != 0 ] && grep -qF 'cmbOwnership has no entry "Transfer to MsP"' <<<"$out" || return "$rc"
+    "$winproj" --script "$work/plan-owned.script" Bridge.mpp --run SynchronizeBudgetSchedule
+}
 planowns_cmd() { "$winproj" --script "$work/plan-owned.script" Bridge.mpp --run SynchronizeBudgetSchedule; }
 cp "$source/tools/winproj/testdata/disconnect.script" "$work/disconnect.script"
 prepare_disconnect() { :; }
