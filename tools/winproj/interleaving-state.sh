@@ -56,7 +56,9 @@ state() {
 # passed only where a line of the cut side's logs that the uncut side's logs lack names it, and no line is
 # lost. With KOVA_COMPARE_WITHOUT_DATES set (a cut synchronisation, and a next command that sends
 # nothing) the schedule's dates are left out, and a plan line that waits on the cut side where the uncut
-# side holds it linked (with its ERP line) waits for that synchronisation: it passes. Writes one line per difference to OUT: "named ..." or "FAIL ...".
+# side holds it linked (with its ERP line) waits for that synchronisation: it passes; set to
+# "disconnected" (the plan was disconnected since the cut: no synchronisation is to come) the dates only
+# are left out. Writes one line per difference to OUT: "named ..." or "FAIL ...".
 compare_states() {
     local cut=$1 uncut=$2 out=$3
     local side
@@ -80,7 +82,7 @@ compare_states() {
         comm -23 "$cut/state.sorted" "$uncut/state.sorted" | sed 's/^/cut\t/'
         comm -13 "$cut/state.sorted" "$uncut/state.sorted" | sed 's/^/uncut\t/'
     } | awk -F'\t' -v OFS='\t' -v names="$cut/names.cmp" -v logs="$cut/extra-log.txt" \
-        -v pending="${KOVA_COMPARE_WITHOUT_DATES:-}" -v cutstate="$cut/state.sorted" -v uncutstate="$uncut/state.sorted" '
+        -v pending="$([ "${KOVA_COMPARE_WITHOUT_DATES:-}" != 1 ] || echo 1)" -v cutstate="$cut/state.sorted" -v uncutstate="$uncut/state.sorted" '
         BEGIN {
             # With a synchronisation still to come: the plan lines that wait on the cut side, and those
             # the uncut side holds, by element, cost type, cost object and quantity.

@@ -42,7 +42,9 @@
 # Where the journal was lost or a new plan saved over the plan, nothing can tell the cut run's lines from
 # others: those rows keep the invariants only. Where the next command left the journal (it refused, as a
 # synchronisation of a plan whose connect was undone does, or the user cancelled it before the plan was
-# saved), the recovery is still to come: the row is counted as pending, its invariants checked. Where a
+# saved), the recovery is still to come: the row is counted as pending, its invariants checked; so too
+# where a transfer of the ownership was cut before Kova took it and the log asks for it to be chosen
+# again, and the next command does not choose it (the choice was made in the process that was cut). Where a
 # synchronisation was cut and the next command is Save Baseline, what the cut run had not yet sent waits
 # for the next synchronisation: the ERP's schedule dates are left out of that comparison, and a plan line
 # waiting on the cut side that the uncut side holds linked passes.
@@ -495,13 +497,26 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
             # The next command did not finish the journal (it refused or was cancelled before the plan
             # was saved): the recovery is still to come, and the measure waits for it.
             sed -i '1s/.*/pending/' "$out"
+        elif [ "$row" = transfer ] && [ "$next" != same ] &&
+            grep -q 'Kova did not take it\..*choose the transfer again in Connection Details' logs.txt; then
+            # The transfer was chosen in the process that was cut before Kova had it: the plan never held
+            # the choice, Kova never took it, and the log asks the planner to choose it again. Until a
+            # next command chooses it, the uncut run (which carried it out) is no measure.
+            sed -i '1s/.*/pending/' "$out"
         else
             # A cut synchronisation's dates not yet sent wait for the next synchronisation: where the
-            # next command sends none, the schedule's dates are left out of the comparison.
+            # next command sends none, the schedule's dates are left out of the comparison. Where the
+            # planner disconnected the plan in the meantime, no synchronisation sends them any more: the
+            # dates only are left out ("disconnected": no line passes as waiting).
             case $row+$next in
             sync+baseline | rebar+baseline | survey+baseline | typed+baseline | planowns+baseline | transfer+baseline)
                 export KOVA_COMPARE_WITHOUT_DATES=1 ;;
             *) unset KOVA_COMPARE_WITHOUT_DATES ;;
+            esac
+            case $row+$meanwhile in
+            sync+cmd-disconnect | rebar+cmd-disconnect | survey+cmd-disconnect | typed+cmd-disconnect | \
+                planowns+cmd-disconnect | transfer+cmd-disconnect)
+                [ -n "${KOVA_COMPARE_WITHOUT_DATES:-}" ] || export KOVA_COMPARE_WITHOUT_DATES=disconnected ;;
             esac
             sed -i '1s/.*/compared/' "$out"
             compare_states "$home" "$uncut" diff.txt
