@@ -43,8 +43,8 @@
 # others: those rows keep the invariants only. Where the next command left the journal (it refused, as a
 # synchronisation of a plan whose connect was undone does, or the user cancelled it before the plan was
 # saved), the recovery is still to come: the row is counted as pending, its invariants checked; so too
-# where a transfer of the ownership was cut before Kova took it and the log asks for it to be chosen
-# again, and the next command does not choose it (the choice was made in the process that was cut). Where a
+# where a transfer of the ownership or a disconnect was cut before Kova took it and the log says so,
+# and the next command does not choose it again (the choice was made in the process that was cut). Where a
 # synchronisation was cut and the next command is Save Baseline, what the cut run had not yet sent waits
 # for the next synchronisation: the ERP's schedule dates are left out of that comparison, and a plan line
 # waiting on the cut side that the uncut side holds linked passes.
@@ -497,11 +497,13 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
             # The next command did not finish the journal (it refused or was cancelled before the plan
             # was saved): the recovery is still to come, and the measure waits for it.
             sed -i '1s/.*/pending/' "$out"
-        elif [ "$row" = transfer ] && [ "$next" != same ] &&
-            grep -q 'Kova did not take it\..*choose the transfer again in Connection Details' logs.txt; then
-            # The transfer was chosen in the process that was cut before Kova had it: the plan never held
-            # the choice, Kova never took it, and the log asks the planner to choose it again. Until a
-            # next command chooses it, the uncut run (which carried it out) is no measure.
+        elif [ "$next" != same ] && { [ "$row" = transfer ] &&
+            grep -q 'Kova did not take it\..*choose the transfer again in Connection Details' logs.txt ||
+            [ "$row" = disconnect ] && grep -q 'Kova did not take it, and the plan stays connected\.' logs.txt; }; then
+            # The transfer or the disconnect was chosen in the process that was cut before Kova had it:
+            # the plan never held the choice, Kova never took it, and the log says so (the transfer is to
+            # be chosen again, the plan stays connected). Until a next command chooses it again, the
+            # uncut run (which carried it out) is no measure.
             sed -i '1s/.*/pending/' "$out"
         else
             # A cut synchronisation's dates not yet sent wait for the next synchronisation: where the
