@@ -497,9 +497,9 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
             # The next command did not finish the journal (it refused or was cancelled before the plan
             # was saved): the recovery is still to come, and the measure waits for it.
             sed -i '1s/.*/pending/' "$out"
-        elif [ "$next" != same ] && { [ "$row" = transfer ] &&
-            grep -q 'Kova did not take it\..*choose the transfer again in Connection Details' logs.txt ||
-            [ "$row" = disconnect ] && grep -q 'Kova did not take it, and the plan stays connected\.' logs.txt; }; then
+        elif [ "$next" != same ] && { { [ "$row" = transfer ] &&
+            grep -q 'Kova did not take it\..*choose the transfer again in Connection Details' logs.txt; } ||
+            { [ "$row" = disconnect ] && grep -q 'Kova did not take it, and the plan stays connected\.' logs.txt; }; }; then
             # The transfer or the disconnect was chosen in the process that was cut before Kova had it:
             # the plan never held the choice, Kova never took it, and the log says so (the transfer is to
             # be chosen again, the plan stays connected). Until a next command chooses it again, the
