@@ -660,7 +660,7 @@ private:
                         if (b && b->Number > above && Trim(b->Description) == Trim(description) &&
                             (number == 0 || b->Number < number))
                             number = b->Number;
-                if (number == 0) return;
+                if (number == 0) return LogBaselineNotMade(description);
             }
         }
         if (FieldNumber(r, "process") == 1)
@@ -685,6 +685,20 @@ private:
                  ": the plan records it as its Kova baseline" +
                  (planFields ? std::string(" and its own baseline is saved as that run saved it") : std::string()) +
                  ". It is not saved twice: Save Baseline need not be repeated.");
+    }
+
+    // Save Baseline cut before Kova answered, and Kova holds no baseline of its description made since:
+    // Kova never made it, and the plan keeps the Kova baseline it was saved with.
+    static void LogBaselineNotMade(const std::string& description) {
+        Variant held;
+        int32_t recorded = 0;
+        if (ReadDocumentProperty("KovaBaseline", held)) recorded = platform::automation::CLng(held);
+        Err().Clear();
+        PrintLog("   The Kova baseline \"" + description +
+                 "\" asked by a run of this plan that was not saved has no answer from Kova, and Kova holds no "
+                 "baseline \"" + description + "\" made since: Kova did not make it. The plan keeps its Kova "
+                 "baseline (KovaBaseline " + std::to_string(recorded) +
+                 "); choose Save Baseline again if it is still wanted.");
     }
 
     void LogLookUpFailure() {

@@ -2293,7 +2293,8 @@ TEST_F(UnsavedRunTest, TheJournalOfThePlanFileWithOrWithoutItsExtensionIsThisPla
 
 // A Save Baseline whose plan was not saved: the plan takes the baseline Kova made for it, by the answer
 // the journal holds or, without one, by what it asked; a baseline Kova refused is none, though one of
-// the same description was made since by others, or the plan names another.
+// the same description was made since by others, or the plan names another; one Kova never made is
+// said so.
 TEST_F(UnsavedRunTest, ABaselineIsTakenOnlyWhereKovaMadeIt) {
     erp.Open()->Run("INSERT INTO baseline(project_id, baseline_id, description) VALUES ('P1', 4, 'Demo')");
     auto create = [] {
@@ -2314,6 +2315,11 @@ TEST_F(UnsavedRunTest, ABaselineIsTakenOnlyWhereKovaMadeIt) {
         {"a new baseline Kova made, its answer lost", {create()}, "4",
          "   Kova baseline 4 \"Demo\" recovered from a run of this plan that was not saved: the plan records it as "
          "its Kova baseline. It is not saved twice: Save Baseline need not be repeated."},
+        {"a new baseline Kova never made (none of its description since)",
+         {JournalRecord(kJournalSaveBaseline).Set("process", 1).Set("description", "Demo").Set("above", 4)}, "1",
+         "   The Kova baseline \"Demo\" asked by a run of this plan that was not saved has no answer from Kova, and "
+         "Kova holds no baseline \"Demo\" made since: Kova did not make it. The plan keeps its Kova baseline "
+         "(KovaBaseline 1); choose Save Baseline again if it is still wanted."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -128,7 +128,17 @@ void KovaMSP::disconnectProject() {
             Err().Clear();
             return ReleaseCommandObjects();
         }
-        CurrentProjectData->disconnectKovaProject(BOIConnector, PlanFileName());
+        // Kova took the earlier run's disconnect: the link it holds for this plan file now, if any, was
+        // made since (another file of that name connected) and is not this plan's to remove.
+        bool takenBefore = false;
+        for (const JournalRecord& r : FinishedThisCommand()) takenBefore = takenBefore || r.kind == kJournalDisconnected;
+        if (takenBefore) {
+            CurrentProjectData->Valid_Project = true;
+            Err().Clear();
+            PrintLog("   Kova is not asked again: it removed the plan's link in the earlier run.");
+        } else {
+            CurrentProjectData->disconnectKovaProject(BOIConnector, PlanFileName());
+        }
         // The ERP call's own failure, kept before the message and the log touch the error state.
         const automation::ErrObject failure = Err();
         if (CurrentProjectData->Valid_Project && failure.Number == 0)
@@ -203,6 +213,7 @@ void FinishDisconnectRecords(const std::vector<JournalRecord>& records) {
                  data->ConnectedCE + ": Kova took it.");
     }
     NoteEarlierDisconnectTaken();
+    FinishedThisCommand().push_back(JournalRecord(kJournalDisconnected).Set("project", project));
     PrintLog("   " + run + " was taken by Kova: Kova no longer holds the plan's link, and the plan is still "
              "connected here. Choose Disconnect again to finish it; the plan is then saved without its connection.");
     Err().Clear();

@@ -365,5 +365,27 @@ TEST_F(UnansweredDisconnectTest, NotTakenDisconnectRunsAsEver) {
     EXPECT_FALSE(fs::exists(Journal()));
 }
 
+// Kova answered the earlier disconnect (it removed the link), and another plan file of the same name was
+// connected since: Disconnect finishes this plan without asking Kova again, and the newer link stays.
+TEST_F(UnansweredDisconnectTest, TakenByKovaDisconnectLeavesALinkMadeSince) {
+    std::string error;
+    ASSERT_TRUE(AppendJournalRecords(Journal().string(), "Bridge.mpp",
+                                     {JournalRecord(kJournalDisconnected).Set("project", "BRIDGE")}, error, false))
+        << error;
+    ASSERT_TRUE(LinkInErp()) << "the link of the file connected since";
+    user.Add(steps::Answer(vbYes));
+    user.Add(steps::Answer(vbNo));
+    test::RunAsMacro("disconnectProject");
+    EXPECT_TRUE(user.Finish());
+    EXPECT_NE(Log().find("was taken by Kova: Kova no longer holds the plan's link"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("   Kova is not asked again: it removed the plan's link in the earlier run.\r\n"
+                         "Disconnected from KovaProject : BRIDGE\r\n"),
+              std::string::npos)
+        << Log();
+    EXPECT_TRUE(LinkInErp());
+    EXPECT_EQ(IntegrationPropertiesLeft(), 0);
+    EXPECT_FALSE(fs::exists(Journal()));
+}
+
 } // namespace
 } // namespace Grantry

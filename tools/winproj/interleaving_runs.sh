@@ -44,7 +44,9 @@
 # Where the journal was lost or a new plan saved over the plan, nothing can tell the cut run's lines from
 # others: those rows keep the invariants only. Where the next command left the journal (it refused, as a
 # synchronisation of a plan whose connect was undone does, or the user cancelled it before the plan was
-# saved), the recovery is still to come: the row is counted as pending, its invariants checked. Where a
+# saved), the recovery is still to come: the row is counted as pending, its invariants checked; so too
+# where a transfer of the ownership or a disconnect was cut before Kova took it and the log says so,
+# and the next command does not choose it again (the choice was made in the process that was cut). Where a
 # synchronisation was cut and the next command is Save Baseline, what the cut run had not yet sent waits
 # for the next synchronisation (where the plan was disconnected in between, or Kova's plan connected to
 # another plan file, for none: no synchronisation of it comes): the ERP's schedule dates are left out of
@@ -131,7 +133,17 @@ connect_cmd() {
     fi
 }
 baseline_cmd() { "$winproj" --script "$data/demo-baseline-new.script" Bridge.mpp --run SaveBaseline; }
-transfer_cmd() { "$winproj" --script "$data/demo-sync-transfer.script" Bridge.mpp --run ConnectionDetails --run SynchronizeBudgetSchedule; }
+# Where the plan owns the structure already (the transfer was carried out, by a whole run or by the
+# recovery of a cut one), Connection Details offers no transfer to choose: the planner synchronises, as
+# the recovery's log says ("The transfer need not be chosen again").
+transfer_cmd() {
+    local out rc=0
+    out=$("$winproj" --script "$data/demo-sync-transfer.script" Bridge.mpp --run ConnectionDetails \
+        --run SynchronizeBudgetSchedule 2>&1) || rc=$?
+    printf '%s\n' "$out"
+    [ "$rc" != 0 ] && grep -qF 'cmbOwnership has no entry "Transfer to MsP"' <<<"$out" || return "$rc"
+    "$winproj" --script "$work/plan-owned.script" Bridge.mpp --run SynchronizeBudgetSchedule
+}
 planowns_cmd() { "$winproj" --script "$work/plan-owned.script" Bridge.mpp --run SynchronizeBudgetSchedule; }
 cp "$source/tools/winproj/testdata/disconnect.script" "$work/disconnect.script"
 prepare_disconnect() { :; }
@@ -553,6 +565,14 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
         elif [ -e Bridge.jnl ] && [ ! -e "$uncut/Bridge.jnl" ]; then
             # The next command did not finish the journal (it refused or was cancelled before the plan
             # was saved): the recovery is still to come, and the measure waits for it.
+            sed -i '1s/.*/pending/' "$out"
+        elif [ "$next" != same ] && { { [ "$row" = transfer ] &&
+            grep -q 'Kova did not take it\..*choose the transfer again in Connection Details' logs.txt; } ||
+            { [ "$row" = disconnect ] && grep -q 'Kova did not take it, and the plan stays connected\.' logs.txt; }; }; then
+            # The transfer or the disconnect was chosen in the process that was cut before Kova had it:
+            # the plan never held the choice, Kova never took it, and the log says so (the transfer is to
+            # be chosen again, the plan stays connected). Until a next command chooses it again, the
+            # uncut run (which carried it out) is no measure.
             sed -i '1s/.*/pending/' "$out"
         else
             # A cut synchronisation's dates not yet sent wait for the next synchronisation: where the
