@@ -292,7 +292,7 @@ public:
                 for (size_t j = i + 1; j < records_.size() && records_[j].kind != kJournalConnect && !answer; ++j)
                     if (records_[j].kind == kJournalConnected || records_[j].kind == kJournalConnectRefused)
                         answer = &records_[j];
-                UndoConnectNotSaved(r, answer);
+                KeepConnectNotSaved(r, answer);
             } else if (r.kind == kJournalSaveBaseline) {
                 const JournalRecord* answer = nullptr;
                 for (size_t j = i + 1; j < records_.size() && !answer; ++j)
@@ -314,10 +314,11 @@ private:
     }
 
     // A line Kova linked in the plan's name while a run read it, and the plan never recorded: back to
-    // waiting, so that the next synchronization brings it in as it does every new line of Kova.
+    // waiting, so that the next synchronization brings it in as it does every new line of Kova. A line a
+    // connect read stays linked with the link that connect left in Kova (KeepConnectNotSaved).
     void ReturnUnrecordedRead(const JournalRecord& r, size_t at) {
         const LineKey key{r.Get("ce"), FieldNumber(r, "type"), FieldNumber(r, "line")};
-        if (plan_.held.count(key)) return;
+        if (plan_.held.count(key) || connectLinkStays_) return;
         // The run put the line back to waiting after this read: Kova has it as the run left it.
         if (auto returned = lastReturned_.find(key); returned != lastReturned_.end() && returned->second > at) return;
         KovaLine kova;
@@ -573,13 +574,13 @@ private:
         }
     }
 
-    // A connect the plan was never saved with is undone only where the journal proves that its run made
-    // the link: Kova's answer "connected" is recorded, and Kova still shows the link of the recorded keys to
-    // this plan file. A refused connect made nothing. Without an answer the run may have been cut off
-    // before Kova took it, and the link Kova shows may be another plan file's of the same name (a plan in
-    // another folder, or the one this plan was saved over): it stays, and the log says how an ERP
-    // administrator removes it where it is this plan's.
-    void UndoConnectNotSaved(const JournalRecord& r, const JournalRecord* answer) {
+    // A connect the plan was never saved with leaves its link in Kova as it is. Kova's External Schedule
+    // link holds the project, plan, element, ownership and the plan's file name, nothing that tells this
+    // plan file from another of the same name: after an ERP administrator removed the link, another plan
+    // file named so may have connected since, and removing "ours" would remove its link under it. So the
+    // link stays, and so do the budget lines linked to it; the log names the link and how an ERP
+    // administrator removes it where it is this plan's. A refused connect made nothing.
+    void KeepConnectNotSaved(const JournalRecord& r, const JournalRecord* answer) {
         if (answer && answer->kind == kJournalConnectRefused) return;
         Variant connected;
         std::string project;
@@ -598,6 +599,7 @@ private:
         const int32_t linked = data.determineCHBSOwnership(BOIConnector);
         if (Err().Number != 0) return LogLookUpFailure();
         if (linked <= 0) return;
+        connectLinkStays_ = true;
         const std::string connection = "The connection to Kova Project " + data.ProjectCode + " (plan " + data.Plan +
                                        ", charge element " + data.ConnectedCE + ")";
         const std::string removal = "If it is this plan's, an ERP administrator removes the External Schedule link of " +
@@ -609,35 +611,11 @@ private:
                      "file's of the same name, so it stays. " + removal);
             return;
         }
-        if (const std::string why = NotTheRunsLink(r, *answer, data.Ownership); !why.empty()) {
-            PrintLog("   " + connection + " made by a run of this plan that was not saved: the External Schedule link "
-                     "of " + data.ESProject + " that Kova shows is not the one that run made (" + why +
-                     "), so it stays. " + removal);
-            return;
-        }
-        // The lines the connect read come back to waiting through their own records; the link goes here.
-        Err().Clear();
-        data.disconnectKovaProject(BOIConnector, data.ESProject);
-        if (Err().Number != 0) return LogLookUpFailure();
-        if (!data.Valid_Project) return;
-        PrintLog("   " + connection + " " + kRecoveredPhrase +
-                 ": the plan was never saved connected, so its External Schedule link is removed and the "
-                 "budget lines it had linked wait in Kova again. The plan can be connected again.");
-    }
-
-    // Why the link Kova shows is not the one the connect made, "" while it may be: the plan file is no
-    // longer where the connect ran (a copy or a move took the journal along), or the link's ownership is
-    // not the one Kova answered (a connect or a transfer of another plan file of the same name since).
-    static std::string NotTheRunsLink(const JournalRecord& r, const JournalRecord& answer, int32_t ownership) {
-        std::string path;
-        if (MSProjectApplication) path = MSProjectApplication->ActiveProject().FullName();
-        Err().Clear();
-        if (r.Has("path") && !path.empty() && path != r.Get("path"))
-            return "the run was made by the plan file " + r.Get("path") + ", and this is " + path;
-        const std::string made = answer.Has("ownership") ? answer.Get("ownership") : r.Get("ownership");
-        if (!made.empty() && made != std::to_string(ownership))
-            return "its ownership is " + std::to_string(ownership) + ", and the run made it " + made;
-        return {};
+        PrintLog("   " + connection + " made by a run of this plan that was not saved stays as Kova holds it: the "
+                 "plan was never saved connected, and the External Schedule link of " + data.ESProject +
+                 " that Kova shows may be another plan file's of the same name that connected since, so neither "
+                 "the link nor the budget lines linked to " + data.ESProject + " are undone. " + removal +
+                 " The budget lines then wait in Kova again, and the plan can be connected again.");
     }
 
     void RecordBaseline(const JournalRecord& r, const JournalRecord* answer) {
@@ -717,6 +695,8 @@ private:
     std::map<std::string, std::vector<int32_t>> inUseAbove_;
     std::map<std::pair<int32_t, int32_t>, int32_t> moved_; // (task, assignment) -> the subtask it became
     bool planOwnsQuantities_ = false;
+    // The connect this journal records left its link in Kova: the lines it linked stay with it.
+    bool connectLinkStays_ = false;
 };
 
 } // namespace

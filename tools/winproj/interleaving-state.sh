@@ -65,7 +65,10 @@ state() {
 # With KOVA_COMPARE_WITHOUT_UNIT set (the planner typed another cost object over the row's line) the ERP
 # lines' units are left out: a line Kova makes takes its cost object's unit, one whose cost object the
 # plan changed keeps the unit it had, and which of the two a side has depends only on whether the cut
-# run had made the line. Writes one line per difference to OUT: "named ..." or "FAIL ...".
+# run had made the line. With KOVA_COMPARE_CONNECTION_KEPT set (a retried connect refused because the
+# recovery left the cut run's link in Kova, and the log says so) the plan's items are named by that log
+# line: the plan holds nothing of a connection it was never saved with; Kova's items are compared whole.
+# Writes one line per difference to OUT: "named ..." or "FAIL ...".
 compare_states() {
     local cut=$1 uncut=$2 out=$3
     local side
@@ -94,7 +97,7 @@ compare_states() {
         comm -23 "$cut/state.sorted" "$uncut/state.sorted" | sed 's/^/cut\t/'
         comm -13 "$cut/state.sorted" "$uncut/state.sorted" | sed 's/^/uncut\t/'
     } | awk -F'\t' -v OFS='\t' -v names="$cut/names.cmp" -v unames="$uncut/names.cmp" -v logs="$cut/extra-log.txt" \
-        -v pending="${KOVA_COMPARE_WITHOUT_DATES:-}" -v unlinked="${KOVA_COMPARE_USER_UNLINKED:-}" -v cutstate="$cut/state.sorted" -v uncutstate="$uncut/state.sorted" '
+        -v pending="${KOVA_COMPARE_WITHOUT_DATES:-}" -v kept="${KOVA_COMPARE_CONNECTION_KEPT:-}" -v unlinked="${KOVA_COMPARE_USER_UNLINKED:-}" -v cutstate="$cut/state.sorted" -v uncutstate="$uncut/state.sorted" '
         BEGIN {
             # With a synchronisation still to come: the plan lines that wait on the cut side, and those
             # the uncut side holds, by element, cost type, cost object and quantity.
@@ -118,6 +121,19 @@ compare_states() {
             while ((getline l < uncutstate) > 0) {
                 split(l, f, "\t")
                 if (f[1] == "erp-line" && f[15] == "1" && f[16] == "") { k = f[2]; for (i = 3; i <= 14; i++) k = k "\t" f[i]; unlinkedUncut[k] = 1 }
+            }
+            close(uncutstate)
+            # ERP lines waiting on the cut side and linked to the plan on the uncut side, by all their
+            # values but the link.
+            close(cutstate)
+            while ((getline l < cutstate) > 0) {
+                split(l, f, "\t")
+                if (f[1] == "erp-line" && f[15] == "2" && f[16] == "") { k = f[2]; for (i = 3; i <= 14; i++) k = k "\t" f[i]; waitsCutAll[k] = 1 }
+            }
+            close(cutstate)
+            while ((getline l < uncutstate) > 0) {
+                split(l, f, "\t")
+                if (f[1] == "erp-line" && f[15] == "3" && f[16] == "Bridge.mpp") { k = f[2]; for (i = 3; i <= 14; i++) k = k "\t" f[i]; linkedUncutAll[k] = 1 }
             }
             close(uncutstate)
             while ((getline l < uncutstate) > 0) {
@@ -192,6 +208,20 @@ compare_states() {
             side = $1; kind = $2
             item = $2; for (i = 3; i <= NF; i++) item = item "\t" $i
             shown = item; gsub(/\t/, " | ", shown)
+            # With the connection kept, the lines the cut run had not linked yet wait in Kova, where the
+            # uncut run linked them: the same lines, to come with the connect after the link is removed.
+            if (kept && kind == "erp-line") {
+                k = $3; for (i = 4; i <= 15; i++) k = k "\t" $i
+                if (side == "cut" && $16 == "2" && $17 == "" && linkedUncutAll[k]) {
+                    print "named", "the cut side has " shown ", waiting: the cut run had not linked it to the connection its log says stays"; next
+                }
+                if (side == "uncut" && $16 == "3" && $17 == "Bridge.mpp" && waitsCutAll[k]) {
+                    print "named", "the uncut run has " shown ", the cut side has it waiting: the cut run had not linked it to the connection its log says stays"; next
+                }
+            }
+            if (kept && kind ~ /^plan-/) {
+                print "named", "the " (side == "cut" ? "cut side" : "uncut run") " has " shown ": the plan'"'"'s connection, which the cut side'"'"'s log says stays in Kova as the cut run made it"; next
+            }
             if (pending && kind == "plan-line" && side == "cut" && $7 == "2" && held[$3 "\t" $4 "\t" $5 "\t" $6]) {
                 print "named", "the cut side has " shown ", waiting for the synchronisation the next command is not"; next
             }

@@ -403,6 +403,11 @@ run_uncut() { # ROW ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY START
 }
 export -f uncut_start run_uncut
 
+# A retried connect after a cut one that Kova had answered: the recovery leaves the link the cut run made
+# in Kova (it may be another plan file's of the same name, connected since) and says so, and the retry is
+# refused as any connect to a linked element is. The plan then holds nothing of the connection, which the
+# log names as a whole (KOVA_COMPARE_CONNECTION_KEPT); Kova's side is compared whole.
+connection_kept() { [ "$row+$next" = connect+same ] && grep -q ' stays as Kova holds it: the plan was never saved connected' logs.txt; }
 # One row: cut the row's command off at POINT, do ACTION, run NEXT, check, and compare with the uncut
 # side. Writes its outcome to results/ID: "reached", "not reached" or "compared" on its first line, then
 # a line per failure ("FAIL ...") and per named difference ("named ...").
@@ -562,7 +567,7 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
         local uncut="$measure"
         if [ ! -e "$uncut/finished" ]; then
             bad "the uncut side did not run"
-        elif [ -e Bridge.jnl ] && [ ! -e "$uncut/Bridge.jnl" ]; then
+        elif [ -e Bridge.jnl ] && [ ! -e "$uncut/Bridge.jnl" ] && ! connection_kept; then
             # The next command did not finish the journal (it refused or was cancelled before the plan
             # was saved): the recovery is still to come, and the measure waits for it.
             sed -i '1s/.*/pending/' "$out"
@@ -593,6 +598,7 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
             *) unset KOVA_COMPARE_WITHOUT_DATES ;;
             esac
             if [ "$meanwhile" = plan-object ]; then export KOVA_COMPARE_WITHOUT_UNIT=1; else unset KOVA_COMPARE_WITHOUT_UNIT; fi
+            if connection_kept; then export KOVA_COMPARE_CONNECTION_KEPT=1; else unset KOVA_COMPARE_CONNECTION_KEPT; fi
             case $row+$meanwhile in
             sync+cmd-disconnect | rebar+cmd-disconnect | survey+cmd-disconnect | typed+cmd-disconnect | planowns+cmd-disconnect | transfer+cmd-disconnect)
                 export KOVA_COMPARE_WITHOUT_DATES=1 ;;
@@ -613,7 +619,7 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
     # A row that failed keeps its folder for a look (with KOVA_KEEP_CASES set).
     if [ -z "${ROW:-}" ] && { ! grep -q '^FAIL' "$out" || [ -z "${KOVA_KEEP_CASES:-}" ]; }; then cd "$work" && rm -rf "$home"; fi
 }
-export -f run_case
+export -f run_case connection_kept
 
 rows=(rebar survey sync connect baseline transfer planowns disconnect typed)
 declare -A base=([connect]=fresh)

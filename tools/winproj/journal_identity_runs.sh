@@ -89,14 +89,18 @@ log | holds '^Synchronization completed with Kova Project BRIDGE$' || fail "the 
 [ "$(sqlite3 erp/DEMO.db "select count(*) from budget_line where schedule_link = 3 and external_schedule = 'Bridge.mpp'")" = \
     "$linked" ] || fail "the first plan's lines were unlinked"
 
-# 2. A connect cut off once the ERP answered is undone, and says so in one line; one cut off before
-# its answer is not, and the line names the command that removes the link.
+# 2. A connect cut off once the ERP answered is not undone (Kova's link cannot tell this plan file from
+# another of the same name connected since), and the log says so in one line, with how an ERP
+# administrator removes the link; one cut off before its answer is not undone either.
 fresh
 cut before-save "$winproj" --script "$data/demo-connect.script" --run ConnectProject
 grep -q '^connected\(	\|$\)' Bridge.jnl || fail "the connect's answer is not in its journal"
-connect
-log | holds -x '   The connection to Kova Project BRIDGE (plan MAIN, charge element BR) recovered from a run of this plan that was not saved: the plan was never saved connected, so its External Schedule link is removed and the budget lines it had linked wait in Kova again. The plan can be connected again.' ||
-    fail "the undone connect is not logged as one whole line: $(log)"
+sed '1,2d' refused.script >refused-again.script
+"$winproj" --script refused-again.script Bridge.mpp --run ConnectProject >/dev/null 2>&1 &&
+    fail "a link the journal cannot prove this plan's was removed"
+log | holds -x '   The connection to Kova Project BRIDGE (plan MAIN, charge element BR) made by a run of this plan that was not saved stays as Kova holds it: the plan was never saved connected, and the External Schedule link of Bridge.mpp that Kova shows may be another plan file'"'"'s of the same name that connected since, so neither the link nor the budget lines linked to Bridge.mpp are undone. If it is this plan'"'"'s, an ERP administrator removes the External Schedule link of Bridge.mpp to project BRIDGE, plan MAIN, charge element BR. The budget lines then wait in Kova again, and the plan can be connected again.' ||
+    fail "the kept connect is not logged as one whole line: $(log)"
+[ "$(sqlite3 erp/DEMO.db "select count(*) from external_schedule_link")" = 1 ] || fail "the answered connect's link was removed"
 fresh
 cut write:1 "$winproj" --script "$data/demo-connect.script" --run ConnectProject
 [ "$(sqlite3 erp/DEMO.db "select count(*) from external_schedule_link")" = 1 ] || fail "the cut-off connect made no link"
@@ -140,12 +144,13 @@ sed '1s/plan=Office.mpp/plan=Bridge.mpp/' office-journal >Bridge.jnl
 refused_journal 2 "the record connect names the plan file Office.mpp, not Bridge.mpp"
 sed '1s/plan=Office.mpp/plan=Bridge.mpp/; s/file=Office.mpp/file=Bridge.mpp/' office-journal >Bridge.jnl
 refused_journal 2 "the record connect names Kova Project OFFICE, and this plan is connected to BRIDGE"
-# The office plan's own journal is still its own: its next connect finishes it.
+# The office plan's own journal is still its own: its next connect finishes it (the link its run made
+# stays, and the log says so).
 rm -f Bridge.jnl
 sed '/^box OK "The Project must be saved first/d; /^saveas /d' "$data/demo-office-connect.script" >office-again.script
-"$winproj" --script office-again.script Office.mpp --run ConnectProject >/dev/null || fail "the office plan could not finish its journal"
-log Office.log | holds '^   The connection to Kova Project OFFICE .* recovered from a run of this plan that was not saved' ||
-    fail "the office plan did not finish its own journal: $(log Office.log)"
+"$winproj" --script office-again.script Office.mpp --run ConnectProject >/dev/null 2>&1 || :
+tr -d '\r' <Office.log | holds -F '   The connection to Kova Project OFFICE (plan ' ||
+    fail "the office plan did not finish its journal: $(tr -d '\r' <Office.log)"
 
 # 4. The ownership passed to the plan: Connection Details and a synchronisation cut off once the ERP
 # took the transfer. A plain synchronisation then finishes it and leaves what one whole run leaves.

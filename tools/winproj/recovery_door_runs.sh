@@ -211,28 +211,40 @@ tr -d '\r' <Bridge.log | holds -xF "$refusal" || fail "the journal of another ER
 [ "$(baselines)" = "$before" ] || fail "a command acted on the journal of another ERP plan"
 
 # 6. A connect of A/Bridge.mpp cut after the ERP answered; an ERP administrator removes that link; then
-#    B/Bridge.mpp is connected and passes the structure to the plan. Connecting A again leaves B's link
-#    and lines as they are: the link the ERP shows is not the one A's run made.
-rm -rf erp Bridge.* A B
-"$erp" create DEMO --seed "$data/demo-erp.json" --default >/dev/null
-mkdir A B
-set +e
-(cd A && KOVA_CRASH_AT=journal:connected "$winproj" --script "$data/demo-connect.script" --run ConnectProject >/dev/null 2>&1)
-set -e
-[ -s A/Bridge.jnl ] || fail "the cut connect of A left no journal"
-"$erp" unlink DEMO BRIDGE MAIN Bridge.mpp >/dev/null || fail "kova-erp could not unlink A's link"
-(cd B && "$winproj" --script "$data/demo-connect.script" --run ConnectProject >connect.out 2>&1 &&
-    "$winproj" --script "$data/demo-sync-transfer.script" Bridge.mpp --run ConnectionDetails --run SynchronizeBudgetSchedule \
-        >transfer.out 2>&1) || fail "B could not be connected and take the structure: $(tail -n 5 B/*.out)"
+#    B/Bridge.mpp is connected, with the same ownership as A's run made it, or passing the structure to
+#    the plan after. Kova's link holds nothing that tells A's from B's: connecting A again leaves B's
+#    link and lines as they are, is refused as any connect to a linked element is, and A's log says why
+#    the link stays and how an ERP administrator removes it.
 links() { sqlite3 erp/DEMO.db "select project_id, plan_id, ce_id, ownership, external_schedule from external_schedule_link"; }
-lines() { sqlite3 erp/DEMO.db "select ce_id, seq_no, schedule_link, external_schedule from budget_line order by 1, 2"; }
-links >b-links.txt
-lines >b-lines.txt
+lines() { sqlite3 erp/DEMO.db "select ce_id, seq_no, schedule_link, external_schedule, start_ts, finish_ts from budget_line order by 1, 2"; }
 sed '/^box OK "The Project must be saved first/d; /^saveas /d' "$data/demo-connect.script" >connect-saved.script
-(cd A && "$winproj" --script ../connect-saved.script Bridge.mpp --run ConnectProject >again.out 2>&1) || true
-links | diff -u b-links.txt - >links.diff || fail "connecting A again changed B's link: $(cat links.diff)"
-lines | diff -u b-lines.txt - >lines.diff || fail "connecting A again changed the ERP's lines: $(cat lines.diff)"
-tr -d '\r' <A/Bridge.log | holds "is not the one that run made (its ownership is 2, and the run made it 1), so it stays. If it is this plan's, an ERP administrator removes the External Schedule link of Bridge.mpp to project BRIDGE, plan MAIN, charge element BR." ||
-    fail "A's log does not say why the link stays: $(cat A/Bridge.log)"
+for b_does in connects takes-structure; do
+    rm -rf erp Bridge.* A B
+    "$erp" create DEMO --seed "$data/demo-erp.json" --default >/dev/null
+    mkdir A B
+    set +e
+    (cd A && KOVA_CRASH_AT=journal:connected "$winproj" --script "$data/demo-connect.script" --run ConnectProject >/dev/null 2>&1)
+    set -e
+    [ -s A/Bridge.jnl ] || fail "the cut connect of A left no journal"
+    "$erp" unlink DEMO BRIDGE MAIN Bridge.mpp >/dev/null || fail "kova-erp could not unlink A's link"
+    (cd B && "$winproj" --script "$data/demo-connect.script" --run ConnectProject >connect.out 2>&1) ||
+        fail "B could not be connected: $(tail -n 5 B/connect.out)"
+    if [ "$b_does" = takes-structure ]; then
+        (cd B && "$winproj" --script "$data/demo-sync-transfer.script" Bridge.mpp --run ConnectionDetails \
+            --run SynchronizeBudgetSchedule >transfer.out 2>&1) || fail "B could not take the structure: $(tail -n 5 B/transfer.out)"
+    fi
+    links >b-links.txt
+    lines >b-lines.txt
+    "$winproj" B/Bridge.mpp --dump >b-plan.txt 2>&1 || fail "B's plan does not open"
+    rc=0
+    (cd A && "$winproj" --script ../connect-saved.script Bridge.mpp --run ConnectProject >again.out 2>&1) || rc=$?
+    [ "$rc" != 0 ] || fail "B $b_does: connecting A again was taken over B's link"
+    links | diff -u b-links.txt - >links.diff || fail "B $b_does: connecting A again changed B's link: $(cat links.diff)"
+    lines | diff -u b-lines.txt - >lines.diff || fail "B $b_does: connecting A again changed the ERP's lines: $(cat lines.diff)"
+    "$winproj" B/Bridge.mpp --dump | diff -u b-plan.txt - >b-plan.diff || fail "B $b_does: B's plan changed: $(cat b-plan.diff)"
+    if "$winproj" A/Bridge.mpp --dump 2>&1 | holds '"KovaProject" string "BRIDGE"'; then fail "B $b_does: A was connected over B's link"; fi
+    tr -d '\r' <A/Bridge.log | holds -F "made by a run of this plan that was not saved stays as Kova holds it: the plan was never saved connected, and the External Schedule link of Bridge.mpp that Kova shows may be another plan file's of the same name that connected since, so neither the link nor the budget lines linked to Bridge.mpp are undone. If it is this plan's, an ERP administrator removes the External Schedule link of Bridge.mpp to project BRIDGE, plan MAIN, charge element BR." ||
+        fail "B $b_does: A's log does not say why the link stays: $(cat A/Bridge.log)"
+done
 
 echo "recovery door runs passed ($doors commands through the door)"
