@@ -633,6 +633,40 @@ bool KovaBudget::findLinkedBudgetLine(std::string& BOIConnector, std::string Cha
     return true;
 }
 
+bool KovaBudget::findBudgetLine(std::string& BOIConnector, std::string ChargeElement, int32_t CostType, int32_t Sern,
+                                KovaBudgetLine& Line) {
+    Err().Clear();
+    CurrentManager = CreateObject(kManager);
+    if (Err().Number != 0) {
+        RaiseAbove(kNoManager);
+        return false;
+    }
+    if (!IsCostType(CostType)) return false;
+    Variant project = Project, plan = Plan, ce = ChargeElement, number = Sern;
+    Object line = ObjectOf(Call(CurrentManager, "show" + Word(CostType) + "BudgetLine",
+                                {ByRef(project), ByRef(plan), ByRef(ce), ByRef(number)}));
+    if (Err().Number == kRecordNotFound) {
+        Err().Clear();
+        return false;
+    }
+    if (Err().Number != 0) {
+        RaiseAbove(ExtractErrorMessage(Err().Description));
+        return false;
+    }
+    if (line.IsNothing()) return false;
+    Line = KovaBudgetLine();
+    Line.CostType = CostType;
+    Assign(Line.BudgetLine, [&] { return CLng(Call(line, "getSequenceNumber")); });
+    Assign(Line.ChargeElement, [&] { return Trim(CStr(Call(line, "getChargeElementID"))); });
+    ReadBudgetLineFields(line, CostType, BOIConnector, Line);
+    line.Release();
+    if (Err().Number != 0) {
+        RaiseAbove(ExtractErrorMessage(Err().Description));
+        return false;
+    }
+    return true;
+}
+
 int32_t KovaBudget::budgetLineNumberInUse(std::string& /*BOIConnector*/, std::string ChargeElement, int32_t Sern) {
     Err().Clear();
     CurrentManager = CreateObject(kManager);

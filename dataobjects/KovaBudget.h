@@ -69,6 +69,11 @@ public:
     // False when there is no such linked line; on a failure also an error (its number + 100).
     bool findLinkedBudgetLine(std::string& BOIConnector, std::string ChargeElement, int32_t CostType,
                               int32_t Sern, KovaBudgetLine& Line, std::string& ExternalSchedule);
+    // The line (charge element, cost type, sequence number) of Project and Plan whatever its link: its
+    // fields as getAllBudgetLines reads them. False when the ERP has no such line; on another failure
+    // also an error (its number + 100).
+    bool findBudgetLine(std::string& BOIConnector, std::string ChargeElement, int32_t CostType, int32_t Sern,
+                        KovaBudgetLine& Line);
     // Whether the charge element of Project and Plan has a line of any cost type with this sequence
     // number: 1 yes, 0 no, -1 when the ERP could not say (the failure raised, its number + 100).
     int32_t budgetLineNumberInUse(std::string& BOIConnector, std::string ChargeElement, int32_t Sern);

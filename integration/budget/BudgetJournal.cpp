@@ -461,12 +461,13 @@ private:
         if (plan_.held.count(key)) return;
         KovaLine kova;
         if (!ReadKovaLine(r, key, kova)) return;
-        if (!kova.linkedHere) {
+        if (kova.linkedElsewhere) {
             PrintLog(LineInLog(std::to_string(number), ce) + " " + kRecoveredPhrase +
                      ": Kova no longer links it to this plan, so no line of the plan takes it; Kova keeps it as it "
                      "is. A line of the plan that still waits for it is created anew.");
             return;
         }
+        if (!kova.linkedHere) return TakeLetGo(r, number);
         if (!SameKindOfLine(r, kova.line)) {
             ReturnToWaiting(r, key, "Kova holds it with other values than the run sent.");
             return;
@@ -483,6 +484,27 @@ private:
         });
         Err().Clear();
         if (!why.empty()) ReturnToWaiting(r, key, "Kova created it for a line of the plan, but " + why + ".");
+    }
+
+    // A line Kova made for the record and let go of since (an ERP user took it out of scheduling or
+    // deleted it): that later choice stands. The plan's line holds it as the whole run left it, and the
+    // synchronization then lets go of it as of any line Kova no longer links to the plan; a line made
+    // anew for it would be a second line of Kova's for one the planner typed.
+    void TakeLetGo(const JournalRecord& r, int32_t number) {
+        const std::string ce = r.Get("ce");
+        const std::string text = std::to_string(number);
+        const std::string why = WithRecordedLine(r, [&](auto& line, msp::Task& task) {
+            LinkCreatedBudgetLine(line, ce, number);
+            Err().Clear();
+            plan_.Hold(ce, r.Get("type"), text);
+            PrintLog(LineInLog(text, ce) + " " + kRecoveredPhrase + ": Kova created it for task \"" + task.Name() +
+                     "\", whose line takes it as a whole run leaves it. Kova no longer links it to this plan, so "
+                     "the synchronization lets go of it there. It is not created twice.");
+        });
+        Err().Clear();
+        if (!why.empty())
+            PrintLog(LineInLog(text, ce) + " " + kRecoveredPhrase + ": Kova created it for a line of the plan, but " +
+                     why + "; Kova no longer links it to this plan and keeps it as it is.");
     }
 
     // A quantity the planner typed on the line while it waited to be created, where Kova owns the
@@ -529,6 +551,19 @@ private:
             if (plan_.held.count(key) || claimed_.count(key)) continue;
             KovaLine kova;
             if (!ReadKovaLine(r, key, kova)) return;
+            if (!kova.linkedHere && !kova.linkedElsewhere) {
+                // Linked to no plan now: the run's line only with every value the run sent, an ERP
+                // user having taken it out of scheduling since.
+                ko::KovaBudgetLine held;
+                std::shared_ptr<ko::KovaBudget> budget = BudgetFor(r);
+                Err().Clear();
+                const bool found = budget->findBudgetLine(BOIConnector, ce, costType, number, held);
+                if (Err().Number != 0) return LogLookUpFailure();
+                if (!found || !SentValues(r, held)) continue;
+                claimed_.insert(key);
+                TakeLetGo(r, number);
+                return;
+            }
             if (!kova.linkedHere || Trim(kova.line.CostObject) != Trim(r.Get("object"))) continue;
             if (!SentValues(r, kova.line)) {
                 // It may be the run's line that Kova's users changed since, or theirs: not taken for the
@@ -540,6 +575,13 @@ private:
             TakeCreated(r, number);
             return;
         }
+        // Kova holds nothing the run sent for it: the plan's line waits to be created, as before the run.
+        WithRecordedLine(r, [&](auto&, msp::Task& task) {
+            PrintLog("   Task \"" + task.Name() + "\" " + kRecoveredPhrase + ": Kova has no answer to its create of a " +
+                     Trim(r.Get("object")) + " line under Charge Element " + ce + ", and holds no line of this plan "
+                     "with what the run sent, so the line waits to be created, and the next synchronization creates it.");
+        });
+        Err().Clear();
     }
 
     // The numbers Kova uses for the charge element above what the plan and the journal know, up to

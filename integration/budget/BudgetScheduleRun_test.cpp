@@ -1240,7 +1240,7 @@ INSTANTIATE_TEST_SUITE_P(Edits, SavedLineEditsTable, ::testing::Range(0, 3));
 // type and cost object, the plan's lines all hold one, and what was not taken is said in the log.
 class UnsavedRunTable : public UnsavedRunTest, public ::testing::WithParamInterface<size_t> {
 public:
-    static constexpr size_t kCases = 13;
+    static constexpr size_t kCases = 16;
 
 protected:
     struct Case {
@@ -1251,6 +1251,7 @@ protected:
         std::string craneLine;            // the crane assignment's
         std::string logged;               // part of the log
         std::string line5Link = "3";      // Kova's link of the run's concrete line 5 after the run
+        std::string concreteLink = "3";   // the concrete task's link state after the next run
     };
     std::vector<Case> Cases() {
         const std::string recovered = "recovered from a run of this plan that was not saved: ";
@@ -1276,9 +1277,22 @@ protected:
         {"the line deleted, no answers", false, [&] { concrete.Delete(); }, "-", "6",
          "Budget line 5 of Charge Element A200 " + recovered + "Kova created it for a line of the plan, but the plan's "
          "line that asked for it is gone"},
+        // Kova let go of the run's line since: that stands. The plan's line takes it as the whole run left
+        // it, and the synchronization lets go of it there as of any line Kova no longer links (detached);
+        // no second line is made. Without the answers only a line with every value the run sent is taken.
         {"a copy unlinked it", true,
          [&] { erp.Open()->Run("UPDATE budget_line SET schedule_link = 1, external_schedule = '' WHERE ce_id = 'A200' AND seq_no = 5"); },
-         "7", "6", "Budget line 5 of Charge Element A200 " + recovered + "Kova no longer links it to this plan", "1"},
+         "5", "6", "Budget line 5 of Charge Element A200 " + recovered + "Kova created it for task \"Ready-mix concrete\", "
+         "whose line takes it as a whole run leaves it. Kova no longer links it to this plan", "1", "1"},
+        {"a copy unlinked it, no answers", false,
+         [&] { erp.Open()->Run("UPDATE budget_line SET schedule_link = 1, external_schedule = '' WHERE ce_id = 'A200' AND seq_no = 5"); },
+         "5", "6", "Budget line 5 of Charge Element A200 " + recovered + "Kova created it for task \"Ready-mix concrete\", "
+         "whose line takes it as a whole run leaves it. Kova no longer links it to this plan", "1", "1"},
+        {"unlinked with other values, no answers", false,
+         [&] { erp.Open()->Run("UPDATE budget_line SET schedule_link = 1, external_schedule = '', required_quantity = 99 "
+                               "WHERE ce_id = 'A200' AND seq_no = 5"); },
+         "7", "6", "Task \"Ready-mix concrete\" " + recovered + "Kova has no answer to its create of a CONCRETE line "
+         "under Charge Element A200", "1"},
         {"linked to another plan file", true,
          [&] { erp.Open()->Run("UPDATE budget_line SET external_schedule = 'Other.mpp' WHERE ce_id = 'A200' AND seq_no = 5"); },
          "7", "6", "Kova no longer links it to this plan", "3"},
@@ -1294,7 +1308,11 @@ protected:
          [&] { erp.Open()->Run("UPDATE budget_line SET required_quantity = 99 WHERE ce_id = 'A200' AND seq_no = 5"); },
          "7", "6", "Kova holds it for this plan with the cost object a run sent, but with other values"},
         {"Kova deleted it", true, [&] { erp.Open()->Run("DELETE FROM budget_line WHERE ce_id = 'A200' AND seq_no = 5"); },
-         "7", "6", "Kova no longer links it to this plan", ""},
+         "5", "6", "whose line takes it as a whole run leaves it. Kova no longer links it to this plan", "", "1"},
+        // Nothing tells that Kova made it: the line is made anew, and the log says so.
+        {"Kova deleted it, no answers", false, [&] { erp.Open()->Run("DELETE FROM budget_line WHERE ce_id = 'A200' AND seq_no = 5"); },
+         "7", "6", "Task \"Ready-mix concrete\" " + recovered + "Kova has no answer to its create of a CONCRETE line "
+         "under Charge Element A200, and holds no line of this plan with what the run sent", ""},
     };
     }
 };
@@ -1319,7 +1337,7 @@ TEST_P(UnsavedRunTable, ALineIsTakenOnlyWhereBothSidesStillShowWhatWasSent) {
         EXPECT_EQ(PlanHolders("A200_1_5"), 1) << ErpLinks();
     } else {
         if (!c.concreteLine.empty()) EXPECT_EQ(concrete.Text(4), c.concreteLine) << ErpLinks();
-        EXPECT_EQ(concrete.Text(8), "3");
+        EXPECT_EQ(concrete.Text(8), c.concreteLink);
     }
     EXPECT_EQ(crane.Text(4), c.craneLine) << ErpLinks();
     EXPECT_EQ(crane.Text(8), "3");

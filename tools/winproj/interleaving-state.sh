@@ -58,7 +58,9 @@ state() {
 # of an element below it (the dates follow the lines); an unlinked ERP line the cut run made passes where an
 # ERP user unlinked it meanwhile (KOVA_COMPARE_USER_UNLINKED: " CE/NUMBER ..."). A line the uncut side holds is
 # named by the number it has there only where the cut side has an ERP line of that number, element, cost type
-# and cost object (the same line, held otherwise). With KOVA_COMPARE_WITHOUT_DATES set (a cut synchronisation, and a next command that sends
+# and cost object (the same line, held otherwise). A plan line is named too by its task's name in quotes,
+# and an ERP line the cut side's plan holds by the name of the task that holds it (a create the recovery
+# could not settle, made anew, as the log says). With KOVA_COMPARE_WITHOUT_DATES set (a cut synchronisation, and a next command that sends
 # nothing) the schedule's dates are left out, and a plan line that waits on the cut side where the uncut
 # side holds it linked (with its ERP line) waits for that synchronisation: it passes; so does an ERP line
 # still linked on the cut side that the uncut side unlinked, where the cut side's plan holds none of it.
@@ -148,7 +150,7 @@ compare_states() {
                 n = split(l, f, "\t")
                 item = f[1]; for (i = 2; i <= n - 2; i++) item = item "\t" f[i]
                 numbers[item] = numbers[item] " " f[n - 1] "/" f[n]
-                if (f[1] == "plan-line") planHolds[f[n - 1] "/" f[n]] = 1
+                if (f[1] == "plan-line") { planHolds[f[n - 1] "/" f[n]] = 1; nm = f[n - 2]; sub(/ \/ .*/, "", nm); holder[f[n - 1] "/" f[n]] = nm }
                 # A line of the same element, cost type and cost object: the same line with other values.
                 like[f[1] "\t" f[2] "\t" f[3] "\t" f[4]] = like[f[1] "\t" f[2] "\t" f[3] "\t" f[4]] " " f[n - 1] "/" f[n]
             }
@@ -193,6 +195,12 @@ compare_states() {
             m = split(list, p, " ")
             for (k = 1; k <= m; k++) if (!index(unlinked, " " p[k] " ")) return 0
             return m > 0
+        }
+        # A line of the list held by a plan line whose task the log names.
+        function named_holder(list,   k, m, p) {
+            m = split(list, p, " ")
+            for (k = 1; k <= m; k++) if (p[k] in holder && named_word("\"" holder[p[k]] "\"") != "") return "task \"" holder[p[k]] "\""
+            return ""
         }
         function held_any(list,   k, m, p) {
             m = split(list, p, " ")
@@ -268,10 +276,15 @@ compare_states() {
                 if (side == "cut") {
                     n = named_line(numbers[item])
                     if (n == "" && kind == "plan-line") { nm = $NF; sub(/ \/ .*/, "", nm); n = named_word("\"" nm "\"") }
+                    # A line Kova made for a plan line the log names (a create the recovery could not
+                    # settle, made anew).
+                    if (n == "" && kind == "erp-line") n = named_holder(numbers[item])
                     if (n != "") print "named", "the cut side has " shown " (the log names " n ")"
                     else print "FAIL", "the cut side has " shown ", the uncut run not, and no log line names it"
                 } else {
                     n = named_line(like[key])
+                    # The plan line the log names, which the cut side holds otherwise.
+                    if (n == "" && kind == "plan-line") { nm = $NF; sub(/ \/ .*/, "", nm); n = named_word("\"" nm "\"") }
                     if (n == "") {
                         # The line the uncut side holds there, which the cut side has of the same kind.
                         o = $5; sub(/.*\./, "", o)

@@ -707,6 +707,15 @@ lay_row() { # ROW R
                 id=$((id + 1))
             done
         done
+        # And where an ERP user let go of the line the cut run made, its answer recorded or not: the
+        # plan's line takes it as the whole run left it, and the synchronisation lets go of it.
+        for point in "${points[@]}"; do
+            [ "$point" = journal:created-line ] || continue
+            for action in erp-unlinks kova-deletes; do
+                echo "$id $row $point $action sync $args" >>"$work/cases-$row.txt"
+                id=$((id + 1))
+            done
+        done
     fi
 }
 r=0
