@@ -599,6 +599,23 @@ std::function<bool(const Collection<KovaBudgetLine>&)>& KovaBudget::BeforeLinkin
     return hook;
 }
 
+namespace {
+// The fields of a line the ERP showed, as getAllBudgetLines reads them; the line is released.
+bool ReadShownLine(Object& line, int32_t CostType, std::string& BOIConnector, KovaBudgetLine& Line) {
+    Line = KovaBudgetLine();
+    Line.CostType = CostType;
+    Assign(Line.BudgetLine, [&] { return CLng(Call(line, "getSequenceNumber")); });
+    Assign(Line.ChargeElement, [&] { return Trim(CStr(Call(line, "getChargeElementID"))); });
+    ReadBudgetLineFields(line, CostType, BOIConnector, Line);
+    line.Release();
+    if (Err().Number != 0) {
+        RaiseAbove(ExtractErrorMessage(Err().Description));
+        return false;
+    }
+    return true;
+}
+} // namespace
+
 bool KovaBudget::findLinkedBudgetLine(std::string& BOIConnector, std::string ChargeElement, int32_t CostType,
                                       int32_t Sern, KovaBudgetLine& Line, std::string& ExternalSchedule) {
     Err().Clear();
@@ -619,18 +636,8 @@ bool KovaBudget::findLinkedBudgetLine(std::string& BOIConnector, std::string Cha
         return false;
     }
     if (line.IsNothing()) return false;
-    Line = KovaBudgetLine();
-    Line.CostType = CostType;
-    Assign(Line.BudgetLine, [&] { return CLng(Call(line, "getSequenceNumber")); });
-    Assign(Line.ChargeElement, [&] { return Trim(CStr(Call(line, "getChargeElementID"))); });
-    ReadBudgetLineFields(line, CostType, BOIConnector, Line);
     Assign(ExternalSchedule, [&] { return Trim(CStr(Call(line, "getExternalSchedule"))); });
-    line.Release();
-    if (Err().Number != 0) {
-        RaiseAbove(ExtractErrorMessage(Err().Description));
-        return false;
-    }
-    return true;
+    return ReadShownLine(line, CostType, BOIConnector, Line);
 }
 
 bool KovaBudget::findBudgetLine(std::string& BOIConnector, std::string ChargeElement, int32_t CostType, int32_t Sern,
@@ -654,17 +661,7 @@ bool KovaBudget::findBudgetLine(std::string& BOIConnector, std::string ChargeEle
         return false;
     }
     if (line.IsNothing()) return false;
-    Line = KovaBudgetLine();
-    Line.CostType = CostType;
-    Assign(Line.BudgetLine, [&] { return CLng(Call(line, "getSequenceNumber")); });
-    Assign(Line.ChargeElement, [&] { return Trim(CStr(Call(line, "getChargeElementID"))); });
-    ReadBudgetLineFields(line, CostType, BOIConnector, Line);
-    line.Release();
-    if (Err().Number != 0) {
-        RaiseAbove(ExtractErrorMessage(Err().Description));
-        return false;
-    }
-    return true;
+    return ReadShownLine(line, CostType, BOIConnector, Line);
 }
 
 int32_t KovaBudget::budgetLineNumberInUse(std::string& /*BOIConnector*/, std::string ChargeElement, int32_t Sern) {
