@@ -40,7 +40,9 @@
 # - a damaged journal, or another plan file's or Kova plan's, stops the next command before it writes to
 #   the ERP (there the comparison is left out: the user was told, and the uncut side had no journal).
 # Where an ERP user's change is for the line (or lines) the run makes and the cut run had not made it,
-# nothing was changed on the cut side: its measure is the uncut side with nothing done in between.
+# nothing was changed on the cut side: its measure is the uncut side with nothing done in between; so too
+# where a command in between was refused until a Disconnect Kova took is finished (it says so, and did
+# nothing).
 # Where the journal was lost or a new plan saved over the plan, nothing can tell the cut run's lines from
 # others: those rows keep the invariants only. Where the next command left the journal (it refused, as a
 # synchronisation of a plan whose connect was undone does, or the user cancelled it before the plan was
@@ -336,6 +338,12 @@ act() { # ROW ACTION ELEMENT TASKNAME OBJECT TYPE QUANTITY
     journal-other-plan) [ ! -e Bridge.jnl ] || sed -i '2,$s/\tplan=MAIN\(\t\|$\)/\tplan=ALT\1/' Bridge.jnl ;;
     esac
     [ ! -e Bridge.log ] || tr -d '\r' <Bridge.log >log-act.txt
+    # A command refused until a Disconnect Kova took is finished did nothing, and said so: the measure
+    # is the uncut side with nothing done in between.
+    case $action in
+    cmd-*) ! cat log-act.txt act.out 2>/dev/null | grep -q 'Choose Disconnect to finish it; nothing else is done on this plan until then' ||
+        : >act-nothing ;;
+    esac
     return 0
 }
 lines_now() { sqlite3 erp/DEMO.db "select ce_id || ' ' || seq_no || ' ' || cost_type || ' ' || schedule_link || ' ' ||
@@ -741,7 +749,7 @@ if [ -n "${ROW:-}" ]; then
 fi
 if [ -n "${KOVA_CASES:-}" ]; then grep -E "$KOVA_CASES" "$work/cases.txt" >"$work/picked.txt" || true; mv "$work/picked.txt" "$work/cases.txt"; fi
 # The uncut sides first, each once for all the points that share it.
-awk '{print $2, $4, $5, $6, $7, $8, $9, $10} $4 == "erp-quantity" || $4 == "erp-unlinks" || $4 == "kova-deletes" {print $2, "nothing", $5, $6, $7, $8, $9, $10}' "$work/cases.txt" | sort -u |
+awk '{print $2, $4, $5, $6, $7, $8, $9, $10} $4 == "erp-quantity" || $4 == "erp-unlinks" || $4 == "kova-deletes" || ($2 == "disconnect" && $4 ~ /^cmd-/) {print $2, "nothing", $5, $6, $7, $8, $9, $10}' "$work/cases.txt" | sort -u |
     while read -r uncut_row uncut_action uncut_next uncut_rest; do
         echo "$uncut_row $uncut_action $uncut_next $uncut_rest $(uncut_start "$uncut_row" "$uncut_next")"
     done | xargs -P "${KOVA_TEST_JOBS:-6}" -L 1 bash -c 'run_uncut "$@" >/dev/null 2>&1' _
