@@ -215,8 +215,10 @@ bool FinishEarlierRunFirst(const std::string& command) {
     const std::string folder = open > 0 && Err().Number == 0 ? MSProjectApplication->ActiveProject().Path() : "";
     Err().Clear();
     const std::string journal = folder.empty() ? std::string() : GetJournalFilePath();
+    // Only nothing at all in the journal's place lets the command go on as if no run had been cut off:
+    // an empty journal, or a pipe, folder or link there, is named as damaged by the finishing.
     std::error_code ec;
-    if (journal.empty() || std::filesystem::file_size(journal, ec) == 0 || ec) return done(true);
+    if (journal.empty() || !std::filesystem::exists(std::filesystem::symlink_status(journal, ec))) return done(true);
 
     // Finishing writes to Kova and to the plan: a plan that cannot record it is not touched.
     if (!RequireSavablePlan()) return done(false);

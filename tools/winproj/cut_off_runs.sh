@@ -152,10 +152,10 @@ grep -q '^Budget line of task ".*": Text8 holds "9", which is no link state (1, 
 cp "$source/tools/winproj/testdata/disconnect.script" disconnect.script
 links() { sqlite3 erp/DEMO.db "select count(*) from external_schedule_link where external_schedule = 'Bridge.mpp'"; }
 [ "$(links)" = 1 ] || fail "the plan is not linked before the disconnect"
-# A journal that cannot be written (a folder in its place): nothing is asked of Kova, and the run says why.
+# A journal that cannot be written (a folder in its place): nothing is asked of Kova, and the run says
+# why before it asks anything (a folder where the journal stands is a damaged journal, as an empty one).
 mkdir Bridge.jnl
-sed '1a box OK contains "Bridge.jnl of this plan is damaged (it is a folder, not a file)"' disconnect.script \
-    >disconnect-folder.script
+echo 'box OK contains "Bridge.jnl of this plan is damaged (it is a folder, not a file)"' >disconnect-folder.script
 if "$winproj" --script disconnect-folder.script Bridge.mpp --run DisconnectProject >/dev/null 2>disconnect.err; then
     fail "a disconnect whose journal could not be written ended as done"
 fi

@@ -2,7 +2,8 @@
 # End to end: what users do between a run that was cut off and the next command, as a user would do it.
 # 1. The one door: every command of the installed menu and toolbar (read from the global template and
 #    the template plan, so that a new command is caught) finishes an earlier run first; with a journal
-#    left and the ERP not started, each says so and changes nothing.
+#    left and the ERP not started, each says so and changes nothing; with an empty journal, a folder or
+#    a named pipe in its place, each names it damaged and changes nothing.
 # 2. Save Baseline cut after the ERP made the baseline, a synchronisation finishes it: the plan keeps no
 #    mark of it, and a deliberate Save Baseline of the same description later makes one, as after a
 #    whole run. Two Save Baselines in one process after a recovery: the second makes one.
@@ -59,6 +60,33 @@ for command in $commands; do
     doors=$((${doors:-0} + 1))
 done
 "$erp" config DEMO --started yes >/dev/null
+
+# 1b. The same door with something else than a journal in its place, the ERP started: an empty file, a
+#     folder, a named pipe. Each command names the journal damaged, and neither the plan nor the ERP
+#     changes: nothing there but a file with a record is taken for "no run was cut off".
+erp_rows() { sqlite3 erp/DEMO.db "select * from budget_line; select * from external_schedule_link; select * from baseline;
+    select * from charge_element"; }
+echo 'box OK contains "Bridge.jnl of this plan is damaged ("' >damaged.script
+for kind in empty folder fifo; do
+    for command in $commands; do
+        [ "$command" = OrbelAbout ] && continue
+        restore door
+        rm -f Bridge.jnl
+        case $kind in empty) : >Bridge.jnl ;; folder) mkdir Bridge.jnl ;; fifo) mkfifo Bridge.jnl ;; esac
+        cp Bridge.mpp before.mpp
+        erp_rows >before-erp.txt
+        set +e
+        timeout 20 "$winproj" --script damaged.script Bridge.mpp --run "$command" >"damaged-$command.out" 2>&1
+        rc=$?
+        set -e
+        [ "$rc" = 1 ] && holds "Bridge.jnl of this plan is damaged" "damaged-$command.out" &&
+            ! holds -i "left over\|no steps left\|script failure" "damaged-$command.out" ||
+            fail "$command with the journal $kind (exit $rc): $(tail -n 5 "damaged-$command.out")"
+        cmp -s before.mpp Bridge.mpp || fail "$command with the journal $kind changed the plan's file"
+        erp_rows | cmp -s before-erp.txt - || fail "$command with the journal $kind changed the ERP"
+        rm -rf Bridge.jnl
+    done
+done
 
 # 2. The recovered baseline leaves no mark.
 fresh
