@@ -10,7 +10,8 @@
 # transfer, planowns, disconnect, typed: see prepare_*); POINT each named point and ERP write on its way;
 # ACTION one of the in-between actions below; NEXT the same command again, a synchronisation, Save
 # Baseline cancelled, or a synchronisation and then "Demo baseline" asked for on purpose in the same
-# process (baselines). The in-between actions:
+# process (baselines: Save Baseline's log replaces the synchronisation's there, which is read from the
+# same process run on a copy of the folder and stopped as Save Baseline starts). The in-between actions:
 # - nothing;
 # - every integration command: Connect Project, Connection Details, Synchronize Master Data, Save
 #   Baseline (another description), Synchronize, Disconnect, About, the toolbar's Insert, Modify and
@@ -378,6 +379,14 @@ next_and_state() { # ROW NEXT
         rebar | planowns | transfer | typed) cat "$work/plan-owned.script" "$data/demo-baseline-new.script" ;;
         *) cat "$work/sync.script" "$data/demo-baseline-new.script" ;;
         esac >baselines.script
+        # The synchronisation's log, which Save Baseline's replaces in the same process: read from the
+        # same process run on a copy of the folder and stopped as Save Baseline starts.
+        local here=$PWD
+        copy_home "$here" "$here.sync-log"
+        (cd "$here.sync-log" && KOVA_HOME=$PWD && export KOVA_HOME && KOVA_CRASH_AT=run:SaveBaseline \
+            "$winproj" --script baselines.script Bridge.mpp --run SynchronizeBudgetSchedule --run SaveBaseline >/dev/null 2>&1) 2>/dev/null || :
+        [ ! -e "$here.sync-log/Bridge.log" ] || tr -d '\r' <"$here.sync-log/Bridge.log" >log-next-sync.txt
+        rm -rf "$here.sync-log"
         "$winproj" --script baselines.script Bridge.mpp --run SynchronizeBudgetSchedule --run SaveBaseline >next.out 2>&1 || rc=$? ;;
     esac
     echo "$rc" >rc
