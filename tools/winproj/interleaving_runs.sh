@@ -229,8 +229,16 @@ lineof() {
         END {print exact ? exact : first}' now.txt
 }
 # The row's line in Kova: the last of its element and cost object.
-row_line_sql() { echo "ce_id = '$1' and cost_object = '${2##*.}' and seq_no = (select max(seq_no) from budget_line
-    where ce_id = '$1' and cost_object = '${2##*.}')"; }
+# The row's line: the last line of the element and cost object that this side's run made (one the row's
+# start did not have); none where the run had not made it yet (a like line of the seed is not the run's).
+row_line_sql() {
+    local seq
+    seq=$(sqlite3 erp/DEMO.db "select seq_no from budget_line where ce_id = '$1' and cost_object = '${2##*.}'
+        order by seq_no desc" | while read -r n; do
+        grep -q "^$1 $n " "$work/before-$row.txt" || { echo "$n"; break; }
+    done)
+    echo "ce_id = '$1' and cost_object = '${2##*.}' and seq_no = ${seq:-0}"
+}
 export -f session idof lineof row_line_sql
 
 # In the folder it runs in: the in-between action, as a user does it on either side. Writes act.out.
