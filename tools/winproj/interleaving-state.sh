@@ -56,7 +56,9 @@ state() {
 # passed only where a line of the cut side's logs that the uncut side's logs lack names it, and no line is
 # lost; a charge element's (or its task's) other dates are named too by a budget line the log names of it or
 # of an element below it (the dates follow the lines); an unlinked ERP line the cut run made passes where an
-# ERP user unlinked it meanwhile (KOVA_COMPARE_USER_UNLINKED: " CE/NUMBER ..."). A line the uncut side holds is
+# ERP user unlinked it meanwhile (KOVA_COMPARE_USER_UNLINKED: " CE/NUMBER ..."), and an unlinked ERP line a copy
+# of the plan made for itself meanwhile (KOVA_COMPARE_COPY_MADE: a copy taken before the cut run made its
+# line makes it for itself, which the plan then lets go of, as without any cut). A line the uncut side holds is
 # named by the number it has there only where the cut side has an ERP line of that number, element, cost type
 # and cost object (the same line, held otherwise). A plan line is named too by its task's name in quotes,
 # and an ERP line the cut side's plan holds by the name of the task that holds it (a create the recovery
@@ -99,7 +101,7 @@ compare_states() {
         comm -23 "$cut/state.sorted" "$uncut/state.sorted" | sed 's/^/cut\t/'
         comm -13 "$cut/state.sorted" "$uncut/state.sorted" | sed 's/^/uncut\t/'
     } | awk -F'\t' -v OFS='\t' -v names="$cut/names.cmp" -v unames="$uncut/names.cmp" -v logs="$cut/extra-log.txt" \
-        -v pending="${KOVA_COMPARE_WITHOUT_DATES:-}" -v kept="${KOVA_COMPARE_CONNECTION_KEPT:-}" -v unlinked="${KOVA_COMPARE_USER_UNLINKED:-}" -v cutstate="$cut/state.sorted" -v uncutstate="$uncut/state.sorted" '
+        -v pending="${KOVA_COMPARE_WITHOUT_DATES:-}" -v kept="${KOVA_COMPARE_CONNECTION_KEPT:-}" -v unlinked="${KOVA_COMPARE_USER_UNLINKED:-}" -v copymade="${KOVA_COMPARE_COPY_MADE:-}" -v cutstate="$cut/state.sorted" -v uncutstate="$uncut/state.sorted" '
         BEGIN {
             # With a synchronisation still to come: the plan lines that wait on the cut side, and those
             # the uncut side holds, by element, cost type, cost object and quantity.
@@ -191,9 +193,10 @@ compare_states() {
             return ""
         }
         # Every line of the item is one the cut run made and an ERP user unlinked (KOVA_COMPARE_USER_UNLINKED).
-        function user_unlinked(list,   k, m, p) {
+        function user_unlinked(list,   k, m, p) { return all_in(list, unlinked) }
+        function all_in(list, set,   k, m, p) {
             m = split(list, p, " ")
-            for (k = 1; k <= m; k++) if (!index(unlinked, " " p[k] " ")) return 0
+            for (k = 1; k <= m; k++) if (!index(set, " " p[k] " ")) return 0
             return m > 0
         }
         # A line of the list held by a plan line whose task the log names.
@@ -267,6 +270,9 @@ compare_states() {
             # Another plan file'"'"'s line is that plan'"'"'s: changed here, it was taken for this one.
             if (kind == "erp-line" && side == "uncut" && $17 != "" && $17 != "Bridge.mpp") {
                 print "FAIL", "the uncut run has " shown ", a line of another plan file that the cut side changed (misbound)"; next
+            }
+            if (kind == "erp-line" && side == "cut" && $16 == "1" && $17 == "" && all_in(numbers[item], copymade)) {
+                print "named", "the cut side has " shown ", a line a copy of the plan made for itself meanwhile, which this plan let go of"; next
             }
             if (kind == "erp-line" && side == "cut" && $16 == "1" && $17 == "" && user_unlinked(numbers[item])) {
                 print "named", "the cut side has " shown ", a line the cut run made that an ERP user unlinked"; next

@@ -307,7 +307,10 @@ act() { # ROW ACTION ELEMENT TASKNAME OBJECT TYPE QUANTITY
     copy-syncs)
         mkdir copy
         for f in Bridge.mpp Bridge.bce Bridge.lco Bridge.obs; do [ ! -e "$f" ] || cp "$f" copy/; done
+        lines_now >copy-before.txt
         (cd copy && plan_sync "$row" >copy.out 2>&1) || true
+        # The lines the copy's synchronisation made for itself (a line its plan waited for).
+        lines_now | awk 'NR == FNR {was[$1 " " $2] = 1; next} !was[$1 " " $2] {print $1, $2}' copy-before.txt - >copy-made.txt
         [ ! -e copy/Bridge.log ] || tr -d '\r' <copy/Bridge.log >log-copy.txt ;;
     new-plan-over)
         printf 'add Other\nsave\nquit\n' | "$winproj" New.mpp >act.out 2>&1
@@ -636,6 +639,12 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
                 export KOVA_COMPARE_USER_UNLINKED=" $(awk '{printf "%s/%s ", $1, $2}' made.txt)"
             else
                 unset KOVA_COMPARE_USER_UNLINKED
+            fi
+            # Lines a copy of the plan made for itself meanwhile, which this plan does not hold.
+            if [ "$meanwhile" = copy-syncs ] && [ -s copy-made.txt ]; then
+                export KOVA_COMPARE_COPY_MADE=" $(awk '{printf "%s/%s ", $1, $2}' copy-made.txt)"
+            else
+                unset KOVA_COMPARE_COPY_MADE
             fi
             compare_states "$home" "$uncut" diff.txt
             sed "s/^\([a-zA-Z]*\)\t/\1 $row@$point+$meanwhile>$next: /" diff.txt >>"$out"
