@@ -43,7 +43,8 @@
 # Where an ERP user's change is for the line (or lines) the run makes and the cut run had not made it,
 # nothing was changed on the cut side: its measure is the uncut side with nothing done in between; so too
 # where a command in between was refused until a Disconnect Kova took is finished (it says so, and did
-# nothing).
+# nothing), and where the planner's edit is of the line a synchronisation brings in and the cut run had
+# not brought it in (there is no such line to edit).
 # Where the journal was lost or a new plan saved over the plan, nothing can tell the cut run's lines from
 # others: those rows keep the invariants only. Where the next command left the journal (it refused, as a
 # synchronisation of a plan whose connect was undone does, or the user cancelled it before the plan was
@@ -220,13 +221,13 @@ session() { "$winproj" Bridge.mpp >>"$1" 2>&1; }
 idof() { awk -v name="$1" '$4 == "level" && index($0, "\"" name "\"") && !found {print $1; found = 1}' now.txt; }
 # The row's edited line: the first material subtask of the row's cost object under the row's element,
 # else its first material subtask, else the first of Foundations.
-lineof() {
-    awk -v name="$1" -v object="$2" '
+lineof() { # TASKNAME OBJECT [exact: only a line of that cost object]
+    awk -v name="$1" -v object="$2" -v only="${3:-}" '
         $4 == "level" && index($0, "\"" name "\"") && !at {at = $1; level = $5; next}
         at && !done && $4 == "level" {if ($5 <= level) done = 1; else cur = $1; next}
         at && !done && cur && /^    Text2 "1"/ && !first {first = cur}
         at && !done && cur && $0 ~ "^    Text3 \"" object "\"" && !exact {exact = cur}
-        END {print exact ? exact : first}' now.txt
+        END {print exact ? exact : (only ? "" : first)}' now.txt
 }
 # The row's line in Kova: the last of its element and cost object.
 # The row's line: the last line of the element and cost object that this side's run made (one the row's
@@ -274,6 +275,9 @@ act() { # ROW ACTION ELEMENT TASKNAME OBJECT TYPE QUANTITY
             "$at" | session act.out ;;
     cmd-convert) printf 'select %s\nrun ConvertAssignmentsToTask\ntick chkEquipment\ntick chkSubcontracting\nclick cmdConvert\nOK\nsave\nquit\n' "$at" | session act.out ;;
     plan-quantity | plan-object)
+        # The synchronisation's line comes into the plan with the run: where the cut run had not brought
+        # it in, the planner cannot edit it (act-nothing: the measure is the uncut side with nothing done).
+        if [ "$row" = sync ] && [ -z "$(lineof "$taskname" "$object" exact)" ]; then : >act-nothing; return 0; fi
         line=$(lineof "$taskname" "$object")
         [ -n "$line" ] || line=$(lineof Foundations MAT.CONCRETE)
         [ -n "$line" ] || return 0
@@ -775,7 +779,7 @@ if [ -n "${ROW:-}" ]; then
 fi
 if [ -n "${KOVA_CASES:-}" ]; then grep -E "$KOVA_CASES" "$work/cases.txt" >"$work/picked.txt" || true; mv "$work/picked.txt" "$work/cases.txt"; fi
 # The uncut sides first, each once for all the points that share it.
-awk '{print $2, $4, $5, $6, $7, $8, $9, $10} $4 == "erp-quantity" || $4 == "erp-unlinks" || $4 == "kova-deletes" || ($2 == "disconnect" && $4 ~ /^cmd-/) {print $2, "nothing", $5, $6, $7, $8, $9, $10}' "$work/cases.txt" | sort -u |
+awk '{print $2, $4, $5, $6, $7, $8, $9, $10} $4 == "erp-quantity" || $4 == "erp-unlinks" || $4 == "kova-deletes" || ($2 == "disconnect" && $4 ~ /^cmd-/) || ($2 == "sync" && $4 ~ /^plan-(object|quantity)$/) {print $2, "nothing", $5, $6, $7, $8, $9, $10}' "$work/cases.txt" | sort -u |
     while read -r uncut_row uncut_action uncut_next uncut_rest; do
         echo "$uncut_row $uncut_action $uncut_next $uncut_rest $(uncut_start "$uncut_row" "$uncut_next")"
     done | xargs -P "${KOVA_TEST_JOBS:-6}" -L 1 bash -c 'run_uncut "$@" >/dev/null 2>&1' _
