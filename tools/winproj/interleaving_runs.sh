@@ -490,6 +490,9 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
     [ ! -e Bridge.jnl ] || journal_lines=$(wc -l <Bridge.jnl)
     # A journal none of whose records names a Kova plan is this plan's still.
     [ "$meanwhile" != journal-other-plan ] || grep -qP '\tplan=ALT(\t|$)' Bridge.jnl 2>/dev/null || journal_lines=0
+    # A plan never saved connected has no Kova plan of its own to tell another's from: its connect's record
+    # says which it asked for (and a recovery never removes a link a connect made).
+    [ "$meanwhile" != journal-other-plan ] || [ "$row" != connect ] || journal_lines=0
     next_and_state "$row" "$next"
     rc=$(cat rc)
     "$winproj" Bridge.mpp --dump >after.txt 2>&1 || { bad "the plan does not open: $(tail -n 3 after.txt)"; return; }
