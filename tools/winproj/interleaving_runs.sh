@@ -509,6 +509,13 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
     held_check after.txt >held-check.txt
     local measure="$uncut"
     [ ! -e act-nothing ] || [ -e "$measure/act-nothing" ] || measure="$work/uncut/$row.nothing.$next.$(uncut_start "$row" "$next")"
+    # A disconnect Kova never took, as the log says: the plan stayed connected, and what the user did in
+    # between and the next command ran on a connected plan. The measure is the row's start, no disconnect
+    # at all, then the same action and command.
+    if [ "$row" = disconnect ] && grep -q 'Kova did not take it, and the plan stays connected\.' logs.txt; then
+        measure="$work/uncut/$row.$meanwhile.$next.base"
+        [ ! -e act-nothing ] || measure="$work/uncut/$row.nothing.$next.base"
+    fi
     local uncut_checks="$measure/held-check.txt"
     # The line the planner gave another cost object (plan-object) is the row's line on both sides where
     # the cut side holds it, else another: the same fault of the ordinary path on both sides is left out
@@ -606,13 +613,12 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
             # The next command did not finish the journal (it refused or was cancelled before the plan
             # was saved): the recovery is still to come, and the measure waits for it.
             sed -i '1s/.*/pending/' "$out"
-        elif [ "$next" != same ] && { { [ "$row" = transfer ] &&
-            grep -q 'Kova did not take it\..*choose the transfer again in Connection Details' logs.txt; } ||
-            { [ "$row" = disconnect ] && grep -q 'Kova did not take it, and the plan stays connected\.' logs.txt; }; }; then
-            # The transfer or the disconnect was chosen in the process that was cut before Kova had it:
-            # the plan never held the choice, Kova never took it, and the log says so (the transfer is to
-            # be chosen again, the plan stays connected). Until a next command chooses it again, the
-            # uncut run (which carried it out) is no measure.
+        elif [ "$next" != same ] && [ "$row" = transfer ] &&
+            grep -q 'Kova did not take it\..*choose the transfer again in Connection Details' logs.txt; then
+            # The transfer was chosen in the process that was cut before Kova had it: the plan never held
+            # the choice, Kova never took it, and the log says so (the transfer is to be chosen again).
+            # Until a next command chooses it again, the uncut run (which carried it out) is no measure.
+            # (A disconnect Kova never took is measured from the row's start, above.)
             sed -i '1s/.*/pending/' "$out"
         else
             # A cut synchronisation's dates not yet sent wait for the next synchronisation: where the
@@ -785,6 +791,8 @@ if [ -n "${KOVA_CASES:-}" ]; then grep -E "$KOVA_CASES" "$work/cases.txt" >"$wor
 awk '{print $2, $4, $5, $6, $7, $8, $9, $10} $4 == "erp-quantity" || $4 == "erp-unlinks" || $4 == "kova-deletes" || ($2 == "disconnect" && $4 ~ /^cmd-/) || ($2 == "sync" && $4 ~ /^plan-(object|quantity)$/) {print $2, "nothing", $5, $6, $7, $8, $9, $10}' "$work/cases.txt" | sort -u |
     while read -r uncut_row uncut_action uncut_next uncut_rest; do
         echo "$uncut_row $uncut_action $uncut_next $uncut_rest $(uncut_start "$uncut_row" "$uncut_next")"
+        # A disconnect Kova never took is measured from the row's start: no disconnect at all.
+        [ "$uncut_row" != disconnect ] || echo "$uncut_row $uncut_action $uncut_next $uncut_rest base"
     done | xargs -P "${KOVA_TEST_JOBS:-6}" -L 1 bash -c 'run_uncut "$@" >/dev/null 2>&1' _
 xargs -P "${KOVA_TEST_JOBS:-6}" -L 1 bash -c 'run_case "$@"' _ <"$work/cases.txt"
 
