@@ -764,7 +764,11 @@ void InstallBudgetJournal() {
             record.Set("ce", Trim(line->ChargeElement)).Set("type", line->CostType).Set("line", line->BudgetLine);
             records.push_back(std::move(record));
         }
-        return JournalSteps(records);
+        // Linking the page is a step: the host's watch may end the command before it. Its records are in
+        // the file before Kova links the lines (a killed run loses none of them) and reach the disk with
+        // the answers, at most once a second and when the read is done, not with a sync of their own.
+        if (BeforeJournalStep()) BeforeJournalStep()();
+        return JournalAnswers(records);
     };
 }
 

@@ -25,6 +25,7 @@
 #include "integration/core/CommandFrame.h"
 #include "integration/core/CommandJournal.h"
 #include "platform/forms/Form.h"
+#include "platform/middleware/Database.h"
 #include "platform/middleware/JavaDate.h"
 #include "platform/middleware/TestControl.h"
 #include "platform/os/Locale.h"
@@ -1684,6 +1685,105 @@ TEST_F(UnsavedRunTest, LinesReadForThePlanThatItNeverRecordedComeInOnce) {
     EXPECT_EQ(PlanHolders(key), 1);
     EXPECT_THAT(LogText(), HasSubstr("   Budget line 7 of Charge Element A100 recovered from a run of this plan that was "
                                      "not saved: Kova had linked it to the plan, which did not record it."));
+}
+
+// Many pages of lines waiting in Kova: the records of each page are in the journal before Kova links its
+// lines (a run killed at the link loses none), and the pages' records go to the disk together, not with a
+// sync of each page.
+TEST_F(UnsavedRunTest, EachPageIsInTheJournalBeforeKovaLinksItAndThePagesAreSyncedTogether) {
+    constexpr int kWaiting = 2600; // six pages of one cost type
+    {
+        auto db = erp.Open();
+        db->Run("CREATE TEMP TABLE w AS SELECT * FROM budget_line WHERE ce_id = 'A100' AND seq_no = 7");
+        db->Run("WITH RECURSIVE n(k) AS (SELECT 1000 UNION ALL SELECT k + 1 FROM n WHERE k < " +
+                std::to_string(999 + kWaiting) +
+                ") INSERT INTO budget_line SELECT w.project_id, w.plan_id, w.ce_id, w.cost_type, n.k, w.cost_object, "
+                "w.cost_object_project, w.reference_type, w.employee, w.trade_group, w.unit, w.quantity, "
+                "w.required_quantity, w.net_quantity, w.duration, w.required_duration, w.cost_amount, w.start_ts, "
+                "w.finish_ts, 2, '', w.refuse_message FROM w, n");
+    }
+    const std::string path = GetJournalFilePath();
+    auto recordedReads = [&] {
+        std::set<std::string> read;
+        std::vector<JournalRecord> records;
+        std::string error;
+        if (!ReadJournal(path, records, error)) ADD_FAILURE() << error;
+        for (const JournalRecord& r : records)
+            if (r.kind == kJournalReadLine) read.insert(r.Get("ce") + "_" + r.Get("line"));
+        return read;
+    };
+    // The page the installed hook was given, until the first write to Kova after it: the link.
+    std::vector<std::string> pending;
+    int pages = 0, pagesChecked = 0;
+    auto recording = KovaDataObjects::KovaBudget::BeforeLinking();
+    KovaDataObjects::KovaBudget::BeforeLinking() = [&](const KovaDataObjects::Collection<KovaDataObjects::KovaBudgetLine>& page) {
+        const bool recorded = recording(page);
+        if (!recorded) return false;
+        ++pages;
+        pending.clear();
+        for (const auto& line : page) pending.push_back(KovaDataObjects::Trim(line->ChargeElement) + "_" + std::to_string(line->BudgetLine));
+        return true;
+    };
+    platform::middleware::BeforeWrite() = [&] {
+        if (pending.empty()) return;
+        const std::set<std::string> read = recordedReads();
+        for (const std::string& line : pending) EXPECT_TRUE(read.count(line)) << line << " linked before it was recorded";
+        pending.clear();
+        ++pagesChecked;
+    };
+    const int64_t syncs = JournalDiskSyncs();
+    UpdateBudgetSchedule();
+    platform::middleware::BeforeWrite() = nullptr;
+    KovaDataObjects::KovaBudget::BeforeLinking() = recording;
+    EXPECT_EQ(Err().Number, 0) << Err().Description;
+    EXPECT_GE(pages, 6);
+    EXPECT_EQ(pagesChecked, pages);
+    EXPECT_EQ(ErpCount("ce_id = 'A100' AND seq_no >= 1000 AND schedule_link = 3"), kWaiting) << "all linked";
+    // The read's records, the new lines' intents, the answers and the new file's folder: a few syncs,
+    // however many pages.
+    EXPECT_LE(JournalDiskSyncs() - syncs, 5);
+    // Cut off before the save: every line the run read is put back to waiting by the next run and comes in once.
+    auto added = [](const std::string& key) {
+        return key.starts_with("A100_") && std::stoi(key.substr(key.rfind('_') + 1)) >= 1000;
+    };
+    auto holders = [&](bool remove) {
+        int n = 0;
+        for (msp::Task t : Plan().Tasks().Snapshot()) {
+            if (!t) continue;
+            for (msp::Assignment a : t.Assignments().Snapshot())
+                if (a && added(a.Text(20))) {
+                    ++n;
+                    if (remove) a.Delete();
+                }
+            if (added(t.Text(20))) {
+                ++n;
+                if (remove) t.Delete();
+            }
+        }
+        return n;
+    };
+    ASSERT_EQ(holders(true), kWaiting);
+    LoseTheSave();
+    NextRun();
+    EXPECT_EQ(ErpCount("ce_id = 'A100' AND seq_no >= 1000 AND schedule_link = 3"), kWaiting);
+    EXPECT_EQ(holders(false), kWaiting);
+}
+
+// A page whose records cannot be written to the journal is not linked: its lines stay waiting in Kova,
+// and the log says why.
+TEST_F(UnsavedRunTest, APageTheJournalCannotTakeIsLeftWaiting) {
+    erp.Open()->Run("UPDATE budget_line SET schedule_link = 2, external_schedule = '' WHERE ce_id = 'A100' AND seq_no = 7");
+    const std::string path = GetJournalFilePath();
+    RemoveJournal(path);
+    std::filesystem::create_directories(path);
+    ResetStepFailures();
+    UpdateBudgetSchedule();
+    Err().Clear();
+    std::filesystem::remove(path);
+    EXPECT_EQ(ErpLine("A100", 7, "schedule_link"), "2");
+    EXPECT_THAT(LogText(), HasSubstr(KovaDataObjects::kPageNotRecorded));
+    EXPECT_THAT(LogText(), HasSubstr("The journal " + path + " could not be written"));
+    ResetStepFailures();
 }
 
 // A line the cut-off run read and could not place, it put back to waiting itself: nothing is left to

@@ -606,6 +606,8 @@ void CreateBudgetLineTasksFromKova(bool materialAsSubTask, bool laborAsSubTask, 
     bool linesWanted = true;
     RunBudget = CurrentProjectData->getKovaBudget(BOIConnector, linesWanted, planName);
     if (Err().Number != 0) LogStepFailure(Err().Description);
+    // The records of the lines Kova linked while it was read go to the disk together.
+    JournalSync();
     if (!RunBudget || !RunBudget->KovaBudgetLines) {
         Err().Clear();
         RunBudget.reset();

@@ -151,18 +151,25 @@ bool JournalSteps(const std::vector<JournalRecord>& records) {
     return AppendSteps(records, true);
 }
 
-void JournalAnswer(const JournalRecord& record) {
-    AppendSteps({record}, false);
-    if (unsyncedAnswers > 0 && std::chrono::steady_clock::now() - lastSync >= kAnswerSyncInterval) JournalSync();
+bool JournalAnswers(const std::vector<JournalRecord>& records) {
+    if (!AppendSteps(records, false)) return false;
+    if (unsyncedAnswers > 0 && std::chrono::steady_clock::now() - lastSync >= kAnswerSyncInterval) return JournalSync();
+    return true;
 }
 
-void JournalSync() {
+bool JournalAnswer(const JournalRecord& record) {
+    return JournalAnswers({record});
+}
+
+bool JournalSync() {
     std::string path, planName;
-    if (unsyncedAnswers == 0 || !ActiveJournal(path, planName)) return;
+    if (unsyncedAnswers == 0 || !ActiveJournal(path, planName)) return true;
     std::string error;
-    if (!SyncJournal(path, error)) LogStepFailure("   " + error);
+    const bool synced = SyncJournal(path, error);
+    if (!synced) LogStepFailure("   " + error);
     unsyncedAnswers = 0;
     lastSync = std::chrono::steady_clock::now();
+    return synced;
 }
 
 bool JournalStep(const JournalRecord& record) {

@@ -49,9 +49,12 @@ int JournalStepsRecorded();
 // Records Kova's answer to a step recorded before. It is in the file at once, so a killed run loses
 // nothing; answers go to the disk together, at most once a second and at JournalSync, as a database
 // groups its commits. An answer a stopped system lost leaves its step unanswered, which the next run
-// looks up in Kova.
-void JournalAnswer(const JournalRecord& record);
-void JournalSync();
+// looks up in Kova. False when the records could not be written, or the sync this call made failed
+// (logged as a failed step): a caller whose next step needs them in the file does not take it.
+bool JournalAnswer(const JournalRecord& record);
+bool JournalAnswers(const std::vector<JournalRecord>& records);
+// False when the answers could not be synced (logged as a failed step).
+bool JournalSync();
 
 // The command saved the plan: the journal it wrote or finished is done with and removed.
 void JournalPlanSaved();

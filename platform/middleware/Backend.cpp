@@ -89,6 +89,7 @@ struct ConnectionPool {
     std::mutex lock;
     std::multimap<std::filesystem::path, PooledConnection> idle;
     static constexpr size_t kMostPerFile = 4;
+    static constexpr int64_t kMostCachedIdle = 256 << 10;
     ~ConnectionPool() { PoolGone() = true; }
 };
 ConnectionPool& Pool() {
@@ -137,6 +138,10 @@ void GiveBackConnection(std::unique_ptr<Database> db) {
         it = current ? std::next(it) : pool.idle.erase(it);
     }
     if (pool.idle.count(path) >= ConnectionPool::kMostPerFile) return;
+    // An idle connection keeps few pages: what a long listing read stays in memory for nothing (a write
+    // by another connection makes the library read them again anyway), while the pages every call
+    // reads stay warm.
+    db->TrimCache(ConnectionPool::kMostCachedIdle);
     pooled.db = std::move(db);
     pool.idle.emplace(path, std::move(pooled));
 }

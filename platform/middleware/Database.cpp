@@ -272,6 +272,15 @@ int CommittedWrites() {
     return committedWrites;
 }
 
+int64_t Database::CacheUsed() const {
+    int used = 0, highest = 0;
+    return sqlite3_db_status(db_, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0) == SQLITE_OK ? used : 0;
+}
+
+void Database::TrimCache(int64_t most) {
+    if (CacheUsed() > most) sqlite3_db_release_memory(db_);
+}
+
 std::function<void()>& BeforeWrite() {
     static std::function<void()> hook;
     return hook;

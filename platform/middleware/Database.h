@@ -92,6 +92,10 @@ public:
     bool InTransaction() const;
     // Runs one statement without values as Exec does (the same failures), its compiled form kept.
     void ExecKept(const std::string& sql);
+    // The bytes of the file's pages the connection keeps in memory; TrimCache frees them when they take
+    // more than `most` (they are read again when next needed).
+    int64_t CacheUsed() const;
+    void TrimCache(int64_t most);
 
     // One write transaction; rolled back unless committed.
     class Transaction {

@@ -1,9 +1,11 @@
 #include "platform/middleware/Database.h"
+#include "platform/middleware/ConnectionPool.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 
 using platform::automation::Variant;
 using namespace platform::middleware;
@@ -53,6 +55,38 @@ TEST_F(DatabaseTest, AStatementLetGoHalfwayStartsAgainAndHoldsNoOldView) {
     while (again.Step())
         seen.push_back(again.Int(0));
     EXPECT_EQ(seen, (std::vector<int64_t>{1, 2, 3, 4}));
+}
+
+// A connection given back to the pool keeps the pages a long listing read only up to a bound (the
+// command that read them may end with a save that needs the memory); one that read a few keeps them
+// for the next call, which would read them again at once.
+TEST_F(DatabaseTest, AnIdlePooledConnectionKeepsFewPages) {
+    db_->Exec("CREATE TABLE big (k INTEGER PRIMARY KEY, text TEXT)");
+    db_->Exec("BEGIN");
+    for (int k = 0; k < 4000; ++k) db_->Run("INSERT INTO big (k, text) VALUES (?, ?)", {Variant(k), Variant(std::string(400, 'x'))});
+    db_->Exec("COMMIT");
+    struct Case {
+        const char* read;
+        bool trimmed;
+    } cases[] = {
+        {"SELECT count(*) FROM big WHERE length(text) > 0", true}, // every page of the table
+        {"SELECT text FROM big WHERE k = 17", false},              // a few pages
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<Database> db = Database::Open(file_, false);
+        db->Scalar(c.read);
+        const int64_t read = db->CacheUsed();
+        ASSERT_GT(read, 0) << c.read;
+        GiveBackConnection(std::move(db));
+        std::unique_ptr<Database> pooled = TakePooledConnection(file_);
+        ASSERT_TRUE(pooled) << c.read;
+        if (c.trimmed) {
+            EXPECT_GT(read, 1 << 20) << c.read;
+            EXPECT_LE(pooled->CacheUsed(), 256 << 10) << c.read;
+        } else {
+            EXPECT_EQ(pooled->CacheUsed(), read) << c.read;
+        }
+    }
 }
 
 TEST_F(DatabaseTest, AStatementUsedAgainHasNoValuesLeftBound) {
