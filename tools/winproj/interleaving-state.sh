@@ -15,7 +15,10 @@
 #   the uncut side); where it had, the counts must agree (KOVA_COMPARE_BASELINE_COUNTS);
 # - the plan's unique ids and row numbers of tasks and assignments (a line may be made again);
 # - the log itself, the journal and other side files, and what the commands printed;
-# - charge elements' change times and cost amounts Kova derives.
+# - charge elements' change times and cost amounts Kova derives;
+# - an ERP line's net quantity where the two sides differ in it alone and the cut side's is its quantity:
+#   Kova sets it from the quantity a line is created with and keeps it on updates, so a line the cut run
+#   had not made yet, made with the quantity the planner typed since, has another than the uncut run's.
 # Kept: every ERP line's charge element, cost type, cost object, employee, trade group, quantities,
 # durations, unit, dates, link state and plan file; the External Schedule links with their ownership;
 # baselines by description and status; charge elements with parent, type, description and dates; the
@@ -127,6 +130,18 @@ compare_states() {
                 if (f[1] == "erp-line" && f[15] == "1" && f[16] == "") { k = f[2]; for (i = 3; i <= 14; i++) k = k "\t" f[i]; unlinkedUncut[k] = 1 }
             }
             close(uncutstate)
+            # ERP lines by all their values but the net quantity, on each side.
+            close(cutstate)
+            while ((getline l < cutstate) > 0) {
+                split(l, f, "\t")
+                if (f[1] == "erp-line") { k = f[2]; for (i = 3; i <= 16; i++) if (i != 9) k = k "\t" f[i]; cutNoNet[k] = f[9] }
+            }
+            close(uncutstate)
+            while ((getline l < uncutstate) > 0) {
+                split(l, f, "\t")
+                if (f[1] == "erp-line") { k = f[2]; for (i = 3; i <= 16; i++) if (i != 9) k = k "\t" f[i]; uncutNoNet[k] = f[9] }
+            }
+            close(uncutstate)
             # ERP lines waiting on the cut side and linked to the plan on the uncut side, by all their
             # values but the link.
             close(cutstate)
@@ -228,6 +243,18 @@ compare_states() {
                 }
                 if (side == "uncut" && $16 == "3" && $17 == "Bridge.mpp" && waitsCutAll[k]) {
                     print "named", "the uncut run has " shown ", the cut side has it waiting: the cut run had not linked it to the connection its log says stays"; next
+                }
+            }
+            # Kova sets the net quantity of a line from the quantity it is created with and keeps it when the
+            # quantity is updated: a line the cut run had not made yet is made with the quantity typed
+            # since, where the uncut run made it with the one before and updated it.
+            if (kind == "erp-line") {
+                k = $3; for (i = 4; i <= 17; i++) if (i != 10) k = k "\t" $i
+                if (side == "cut" && (k in uncutNoNet) && $10 == $9) {
+                    print "named", "the cut side has " shown ", made with the quantity typed since (its net quantity that of the create)"; next
+                }
+                if (side == "uncut" && (k in cutNoNet) && cutNoNet[k] == $9) {
+                    print "named", "the uncut run has " shown ", the cut side the line made with the quantity typed since"; next
                 }
             }
             if (kept && kind ~ /^plan-/) {
