@@ -1149,6 +1149,22 @@ TEST_F(UnsavedRunTest, ALineThePlannerSetToNoLinkSinceTakesNone) {
                                      "into the plan with the next synchronization.\r\n"));
 }
 
+// The planner typed a line number on the waiting line after the run that was not saved (the line still
+// shows "create"): it no longer waits for a new line, so it does not take the one Kova made for it,
+// which waits in Kova again and comes into the plan as a line of its own, said in the log.
+TEST_F(UnsavedRunTest, ALineThePlannerGaveALineNumberSinceTakesNone) {
+    UpdateBudgetSchedule();
+    LoseTheSave();
+    concrete.SetText(4, "9");
+    NextRun();
+    EXPECT_NE(concrete.Text(20), "A200_1_5") << ErpLinks();
+    EXPECT_EQ(PlanHolders("A200_1_5"), 1);
+    EXPECT_THAT(LogText(), HasSubstr("   Budget line 5 of Charge Element A200 recovered from a run of this plan that "
+                                     "was not saved: Kova created it for a line of the plan, but task \"Ready-mix "
+                                     "concrete\" no longer waits for a new line. It waits in Kova again and comes "
+                                     "into the plan with the next synchronization.\r\n"));
+}
+
 // The run noted which lines its plan's file held: a line it made that the plan never saved is no line
 // of the plan reopened, though a line typed there later gets its unique id again (with the same values
 // here). Kova's line waits again and comes in as a line of its own; the typed one is created anew.

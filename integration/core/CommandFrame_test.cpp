@@ -468,6 +468,9 @@ TEST_F(CommandFrameTest, AnUnsavedPlanMustBeSavedFirst) {
         EXPECT_EQ(Boxes().size(), c.logged ? 2u : 1u);
         EXPECT_EQ(fs::exists(plans / "New.log"), c.logged);
         EXPECT_TRUE(user.Finish());
+        // Stopped before the plan was saved, the connect takes away the properties it added.
+        for (const DocumentPropertyDefinition& d : IntegrationDocumentProperties())
+            EXPECT_EQ(HasProperty(d.name), c.logged) << d.name;
         if (c.logged) {
             EXPECT_TRUE(app->ActiveProject().Saved());
             EXPECT_EQ(LogLines(plans / "New.log").at(0),

@@ -85,5 +85,23 @@ TEST_F(SideFileTest, ARegularFileALinkWithinTheFolderAndAMissingFileAreUsable) {
     EXPECT_EQ(SideFileDamage(path.string(), 11), "it holds 12 bytes, more than the 11 a file of its kind may hold");
 }
 
+// A program started with its standard input closed gets descriptor 0 for the first file it opens: the
+// side file is opened and written all the same.
+TEST_F(SideFileTest, TheLowestDescriptorIsAnOpenFileToo) {
+    const fs::path path = Folder() / "Bridge.log";
+    const int input = ::dup(0);
+    ASSERT_GE(input, 0);
+    ::close(0);
+    std::string why;
+    const int fd = OpenSideFile(path.string(), O_WRONLY | O_CREAT | O_APPEND, 0644, why);
+    const bool written = fd >= 0 && ::write(fd, "ab", 2) == 2;
+    if (fd >= 0) ::close(fd);
+    ::dup2(input, 0);
+    ::close(input);
+    EXPECT_EQ(fd, 0) << why;
+    EXPECT_TRUE(written);
+    EXPECT_EQ(why, "");
+}
+
 } // namespace
 } // namespace platform::os

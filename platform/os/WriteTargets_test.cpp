@@ -32,7 +32,8 @@ TEST(WriteTargets, EachWriterIsRefusedTheFilesThatAreNotItsOwn) {
     Touch(plans / "Open.txt"); // a plan whose name has no ".mpp", open in the program
     fs::create_symlink(home.path() / "registry.json", plans / "link-to-registry");
     fs::create_symlink(plans / "Bridge.jnl", plans / "notes.txt");
-    const std::vector<fs::path> open = {plan, plans / "Open.txt"};
+    // Span.mpp is open in the program though its file is not on the disk (removed or moved meanwhile).
+    const std::vector<fs::path> open = {plan, plans / "Open.txt", plans / "Span.mpp"};
 
     const FileWriter all[] = {FileWriter::SaveAs, FileWriter::Transcript, FileWriter::KeptCopy, FileWriter::Log};
     struct Case {
@@ -44,6 +45,8 @@ TEST(WriteTargets, EachWriterIsRefusedTheFilesThatAreNotItsOwn) {
         {plans / "Bridge.jnl", "the journal of the plan " + plan.string()},
         {plans / "Bridge.log", "the log of the plan " + plan.string(), {FileWriter::Log}},
         {plans / "Open.txt.log", "the log of the plan " + (plans / "Open.txt").string(), {FileWriter::Log}},
+        {plans / "Span.jnl", "the journal of the plan " + (plans / "Span.mpp").string()},
+        {plans / "Span.log", "the log of the plan " + (plans / "Span.mpp").string(), {FileWriter::Log}},
         {home.path() / "registry.json", "the machine's registry"},
         {plans / "link-to-registry", "the machine's registry"},
         {plans / "notes.txt", "the journal of the plan"},

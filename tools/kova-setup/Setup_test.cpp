@@ -94,6 +94,16 @@ TEST_F(SetupTest, LaysOutTheMachineFolderAndAgainTheSame) {
     msp::QuitApplication();
 }
 
+// A folder where a program file of the integration goes: the step fails and says so, and the machine
+// folder is not called laid out.
+TEST_F(SetupTest, AFolderInThePlaceOfAProgramFileFailsTheStep) {
+    fs::create_directories(Path("kova/Tolvane.exe/kept"));
+    std::ostringstream out, err;
+    EXPECT_FALSE(LayOutMachine({}, out, err));
+    EXPECT_NE(err.str().find("Tolvane.exe"), std::string::npos) << err.str();
+    EXPECT_FALSE(fs::is_regular_file(Path("kova/Tolvane.exe")));
+}
+
 // A machine folder named from the working folder is laid out under its whole path, so that programs
 // started in other folders find the planning program and its language.
 TEST_F(SetupTest, ARelativeMachineFolderIsStoredAsItsWholePath) {

@@ -108,4 +108,26 @@ grep -v 'this line is garbage' damaged.jnl >Bridge.jnl
 holds -F "it is not damaged, and the next command on the plan finishes it. Nothing to mend." whole.out ||
     fail "a whole journal is not said to be whole: $(cat whole.out)"
 cmp -s Bridge.jnl <(grep -v 'this line is garbage' damaged.jnl) || fail "a whole journal was changed"
+# The line the run read is held by a subtask of the charge element now: the program names it.
+grep -A2 -P '^line \d+: read-line\b.* line=9$' whole.out |
+    holds -P '^    the plan: held by task \d+ "Reinforcing steel": linked \(link state 3\), Kova line 9$' ||
+    fail "the subtask that holds the line read is not named: $(cat whole.out)"
+# An answer whose request is not in the journal is shown as such.
+grep -v -e 'this line is garbage' -e '^create-line' damaged.jnl >Bridge.jnl
+"$winproj" --mend-journal Bridge.mpp </dev/null >orphan.out 2>&1 || fail "--mend-journal on an answer without its request failed: $(cat orphan.out)"
+grep -A1 -P '^line \d+: created-line\b' orphan.out | holds -xF '    Kova:     its request is not in the journal' ||
+    fail "an answer without its request is not said to have none: $(cat orphan.out)"
+# An assignment's request is shown with Kova's answer to it.
+grep -v 'this line is garbage' damaged.jnl | sed -E 's/^(create-line|created-line)\t(task=[0-9]+)/\1\t\2\tassignment=7/' >Bridge.jnl
+"$winproj" --mend-journal Bridge.mpp </dev/null >assignment.out 2>&1 || fail "--mend-journal on an assignment's line failed: $(cat assignment.out)"
+grep -A1 -P '^line \d+: create-line\b.* assignment=7\b' assignment.out |
+    holds -P '^    Kova:     made line \d+ of charge element BR21, cost type 1, cost object REBAR\b' ||
+    fail "Kova's answer to an assignment's request is not shown with it: $(cat assignment.out)"
+# A journal of another plan file: the program says whose it is and that its records go back there.
+sed '1s/plan=Bridge\.mpp/plan=Culvert.mpp/' damaged.jnl >Bridge.jnl
+set +e
+printf 'no\n' | "$winproj" --mend-journal Bridge.mpp >foreign.out 2>&1
+set -e
+holds -xF 'line 1: the journal of the plan file Culvert.mpp, not of Bridge.mpp: its records go back beside that plan' foreign.out ||
+    fail "a journal of another plan is not named as such: $(cat foreign.out)"
 echo "mend_journal_runs: passed"
