@@ -139,8 +139,9 @@ void FinishOwnershipRecords(const std::vector<JournalRecord>& records) {
     const int32_t plan = PlanOwnership();
     if (plan == to) return; // the plan was saved with it
     // The plan asks for the same transfer again (saved pending, or chosen again in Connection Details):
-    // it is confirmed and carried out as in a whole run.
-    if (plan == (to == kOwnedByKova ? kTransferToKovaPending : kTransferToProjectPending)) return;
+    // it is confirmed and carried out as in a whole run, where Kova still holds what it answered.
+    const bool pendingAgain = plan == (to == kOwnedByKova ? kTransferToKovaPending : kTransferToProjectPending);
+    if (pendingAgain && !answered) return;
     auto data = std::make_shared<KovaDataObjects::KovaProjectData>();
     data->ProjectCode = intent->Get("project");
     data->Plan = intent->Get("plan");
@@ -157,16 +158,33 @@ void FinishOwnershipRecords(const std::vector<JournalRecord>& records) {
     const std::string transfer =
         std::string("   The transfer of the ownership of the Charge Breakdown Structure and the budget quantities to ") +
         OwnerName(to) + " asked by a run of this plan that was not saved";
+    const std::string erpOwner = erp > 0 ? std::string(OwnerName(erp)) : std::string("no one");
     if (erp != to) {
         // Kova never took it: the plan keeps the ownership it was saved with, and the planner chooses the
         // transfer again where it is still wanted.
-        if (!answered)
-            PrintLog(transfer + " has no answer from Kova, and Kova holds the ownership of " +
-                     (erp > 0 ? std::string(OwnerName(erp)) : std::string("no one")) +
+        if (!answered) {
+            PrintLog(transfer + " has no answer from Kova, and Kova holds the ownership of " + erpOwner +
                      ": Kova did not take it. The plan keeps the ownership of " + OwnerName(plan) +
                      "; choose the transfer again in Connection Details if it is still wanted.");
+            return;
+        }
+        // Kova took it, and holds another ownership now: an ERP user changed it since, or the link is
+        // another plan file's of the same name, connected since. The plan records what Kova answered, as
+        // the whole run left it (unless the planner chose otherwise since), and the next synchronization
+        // finds the two apart as after a whole run, rather than taking up a link that may not be its own.
+        // A transfer the plan was saved asking for since (another pending one than the run's) stands.
+        const int32_t from = WholeNumberOf(intent->Get("from")).value_or(0);
+        if ((plan == kTransferToKovaPending || plan == kTransferToProjectPending) && plan != from) return;
+        WriteDocumentProperty("OwnershipChBSAndBudgQty", Variant(to));
+        Err().Clear();
+        PrintLog(transfer + " was taken by Kova, and the plan now records it, as the whole run left "
+                 "it; Kova holds the ownership of " + erpOwner + " now, changed since by an ERP user or by another "
+                 "plan file of the same name connected since.");
+        UpdateCommandBarState();
+        Err().Clear();
         return;
     }
+    if (pendingAgain) return;
     if (plan == (to == kOwnedByKova ? kTransferToProjectPending : kTransferToKovaPending)) {
         // Chosen since the cut (Connection Details showed the transfer finished and the planner asked for
         // the way back): that later choice stands, and the next synchronization carries it out.

@@ -169,7 +169,16 @@ INSTANTIATE_TEST_SUITE_P(
                    "later choice stands."},
         FinishCase{"NeverTaken", false, 1, 1, 1,
                    "to MsProject asked by a run of this plan that was not saved has no answer from Kova, and Kova "
-                   "holds the ownership of Kova: Kova did not take it. The plan keeps the ownership of Kova"}),
+                   "holds the ownership of Kova: Kova did not take it. The plan keeps the ownership of Kova"},
+        // Kova took it and holds another ownership now (an ERP user, or another plan file's link of the
+        // same name connected since): the plan records what Kova answered, as the whole run left it, and
+        // the next synchronization finds the two apart instead of taking up that link.
+        FinishCase{"TakenThenChangedInKova", true, 1, 1, 2,
+                   "was taken by Kova, and the plan now records it, as the whole run left it; Kova holds the "
+                   "ownership of Kova now, changed since by an ERP user or by another plan file of the same name "
+                   "connected since."},
+        FinishCase{"TakenThenChangedInKovaPlanAskedAgain", true, 4, 1, 2, "the plan now records it"},
+        FinishCase{"TakenThenChangedInKovaWayBackChosenSince", true, 3, 1, 3, nullptr}),
     [](const ::testing::TestParamInfo<FinishCase>& info) { return std::string(info.param.name); });
 
 } // namespace
