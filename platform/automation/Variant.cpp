@@ -142,6 +142,9 @@ bool Variant::IsNumeric() const {
 
 std::string NumberText(double value, int significantDigits) {
     if (value == 0) return "0";
+    // A whole number of at most 15 digits is written as the format below writes it, without the format.
+    if (significantDigits >= 15 && std::fabs(value) < 1e15 && value == std::trunc(value))
+        return std::to_string(static_cast<long long>(value));
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*G", significantDigits, value);
     std::string s = buf;

@@ -93,6 +93,33 @@ TEST(Variant, SingleTextUsesSevenDigits) {
     EXPECT_EQ(CStr(Variant(1.0f / 3.0f)), "0.3333333");
 }
 
+TEST(Variant, WholeNumbersAsTheRuntimeWritesThem) {
+    // Whole numbers are written by a shorter path; it must agree with the general one at its edges.
+    struct Case {
+        double value;
+        int digits;
+        const char* text;
+    } cases[] = {
+        {1, 15, "1"},
+        {-1, 15, "-1"},
+        {320, 15, "320"},
+        {-4400, 15, "-4400"},
+        {999999999999999.0, 15, "999999999999999"},
+        {-999999999999999.0, 15, "-999999999999999"},
+        {1e15, 15, "1E+15"},
+        {-1e15, 15, "-1E+15"},
+        {1234567890123456.0, 15, "1.23456789012346E+15"},
+        {1e20, 15, "1E+20"},
+        {12345678, 7, "1.234568E+07"},
+        {1234567, 7, "1234567"},
+        {100, 2, "1E+02"},
+        {2.5, 15, "2.5"},
+        {-0.0, 15, "0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NumberText(c.value, c.digits), c.text) << c.value << " with " << c.digits << " digits";
+}
+
 TEST(Variant, DatesFromText) {
     const std::pair<const char*, Date> cases[] = {
         {"2037-01-01", Date::FromParts(2037, 1, 1)},

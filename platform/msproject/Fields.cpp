@@ -1,6 +1,7 @@
 // Fields by name: look-up, reading and writing with the value conventions, and the row tests of
 // Find and of filters.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <unordered_map>
 
@@ -189,9 +190,24 @@ std::optional<FieldRef> LookupField(FieldRef::Entity entity, std::string_view na
         size_t operator()(const Key& k) const { return std::hash<std::string>()(k.second) * 3 + k.first; }
     };
     static thread_local std::unordered_map<Key, std::optional<FieldRef>, Hash> cache;
+    // The names as callers spell them, so that a name asked for again is found without being normalised
+    // (a connect asks hundreds of thousands of times for a few names). Bounded: macros may make names.
+    struct SpelledHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    static thread_local std::array<std::unordered_map<std::string, std::optional<FieldRef>, SpelledHash,
+                                                      std::equal_to<>>, 3>
+        spelled;
+    auto& asSpelled = spelled[static_cast<size_t>(entity) % spelled.size()];
+    if (auto it = asSpelled.find(name); it != asSpelled.end()) return it->second;
+    if (asSpelled.size() >= 1024) asSpelled.clear();
     std::string n = Normalize(name);
     Key key{entity, n};
-    if (auto it = cache.find(key); it != cache.end()) return it->second;
+    if (auto it = cache.find(key); it != cache.end()) {
+        asSpelled.emplace(std::string(name), it->second);
+        return it->second;
+    }
 
     std::optional<FieldRef> found;
     auto make = [&](int code, int index, FieldType type) { found = FieldRef{entity, code, index, type}; };
@@ -218,6 +234,7 @@ std::optional<FieldRef> LookupField(FieldRef::Entity entity, std::string_view na
         if (entity == FieldRef::AssignmentField) search(kAssignmentFields);
     }
     cache.emplace(key, found);
+    asSpelled.emplace(std::string(name), found);
     return found;
 }
 
