@@ -1346,7 +1346,8 @@ protected:
         // Nothing tells that Kova made it: the line is made anew, and the log says so.
         {"Kova deleted it, no answers", false, [&] { erp.Open()->Run("DELETE FROM budget_line WHERE ce_id = 'A200' AND seq_no = 5"); },
          "7", "6", "Task \"Ready-mix concrete\" " + recovered + "Kova has no answer to its create of a CONCRETE line "
-         "under Charge Element A200, and holds no line of this plan with what the run sent", ""},
+         "under Charge Element A200, and holds no line of this plan with what the run sent, so the line waits to be "
+         "created, and the next synchronization creates it.", ""},
     };
     }
 };
