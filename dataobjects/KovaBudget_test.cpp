@@ -437,6 +437,9 @@ TEST_F(KovaBudgetTest, WithoutTheManagerEachMethodSaysSoAndChangesNothing) {
     double qty = -1, cost = -1, required = -1;
     std::string unit = "?";
     int32_t sern = 42;
+    bool found = false;
+    KovaBudgetLine held;
+    std::string linkedTo = "?";
     struct Case {
         const char* name;
         std::function<void()> call;
@@ -449,10 +452,13 @@ TEST_F(KovaBudgetTest, WithoutTheManagerEachMethodSaysSoAndChangesNothing) {
                                            "20260403170000", kFile, "", "");
          }},
         {"put back", [&] { budget.correctScheduleLinks(connector, 2, "B", 1); }},
+        {"find a linked line", [&] { found = budget.findLinkedBudgetLine(connector, "B", 2, 1, held, linkedTo) || found; }},
+        {"find a line", [&] { found = budget.findBudgetLine(connector, "B", 2, 1, held) || found; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.call();
+        EXPECT_FALSE(found);
         EXPECT_EQ(Err().Number, 429 + 100);
         EXPECT_EQ(Err().Source, "Kova Data Access Objects");
         EXPECT_EQ(Err().Description, "ActivityBudgetManager Object could not be created");
@@ -460,6 +466,7 @@ TEST_F(KovaBudgetTest, WithoutTheManagerEachMethodSaysSoAndChangesNothing) {
     EXPECT_EQ(qty, -1);
     EXPECT_EQ(unit, "?");
     EXPECT_EQ(sern, 42);
+    EXPECT_EQ(linkedTo, "?");
     EXPECT_EQ(Stored("B", 1).link, 3);
     EXPECT_EQ(Text("count(*)", "B", 5), "0");
 }
@@ -727,6 +734,10 @@ TEST_F(KovaBudgetTest, ACostTypeOutsideOneToFiveNamesNoLine) {
         EXPECT_EQ(unit, "none");
         budget.correctScheduleLinks(connector, type, "B", 1);
         EXPECT_NE(Err().Number, 0);
+        KovaBudgetLine held;
+        std::string linkedTo;
+        EXPECT_FALSE(budget.findBudgetLine(connector, "B", type, 1, held));
+        EXPECT_FALSE(budget.findLinkedBudgetLine(connector, "B", type, 1, held, linkedTo));
         int32_t sern = -1;
         budget.createBudgetLineinKova(connector, sern, static_cast<int16_t>(type), "B", "ENG", 3, "20260401080000",
                                       "20260403170000", kFile, "", "");

@@ -1257,14 +1257,14 @@ INSTANTIATE_TEST_SUITE_P(Edits, SavedLineEditsTable, ::testing::Range(0, 3));
 // type and cost object, the plan's lines all hold one, and what was not taken is said in the log.
 class UnsavedRunTable : public UnsavedRunTest, public ::testing::WithParamInterface<size_t> {
 public:
-    static constexpr size_t kCases = 16;
+    static constexpr size_t kCases = 18;
 
 protected:
     struct Case {
         std::string name;
         bool answers;                     // the run's answers are in the journal
         std::function<void()> meanwhile;  // after the lost save, before the next run
-        std::string concreteLine;         // the number the concrete's task holds after the next run
+        std::string concreteLine;         // the number the concrete's task holds after the next run; deleted: "-" back as a line of its own, "none" in no line
         std::string craneLine;            // the crane assignment's
         std::string logged;               // part of the log
         std::string line5Link = "3";      // Kova's link of the run's concrete line 5 after the run
@@ -1272,6 +1272,12 @@ protected:
     };
     std::vector<Case> Cases() {
         const std::string recovered = "recovered from a run of this plan that was not saved: ";
+        const std::string letGo = "Budget line 5 of Charge Element A200 " + recovered + "Kova created it for task "
+                                  "\"Ready-mix concrete\", whose line takes it as a whole run leaves it. Kova no longer "
+                                  "links it to this plan, so the synchronization lets go of it there. It is not created twice.";
+        const std::string letGoOfGone = "Budget line 5 of Charge Element A200 " + recovered + "Kova created it for a line "
+                                        "of the plan, but the plan's line that asked for it is gone; Kova no longer links "
+                                        "it to this plan and keeps it as it is.";
     return {
         {"nothing happened", true, [] {}, "5", "6", "Kova created it for task \"Ready-mix concrete\""},
         {"nothing happened, no answers", false, [] {}, "5", "6", "Kova created it for task \"Ready-mix concrete\""},
@@ -1299,12 +1305,23 @@ protected:
         // no second line is made. Without the answers only a line with every value the run sent is taken.
         {"a copy unlinked it", true,
          [&] { erp.Open()->Run("UPDATE budget_line SET schedule_link = 1, external_schedule = '' WHERE ce_id = 'A200' AND seq_no = 5"); },
-         "5", "6", "Budget line 5 of Charge Element A200 " + recovered + "Kova created it for task \"Ready-mix concrete\", "
-         "whose line takes it as a whole run leaves it. Kova no longer links it to this plan", "1", "1"},
+         "5", "6", letGo, "1", "1"},
         {"a copy unlinked it, no answers", false,
          [&] { erp.Open()->Run("UPDATE budget_line SET schedule_link = 1, external_schedule = '' WHERE ce_id = 'A200' AND seq_no = 5"); },
-         "5", "6", "Budget line 5 of Charge Element A200 " + recovered + "Kova created it for task \"Ready-mix concrete\", "
-         "whose line takes it as a whole run leaves it. Kova no longer links it to this plan", "1", "1"},
+         "5", "6", letGo, "1", "1"},
+        // The plan's line is gone as well: no line of the plan takes it, and Kova keeps it unlinked.
+        {"the line deleted and a copy unlinked it", true,
+         [&] {
+             concrete.Delete();
+             erp.Open()->Run("UPDATE budget_line SET schedule_link = 1, external_schedule = '' WHERE ce_id = 'A200' AND seq_no = 5");
+         },
+         "none", "6", letGoOfGone, "1"},
+        {"the line deleted and a copy unlinked it, no answers", false,
+         [&] {
+             concrete.Delete();
+             erp.Open()->Run("UPDATE budget_line SET schedule_link = 1, external_schedule = '' WHERE ce_id = 'A200' AND seq_no = 5");
+         },
+         "none", "6", letGoOfGone, "1"},
         {"unlinked with other values, no answers", false,
          [&] { erp.Open()->Run("UPDATE budget_line SET schedule_link = 1, external_schedule = '', required_quantity = 99 "
                                "WHERE ce_id = 'A200' AND seq_no = 5"); },
@@ -1329,7 +1346,8 @@ protected:
         // Nothing tells that Kova made it: the line is made anew, and the log says so.
         {"Kova deleted it, no answers", false, [&] { erp.Open()->Run("DELETE FROM budget_line WHERE ce_id = 'A200' AND seq_no = 5"); },
          "7", "6", "Task \"Ready-mix concrete\" " + recovered + "Kova has no answer to its create of a CONCRETE line "
-         "under Charge Element A200, and holds no line of this plan with what the run sent", ""},
+         "under Charge Element A200, and holds no line of this plan with what the run sent, so the line waits to be "
+         "created, and the next synchronization creates it.", ""},
     };
     }
 };
@@ -1352,6 +1370,9 @@ TEST_P(UnsavedRunTable, ALineIsTakenOnlyWhereBothSidesStillShowWhatWasSent) {
     if (c.concreteLine == "-") {
         // The deleted task's line came back into the plan as a line of its own.
         EXPECT_EQ(PlanHolders("A200_1_5"), 1) << ErpLinks();
+    } else if (c.concreteLine == "none") {
+        // The deleted task's line, unlinked in Kova, comes into no line of the plan.
+        EXPECT_EQ(PlanHolders("A200_1_5"), 0) << ErpLinks();
     } else {
         if (!c.concreteLine.empty()) EXPECT_EQ(concrete.Text(4), c.concreteLine) << ErpLinks();
         EXPECT_EQ(concrete.Text(8), c.concreteLink);

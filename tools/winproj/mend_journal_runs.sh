@@ -112,6 +112,18 @@ cmp -s Bridge.jnl <(grep -v 'this line is garbage' damaged.jnl) || fail "a whole
 grep -A2 -P '^line \d+: read-line\b.* line=9$' whole.out |
     holds -P '^    the plan: held by task \d+ "Reinforcing steel": linked \(link state 3\), Kova line 9$' ||
     fail "the subtask that holds the line read is not named: $(cat whole.out)"
+# A line read that an assignment holds: the program names the task and the assignment's resource. The
+# assignment's key is its task's charge element, its own cost type and its Kova line (Text20 of the dump).
+for row in "BR21 3 2 Foundations EQP.EXCAV Excavator" "BR12 4 2 Permits SUB.SURVEY Land survey"; do
+    read -r ce type line task resource <<<"$row"
+    grep -v 'this line is garbage' damaged.jnl |
+        sed -E "s/^(read-line\t.*)ce=BR21\ttype=1\tline=9$/\1ce=$ce\ttype=$type\tline=$line/" >Bridge.jnl
+    holds -P "^read-line\t.*ce=$ce\ttype=$type\tline=$line$" Bridge.jnl || fail "the journal of row '$row' was not made"
+    "$winproj" --mend-journal Bridge.mpp </dev/null >held.out 2>&1 || fail "--mend-journal on row '$row' failed: $(cat held.out)"
+    grep -A2 -P "^line \d+: read-line\b.* ce=$ce type=$type line=$line$" held.out |
+        holds -xF "    the plan: held by task $(awk -v t="$task" '$2 == "uid" && $0 ~ "\"" t "\"$" { print $1 }' state-dump.txt) \"$task\", its assignment of $resource: linked (link state 3), Kova line $line" ||
+        fail "the assignment that holds line $line of $ce (row '$row') is not named: $(cat held.out)"
+done
 # An answer whose request is not in the journal is shown as such.
 grep -v -e 'this line is garbage' -e '^create-line' damaged.jnl >Bridge.jnl
 "$winproj" --mend-journal Bridge.mpp </dev/null >orphan.out 2>&1 || fail "--mend-journal on an answer without its request failed: $(cat orphan.out)"
