@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Set-up, build and run on a fresh Debian machine.
-#   ./run.sh demo    build everything and run the main job
+#   ./run.sh demo    build the programs it runs and run the main job
 #   ./run.sh test    build everything and run all tests
 #   ./run.sh test-sanitize   the same in build-asan/, built with the sanitizers
 set -euo pipefail
@@ -23,19 +23,21 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
 }
 
-build() {
-    local generator=()
+build() { # [TARGET...]: those alone (with what they need), else everything
+    local generator=() targets=()
     command -v ninja >/dev/null && generator=(-G Ninja)
     if [ ! -f build/CMakeCache.txt ]; then
         cmake -S . -B build "${generator[@]}" ${KOVA_CMAKE_ARGS:-}
     fi
-    cmake --build build -j"$(nproc)"
+    [ "$#" = 0 ] || targets=(--target "$@")
+    cmake --build build -j"$(nproc)" "${targets[@]}"
 }
 
 case "${1:-}" in
 demo)
     install_missing
-    build
+    # The programs the demo runs; kova-setup brings the ones it lays out (winproj, the installer).
+    build kova-setup kova-erp winproj tolvane
     # The demo keeps its machine folder inside the checkout unless KOVA_HOME says otherwise.
     export KOVA_HOME="${KOVA_HOME:-$(pwd)/.kova-demo}"
     echo "== Machine folder $KOVA_HOME: the planning program and the integration's files"
