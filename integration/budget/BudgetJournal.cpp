@@ -748,6 +748,7 @@ void FinishBudgetJournal(const std::vector<JournalRecord>& records) {
     // The structure first: budget lines hang below the elements whose codes it brings back.
     FinishChargeStructureRecords(records);
     FinishOwnershipRecords(records);
+    NameChargeStructureNotSent(records);
     FinishDisconnectRecords(records);
     Recovery(records).Run();
 }

@@ -10,6 +10,7 @@
 #include "dataobjects/KovaProjectData.h"
 #include "integration/chargestructure/ChargeElementEditing.h"
 #include "integration/chargestructure/ChargeElements.h"
+#include "integration/chargestructure/ChargeStructureOwnership.h"
 #include "integration/core/CommandFrame.h"
 #include "integration/core/CommandJournal.h"
 #include "integration/core/GlobalDeclarations.h"
@@ -163,12 +164,16 @@ void UpdateChargeStructureInKova(const std::string& node, Collection<KovaCE>& se
         codes = CurrentProjectData->updateChBSInKova(BOIConnector, node, sent);
     else
         Err().Raise(platform::automation::errors::ObjectNotSet, "UpdateChargeStructureInKova");
-    if (Err().Number == 0 && codes && !uniqueIds.empty()) {
-        std::vector<JournalRecord> answers;
-        for (const auto& code : *codes)
-            if (code && uniqueIds.count(code->Number))
-                answers.push_back(
-                    JournalRecord(kJournalElementCode).Set("task", uniqueIds[code->Number]).Set("code", Trim(code->Code)));
+    if (Err().Number == 0) {
+        // Kova's answer: the codes it made, and that it took the structure (a later command then knows
+        // Kova holds the plan's structure as sent).
+        std::vector<JournalRecord> answers{JournalRecord(kJournalStructureSent).Set("node", Trim(node))};
+        if (codes)
+            for (const auto& code : *codes)
+                if (code && uniqueIds.count(code->Number))
+                    answers.push_back(JournalRecord(kJournalElementCode)
+                                          .Set("task", uniqueIds[code->Number])
+                                          .Set("code", Trim(code->Code)));
         JournalSteps(answers);
         Err().Clear();
     }
@@ -289,6 +294,109 @@ void FinishChargeStructureRecords(const std::vector<JournalRecord>& records) {
         PrintLog("   Charge Element " + code + " (\"" + r.Get("description") + "\") " + kRecoveredPhrase +
                  ": Kova created it for the task, which now holds its code. It is not created twice.");
     }
+}
+
+void NameChargeStructureNotSent(const std::vector<JournalRecord>& records) {
+    if (!MSProjectApplication || !CurrentProjectData) return;
+    std::string node;
+    bool transferTaken = false, transferAnswered = false, sendBegun = false, sent = false;
+    for (const JournalRecord& r : records) {
+        if (r.kind == kJournalStructureSent) sent = true;
+        if (r.kind == kJournalOwnershipSet) transferAnswered = true;
+        if (r.kind == kJournalOwnership) {
+            transferTaken = transferAnswered = false;
+            if (WholeNumberOf(r.Get("to")).value_or(0) != kOwnedByProject) continue;
+            node = r.Get("node");
+            transferTaken = true;
+            sendBegun = false;
+        }
+        if (r.kind == kJournalSendStructure) node = r.Get("node"), sendBegun = true, transferTaken = false, sent = false;
+    }
+    // Kova answered the send: it holds the plan's structure as the run sent it.
+    if (sent || (!transferTaken && !sendBegun)) return;
+    Variant owner;
+    const int32_t planOwner =
+        ReadDocumentProperty("OwnershipChBSAndBudgQty", owner) ? platform::automation::CLng(owner) : 0;
+    Err().Clear();
+    // The plan still asks for the transfer the run had no answer to: a synchronization carries it out.
+    const bool stillAsked = transferTaken && !transferAnswered && planOwner == kTransferToProjectPending;
+    // Kova did not take it, and the plan keeps Kova's ownership (the log said so before).
+    const bool notTaken = transferTaken && !transferAnswered && planOwner == kOwnedByKova;
+    if ((planOwner != kOwnedByProject && !stillAsked && !notTaken) || Trim(node).empty()) return;
+
+    Err().Clear();
+    CurrentProjectData->getChBSFromKova(BOIConnector, node);
+    if (Err().Number != 0) {
+        LogStepFailure("   A run of this plan that was not saved could not be finished: " +
+                       FormatErrorForLog(Err().Description));
+        Err().Clear();
+        return;
+    }
+    std::map<std::string, std::shared_ptr<KovaCE>> kova;
+    if (CurrentProjectData->ChargeElements)
+        for (const auto& ce : *CurrentProjectData->ChargeElements)
+            if (ce) kova[Trim(ce->CECode)] = ce;
+
+    std::vector<std::string> named;
+    std::map<std::string, bool> inPlan;
+    for (const msp::Task& task : MSProjectApplication->ActiveProject().Tasks().Snapshot()) {
+        if (!task || !task.Flag(kMark)) continue;
+        const std::string code = Trim(task.Text(kCode)), description = Trim(task.Name());
+        const std::string parent = Trim(task.Text(kParent));
+        const bool deleted = task.Flag(kDeleted);
+        if (code.empty()) {
+            if (deleted) continue;
+            const std::string standard = StandardChargeElementCode(task.Text(kStandard));
+            named.push_back("   Charge Element \"" + description + "\"" +
+                            (standard.empty() ? std::string() : " (to be derived from " + standard + ")") +
+                            (parent.empty() ? std::string() : " under " + parent) + ": not in Kova");
+            continue;
+        }
+        inPlan[code] = true;
+        auto held = kova.find(code);
+        if (held == kova.end()) {
+            if (!deleted)
+                named.push_back("   Charge Element " + code + " (\"" + description + "\"): not in Kova");
+            continue;
+        }
+        const KovaCE& ce = *held->second;
+        if (deleted) {
+            named.push_back("   Charge Element " + code + " (\"" + description +
+                            "\"): marked for deletion in the plan, still in Kova");
+            continue;
+        }
+        std::string otherwise;
+        if (Trim(ce.CEDescription) != description)
+            otherwise += ", \"" + Trim(ce.CEDescription) + "\" in Kova, \"" + description + "\" in the plan";
+        // A stand-alone milestone is under no element in the plan; Kova files it below the node.
+        const std::string kovaParent = ce.StandAlone ? std::string() : Trim(ce.CEParent);
+        if (code != Trim(node) && kovaParent != parent)
+            otherwise += ", under " + (kovaParent.empty() ? std::string("none") : kovaParent) +
+                         " in Kova, under " + (parent.empty() ? std::string("none") : parent) + " in the plan";
+        if (ce.CEType != GetChargeElementTypeCode(task.Text(10)))
+            otherwise += ", of type " + std::to_string(ce.CEType) + " in Kova, " +
+                         std::to_string(GetChargeElementTypeCode(task.Text(10))) + " in the plan";
+        if (!otherwise.empty()) named.push_back("   Charge Element " + code + ":" + otherwise.substr(1));
+    }
+    Err().Clear();
+    for (const auto& [code, ce] : kova)
+        if (code != Trim(node) && !inPlan.count(code))
+            named.push_back("   Charge Element " + code + " (\"" + Trim(ce->CEDescription) + "\"): in Kova, not in the plan");
+    // A send without Kova's answer may have reached Kova before the run ended, where the reads show
+    // nothing apart (they do not show every value Kova keeps); a transfer taken before any send left the
+    // plan's structure unsent.
+    PrintLog(std::string("   The Charge Breakdown Structure of the plan, which a run of this plan that was not saved ") +
+             (notTaken ? "was to send with that transfer, was not sent: Kova holds it otherwise, and a "
+                         "synchronization takes Kova's unless the transfer is chosen again."
+              : stillAsked
+                  ? "was to send with the transfer of the ownership to MsProject, which has no answer from Kova "
+                    "and which the plan still asks for: Kova holds it otherwise until a synchronization sends the plan's."
+              : transferTaken ? "took over with the ownership and had not sent yet: Kova holds it otherwise until a "
+                                "synchronization sends the plan's."
+                              : "was sending, has no answer from Kova: Kova may hold it otherwise until a "
+                                "synchronization sends the plan's.") +
+             (named.empty() ? std::string() : " What Kova holds otherwise:"));
+    for (const std::string& line : named) PrintLog(line);
 }
 
 void ApplyGeneratedChargeElementCodes(const Collection<KovaData>& codes) {

@@ -38,4 +38,10 @@ void ApplyGeneratedChargeElementCodes(const KovaDataObjects::Collection<KovaData
 // looked up for the element with the recorded description and parent that no task holds.
 void FinishChargeStructureRecords(const std::vector<JournalRecord>& records);
 
+// Where a run of the plan that was not saved was to send the plan's structure (a send it began, or a
+// transfer of the ownership to the plan that Kova took) and the plan owns the structure, names in the
+// log what Kova holds otherwise: the next synchronization sends the plan's, as the whole run would
+// have sent it before anything done since.
+void NameChargeStructureNotSent(const std::vector<JournalRecord>& records);
+
 } // namespace Grantry

@@ -359,6 +359,67 @@ TEST_F(SendStructureTest, ASendCutOffBeforeTheSaveIsFinishedFromItsRecords) {
     EXPECT_EQ(ErpStructure().size(), 12u);
 }
 
+// Where a cut run was to send the plan's structure and Kova may not hold it, the next command names what
+// Kova holds otherwise, element by element; where Kova answered the send, or the structure is Kova's,
+// nothing. A milestone's linked element and a stand-alone milestone read back as the plan holds them.
+TEST_F(SendStructureTest, TheStructureACutRunDidNotSendIsNamedElementByElement) {
+    WithCode("BR11").SetName("Structural design and checks");
+    AddNew("BR13", "Site survey", kWorkPackage, "BR10");
+    AddNew("", "Scaffolding", kWorkPackage, "BR20", "WP.SCAF . Scaffolding works");
+    WithCode("BR12").SetFlag(4, true);
+    const JournalRecord send = JournalRecord(kJournalSendStructure).Set("node", "BR");
+    const JournalRecord sent = JournalRecord(kJournalStructureSent).Set("node", "BR");
+    auto transfer = [](int from) {
+        return JournalRecord(kJournalOwnership).Set("project", "BRIDGE").Set("plan", "MAIN").Set("node", "BR")
+            .Set("file", "Bridge.mpp").Set("from", from).Set("to", 2);
+    };
+    const JournalRecord taken = JournalRecord(kJournalOwnershipSet).Set("to", 2);
+    const std::string intro = "   The Charge Breakdown Structure of the plan, which a run of this plan that was not saved ";
+    const std::string until = " until a synchronization sends the plan's. What Kova holds otherwise:";
+    struct Row {
+        const char* name;
+        std::vector<JournalRecord> records;
+        int32_t planOwner;
+        std::string header; // empty: nothing is named
+    } rows[] = {
+        {"a send without an answer", {send}, 2, intro + "was sending, has no answer from Kova: Kova may hold it otherwise" + until},
+        {"a send Kova answered", {send, sent}, 2, ""},
+        {"a transfer Kova took, no send yet", {transfer(4), taken}, 2,
+         intro + "took over with the ownership and had not sent yet: Kova holds it otherwise" + until},
+        {"a transfer Kova took, the send answered", {transfer(4), taken, send, sent}, 2, ""},
+        {"a transfer without an answer the plan still asks for", {transfer(4)}, 4,
+         intro + "was to send with the transfer of the ownership to MsProject, which has no answer from Kova and "
+                 "which the plan still asks for: Kova holds it otherwise" + until},
+        {"a transfer Kova did not take", {transfer(1)}, 1,
+         intro + "was to send with that transfer, was not sent: Kova holds it otherwise, and a synchronization "
+                 "takes Kova's unless the transfer is chosen again. What Kova holds otherwise:"},
+        {"a send of a structure Kova owns now", {send}, 1, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        Plan().CustomDocumentProperties().Item("OwnershipChBSAndBudgQty").SetValue(platform::automation::Variant(row.planOwner));
+        LogText(); // a log of its own for each row
+        OpenLog();
+        NameChargeStructureNotSent(row.records);
+        EXPECT_EQ(Err().Number, 0) << Err().Description;
+        const std::string log = LogText();
+        if (row.header.empty()) {
+            EXPECT_THAT(log, Not(HasSubstr("Charge Element"))) << log;
+            EXPECT_THAT(log, Not(HasSubstr("Charge Breakdown Structure"))) << log;
+            continue;
+        }
+        EXPECT_THAT(log, HasSubstr(row.header + "\r\n"));
+        for (const char* line :
+             {"   Charge Element BR11: \"Structural design\" in Kova, \"Structural design and checks\" in the plan\r\n",
+              "   Charge Element BR13 (\"Site survey\"): not in Kova\r\n",
+              "   Charge Element \"Scaffolding\" (to be derived from SCAF) under BR20: not in Kova\r\n",
+              "   Charge Element BR12 (\"Permits\"): marked for deletion in the plan, still in Kova\r\n"})
+            EXPECT_THAT(log, HasSubstr(line));
+        for (const char* held : {"BRM1", "BRM2", "BR21", "BR10", "BR20:"})
+            EXPECT_THAT(log, Not(HasSubstr(std::string("Charge Element ") + held))) << log;
+    }
+}
+
 TEST_F(SendStructureTest, APlanWithoutChargeElementsSendsNothing) {
     msp::Tasks tasks = Plan().Tasks();
     for (int32_t r = 1; r <= tasks.Count(); ++r)

@@ -30,6 +30,7 @@ inline constexpr char kJournalRecoveredBaseline[] = "recovered-baseline";
 inline constexpr char kJournalSendStructure[] = "send-structure";
 inline constexpr char kJournalNewElement[] = "new-element";
 inline constexpr char kJournalElementCode[] = "element-code";
+inline constexpr char kJournalStructureSent[] = "structure-sent";
 inline constexpr char kJournalDisconnect[] = "disconnect";
 inline constexpr char kJournalDisconnected[] = "disconnected";
 

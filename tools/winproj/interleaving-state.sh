@@ -186,6 +186,14 @@ compare_states() {
             }
             close(names)
             while ((getline l < logs) > 0) logl[++nlog] = l
+            # The charge elements each side holds in Kova, by code; and whether the log of the cut side says
+            # that the structure of the plan did not reach Kova (a synchronisation sends it later).
+            close(cutstate); close(uncutstate)
+            while ((getline l < cutstate) > 0) { split(l, f, "\t"); if (f[1] == "erp-element") cutElement[f[2]] = 1 }
+            close(cutstate)
+            while ((getline l < uncutstate) > 0) { split(l, f, "\t"); if (f[1] == "erp-element") uncutElement[f[2]] = 1 }
+            close(uncutstate)
+            for (i = 1; i <= nlog; i++) if (index(logl[i], "The Charge Breakdown Structure of the plan, which a run of this plan that was not saved")) notSent = 1
         }
         function named_line(list,   k, m, p, ce, seq, i) {
             m = split(list, p, " ")
@@ -335,6 +343,16 @@ compare_states() {
                 word = $3; gsub(/"/, "", word)
                 if (kind == "erp-baseline" || kind == "erp-element" || kind == "plan-task") word = $3
                 if (named_word(word) != "") print "named", "the " side " side has " shown " (the log names " word ")"
+                # An element Kova made only on the uncut side (a code it generated there) is named by its
+                # description in quotes, as the cut side holds it without a code.
+                else if (side == "uncut" && (kind == "erp-element" || kind == "plan-task") && !cutElement[$3] &&
+                         named_word("\"" (kind == "erp-element" ? $4 : $5) "\"") != "")
+                    print "named", "the uncut run has " shown ", the cut side not (the log names \"" (kind == "erp-element" ? $4 : $5) "\", without a code)"
+                # An element both sides hold in Kova, held otherwise on the cut side, where its log says the
+                # structure of the plan did not reach Kova: the reads of Kova do not show every value (the
+                # parent of a milestone beside its linked element), so that line names the structure whole.
+                else if (notSent && kind == "erp-element" && cutElement[$3] && uncutElement[$3])
+                    print "named", "the " side " side has " shown " (the log says the plan\047s structure did not reach Kova)"
                 else if ((kind == "erp-element" || kind == "plan-task") && (below = named_line_below($3)) != "")
                     print "named", "the " side " side has " shown " (the log names a budget line of " below ", below it)"
                 else print "FAIL", "the " (side == "cut" ? "cut side" : "uncut run") " has " shown ", the other not, and no log line names it"

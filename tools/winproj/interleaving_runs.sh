@@ -679,7 +679,7 @@ declare -A quantity=([rebar]=12 [survey]=9 [sync]=77 [typed]=12)
 nexts=(same sync baseline baselines)
 named_points=(before-save journal:create-line journal:created-line journal:read-line journal:connect journal:connected
     journal:ownership journal:ownership-set journal:save-baseline journal:saved-baseline journal:send-structure
-    journal:new-element journal:element-code journal:disconnect journal:disconnected)
+    journal:new-element journal:element-code journal:structure-sent journal:disconnect journal:disconnected)
 mkdir -p "$work/results" "$work/uncut"
 : >"$work/cases.txt"
 # Lays a row: its start, its whole run, the points on its way, and its rows of the table in
@@ -760,6 +760,17 @@ lay_row() { # ROW R
             [ "$point" = journal:created-line ] || continue
             for action in erp-unlinks kova-deletes; do
                 echo "$id $row $point $action sync $args" >>"$work/cases-$row.txt"
+                id=$((id + 1))
+            done
+        done
+        # And where the cut run had not sent the plan's structure (a transfer to the plan, a send without
+        # Kova's answer), then the planner acts so that no later synchronisation sends it as it stands:
+        # Kova's structure stays otherwise, and the log names it.
+        [ "$row" = transfer ] || [ "$row" = planowns ] || return 0
+        for point in "${points[@]}"; do
+            case $point in write:1 | journal:ownership | journal:ownership-set | journal:send-structure | journal:new-element) ;; *) continue ;; esac
+            for action in cmd-disconnect cmd-delete-ce; do
+                echo "$id $row $point $action same $args" >>"$work/cases-$row.txt"
                 id=$((id + 1))
             done
         done

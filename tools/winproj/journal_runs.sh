@@ -262,7 +262,7 @@ unlink_and_compare() { # NAME WHEN OUT
         fail "$name cut off at $when, unlinked and run again, differs from a whole run: $(cat "$name-unlinked.diff")"
 }
 named_points=(before-save journal:create-line journal:created-line journal:read-line journal:connect journal:connected
-              journal:save-baseline journal:saved-baseline journal:send-structure journal:new-element journal:element-code
+              journal:save-baseline journal:saved-baseline journal:send-structure journal:new-element journal:element-code journal:structure-sent
               journal:ownership journal:ownership-set journal:disconnect journal:disconnected)
 reached=" "
 cut_points=0
