@@ -759,10 +759,11 @@ lay_row() { # ROW R
         # the copy sends the structure the plan owns.
         for point in "${points[@]}"; do
             case $row@$point in
-            disconnect@write:1 | disconnect@journal:disconnected) ;;
+            disconnect@write:1 | disconnect@journal:disconnected) next=same ;;
+            planowns@write:1) next=sync ;;
             *) continue ;;
             esac
-            echo "$id $row $point copy-syncs same $args" >>"$work/cases-$row.txt"
+            echo "$id $row $point copy-syncs $next $args" >>"$work/cases-$row.txt"
             id=$((id + 1))
         done
         # And where an ERP user let go of the line the cut run made, its answer recorded or not: the
