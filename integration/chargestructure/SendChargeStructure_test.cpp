@@ -266,9 +266,11 @@ TEST_F(SendStructureTest, ARefusalIsShownOnceLoggedAndLeavesThePlanAsItWas) {
 // one cut off before its save): the plan owns the structure, so the send removes it from Kova, and the
 // log names it. One the planner marked for deletion is the planner's choice and is not named; a send
 // Kova refuses removes nothing and names nothing.
+// Where Kova's structure cannot be read before the send, nothing is named and the send goes on.
 struct UnheldCase {
     const char* name;
     bool refused;    // Kova holds costs for the unheld element: the whole send is refused
+    bool readFails;  // reading Kova's structure fails
     bool named;
 };
 
@@ -284,9 +286,13 @@ TEST_P(UnheldElementTest, AnElementNoTaskHoldsIsNamedWhereKovaRemovesIt) {
     WithCode("BR11").SetFlag(4, true);
     if (c.refused) erp.Open()->Run("UPDATE charge_element SET has_costs = 1 WHERE trim(ce_id, ' ') = 'BR12'", {});
 
+    if (c.readFails)
+        erp.Control().ArmFault(platform::middleware::Fault::Error("*", "getChargeBreakdownStructure", 9, 0,
+                                                                  "Structure locked"));
     if (c.refused) Send({st::Answer(vbOK, kChargeStructureSendFailed)});
     else Send();
     EXPECT_EQ(Err().Number, 0) << Err().Description;
+    erp.Control().ClearFaults();
 
     EXPECT_EQ(ErpStructure().count("BR12"), c.refused ? 1u : 0u);
     const std::string log = LogText();
@@ -296,10 +302,14 @@ TEST_P(UnheldElementTest, AnElementNoTaskHoldsIsNamedWhereKovaRemovesIt) {
     else EXPECT_THAT(log, Not(HasSubstr("BR12 (\"Permits\")")));
     EXPECT_THAT(log, Not(HasSubstr("BR11 (")));
     EXPECT_THAT(log, Not(HasSubstr("BR10 (")));
+    EXPECT_THAT(log, Not(HasSubstr("Charge Element BR (")));
+    EXPECT_THAT(log, Not(HasSubstr("Structure locked")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sends, UnheldElementTest,
-                         ::testing::Values(UnheldCase{"Taken", false, true}, UnheldCase{"Refused", true, false}),
+                         ::testing::Values(UnheldCase{"Taken", false, false, true},
+                                           UnheldCase{"Refused", true, false, false},
+                                           UnheldCase{"ReadFails", false, true, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SendStructureTest, AMarkedTaskBelowABlankRowIsRemovedToo) {
