@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <unordered_set>
 
 #include "dataobjects/Main.h"
@@ -600,6 +601,19 @@ std::function<bool(const Collection<KovaBudgetLine>&)>& KovaBudget::BeforeLinkin
 }
 
 namespace {
+// The finds' start: the budget line manager created as CurrentManager (its failure raised as the
+// library's), then the cost type, where the find has one, checked to be one of the five. False where
+// the find ends here.
+bool StartFind(std::optional<int32_t> CostType = std::nullopt) {
+    Err().Clear();
+    CurrentManager = CreateObject(kManager);
+    if (Err().Number != 0) {
+        RaiseAbove(kNoManager);
+        return false;
+    }
+    return !CostType || IsCostType(*CostType);
+}
+
 // The fields of a line the ERP showed, as getAllBudgetLines reads them; the line is released.
 bool ReadShownLine(Object& line, int32_t CostType, std::string& BOIConnector, KovaBudgetLine& Line) {
     Line = KovaBudgetLine();
@@ -618,13 +632,7 @@ bool ReadShownLine(Object& line, int32_t CostType, std::string& BOIConnector, Ko
 
 bool KovaBudget::findLinkedBudgetLine(std::string& BOIConnector, std::string ChargeElement, int32_t CostType,
                                       int32_t Sern, KovaBudgetLine& Line, std::string& ExternalSchedule) {
-    Err().Clear();
-    CurrentManager = CreateObject(kManager);
-    if (Err().Number != 0) {
-        RaiseAbove(kNoManager);
-        return false;
-    }
-    if (!IsCostType(CostType)) return false;
+    if (!StartFind(CostType)) return false;
     const std::string w = Word(CostType);
     Variant project = Project, plan = Plan, ce = ChargeElement, sern = Sern;
     Object result = ObjectOf(Call(CurrentManager, "show" + w + "BudgetLineForScheduling",
@@ -642,13 +650,7 @@ bool KovaBudget::findLinkedBudgetLine(std::string& BOIConnector, std::string Cha
 
 bool KovaBudget::findBudgetLine(std::string& BOIConnector, std::string ChargeElement, int32_t CostType, int32_t Sern,
                                 KovaBudgetLine& Line) {
-    Err().Clear();
-    CurrentManager = CreateObject(kManager);
-    if (Err().Number != 0) {
-        RaiseAbove(kNoManager);
-        return false;
-    }
-    if (!IsCostType(CostType)) return false;
+    if (!StartFind(CostType)) return false;
     Variant project = Project, plan = Plan, ce = ChargeElement, number = Sern;
     Object line = ObjectOf(Call(CurrentManager, "show" + Word(CostType) + "BudgetLine",
                                 {ByRef(project), ByRef(plan), ByRef(ce), ByRef(number)}));
@@ -665,12 +667,7 @@ bool KovaBudget::findBudgetLine(std::string& BOIConnector, std::string ChargeEle
 }
 
 int32_t KovaBudget::budgetLineNumberInUse(std::string& /*BOIConnector*/, std::string ChargeElement, int32_t Sern) {
-    Err().Clear();
-    CurrentManager = CreateObject(kManager);
-    if (Err().Number != 0) {
-        RaiseAbove(kNoManager);
-        return -1;
-    }
+    if (!StartFind()) return -1;
     for (int32_t t = 1; t <= 5; ++t) {
         Variant project = Project, plan = Plan, ce = ChargeElement, number = Sern;
         Object line = ObjectOf(Call(CurrentManager, "show" + Word(t) + "BudgetLine",

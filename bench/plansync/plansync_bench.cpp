@@ -223,6 +223,9 @@ int main(int argc, char** argv) {
     const Timed connect{MsSince(start), bench::ProcessorMs() - processor};
     if (!Check("connect")) return 1;
     set("OwnershipChBSAndBudgQty", Variant(int32_t(2)));
+    // Kova's link of the connection, as the connect makes it, with the ownership the plan's was made.
+    db->Run("INSERT INTO external_schedule_link(project_id, plan_id, ce_id, ownership, external_schedule) "
+            "VALUES ('BIG', 'MAIN', 'T', 2, 'Big.mpp')");
     app->FileSave();
     platform::os::CloseAllFiles();
     CurrentProjectData.reset();

@@ -111,6 +111,9 @@ int main(int argc, char** argv) {
     InstallBudgetScheduleRun();
     auto& app = large.app;
     auto& db = large.db;
+    // Kova's link of the connection, as the connect makes it (the ERP owns).
+    db->Run("INSERT INTO external_schedule_link(project_id, plan_id, ce_id, ownership, external_schedule) "
+            "VALUES ('LARGE', 'MAIN', 'TOP', 1, 'Large.mpp')");
     const int accounts = (count - 1 + kPerAccount - 1) / kPerAccount;
     Clock::time_point start;
 

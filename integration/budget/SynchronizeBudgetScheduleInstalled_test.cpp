@@ -55,6 +55,9 @@ protected:
         properties.Item("KovaCompany").SetValue(Variant(int32_t(7)));
         properties.Item("KovaConnectionNode").SetValue(Variant("BR"));
         SetOption("KovaTransferChargeStructure", true);
+        // Kova's link of the connection, as the connect made it.
+        erp.Open()->Run("INSERT INTO external_schedule_link(project_id, plan_id, ce_id, ownership, external_schedule) "
+                        "VALUES ('BRIDGE', 'MAIN', 'BR', 1, 'Bridge.mpp')");
         // The plan as the connection left it: a stand-alone milestone above the top element.
         WriteChargeElementFile();
         LoadChargeElementFile();
@@ -110,6 +113,60 @@ TEST_F(InstalledSyncCommandTest, AnotherTopTaskStopsTheCommandBeforeTheDialog) {
     EXPECT_EQ(PlanLog(), "");
     EXPECT_FALSE(IsFormLoaded<frmSyncOptions>());
 }
+
+// Kova's link of the plan's connection as another copy of the plan, a cut-off disconnect or an ERP
+// administrator left it. With no link at all the command says so and neither Kova nor the plan changes
+// (synchronising would link the lines to this file name again); a link Kova holds goes on as ever, also
+// one recording no ownership or naming the file without its extension.
+struct LinkCase {
+    const char* name;
+    const char* link; // the link's ownership and file as SQL values, or nullptr for none
+    bool refused;
+};
+
+class LinkHeldTest : public InstalledSyncCommandTest, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(LinkHeldTest, ACommandOfAPlanKovaHoldsNoLinkOfIsRefused) {
+    auto db = erp.Open();
+    db->Run("DELETE FROM external_schedule_link");
+    if (GetParam().link)
+        db->Run(std::string("INSERT INTO external_schedule_link(project_id, plan_id, ce_id, ownership, "
+                            "external_schedule) VALUES ('BRIDGE', 'MAIN', 'BR', ") +
+                GetParam().link + ")");
+    const std::string refusal = std::string(kNoLinkRefusalLead) +
+                                "Bridge.mpp to project BRIDGE, plan MAIN, charge element BR" + kNoLinkRefusalEnd;
+    if (GetParam().refused) {
+        user.Add(steps::Answer(vbOK, refusal));
+    } else {
+        user.Add(steps::Click("frmSyncOptions.cmdSync"));
+        user.Add(steps::Answer(vbNo, kLogOfferMessage));
+    }
+    const int32_t failedBefore = FailedCommands();
+    erp.Control().StartCallLog();
+    KovaMSP command;
+    command.SynchronizeBudgetSchedule();
+    erp.Control().StopCallLog();
+    EXPECT_TRUE(user.Finish());
+    // Refused, nothing of the run is asked or sent: neither the structure read nor any write.
+    EXPECT_EQ(erp.Control().WasCalled("getChargeBreakdownStructure"), !GetParam().refused);
+    if (GetParam().refused) EXPECT_FALSE(erp.Control().WasCalled("synchronize"));
+    EXPECT_EQ(FailedCommands() - failedBefore, GetParam().refused ? 1 : 0);
+    const std::string log = PlanLog();
+    if (GetParam().refused) {
+        EXPECT_THAT(log, HasSubstr(refusal + "\r\n"));
+        EXPECT_THAT(log, ::testing::Not(HasSubstr(kPlanSavedLine)));
+    } else {
+        EXPECT_THAT(log, ::testing::Not(HasSubstr(kNoLinkRefusalLead)));
+        EXPECT_THAT(log, HasSubstr(kSynchronizationCompletedLine));
+    }
+    EXPECT_EQ(CStr(Plan().CustomDocumentProperties().Item("KovaProject").Value()), "BRIDGE");
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, LinkHeldTest,
+                         ::testing::Values(LinkCase{"None", nullptr, true},
+                                           LinkCase{"RecordingNoOwnership", "0, 'Bridge.mpp'", false},
+                                           LinkCase{"NamingTheFileWithoutItsExtension", "1, 'Bridge'", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A plan open read-only (another program has its file) cannot record what a command changes in the
 // ERP: every such command says why and sends nothing.

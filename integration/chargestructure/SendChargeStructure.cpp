@@ -4,7 +4,9 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dataobjects/KovaProjectData.h"
@@ -64,6 +66,36 @@ msp::Task TaskWithCode(msp::Application& app, const std::string& code) {
 msp::Task SelectTaskWithId(msp::Application& app, int32_t id) {
     if (!SelectTaskRowById(app, id)) return {};
     return app.ActiveCell().Task();
+}
+
+// The elements below the connection node that Kova holds and no task of the plan holds, by code and
+// description: made by another copy of the plan, or by a run of this one cut off before its save. The
+// plan owns the structure, so the send makes Kova remove them; they are read before it and named once
+// Kova took it, so that the log says what went. A read that fails names none: the send goes on as ever.
+std::vector<std::pair<std::string, std::string>> ElementsHeldByNoTask(const std::string& node) {
+    std::vector<std::pair<std::string, std::string>> unheld;
+    if (!CurrentProjectData || !MSProjectApplication) return unheld;
+    std::set<std::string> held;
+    for (const msp::Task& task : MSProjectApplication->ActiveProject().Tasks().Snapshot()) {
+        if (!task) continue;
+        const std::string code = Trim(task.Text(kCode));
+        if (!code.empty()) held.insert(code);
+    }
+    Err().Clear();
+    KovaDataObjects::KovaProjectData kova;
+    kova.ProjectCode = CurrentProjectData->ProjectCode;
+    kova.Plan = CurrentProjectData->Plan;
+    kova.getChBSFromKova(BOIConnector, node);
+    const bool read = Err().Number == 0;
+    Err().Clear();
+    if (!read || !kova.ChargeElements) return unheld;
+    for (const auto& ce : *kova.ChargeElements) {
+        if (!ce) continue;
+        const std::string code = Trim(ce->CECode);
+        if (code.empty() || code == Trim(node) || held.count(code)) continue;
+        unheld.emplace_back(code, Trim(ce->CEDescription));
+    }
+    return unheld;
 }
 
 } // namespace
@@ -159,6 +191,7 @@ void UpdateChargeStructureInKova(const std::string& node, Collection<KovaCE>& se
         Err().Clear();
     }
     if (!JournalSteps(intent)) return;
+    const std::vector<std::pair<std::string, std::string>> unheld = ElementsHeldByNoTask(node);
     std::optional<Collection<KovaData>> codes;
     if (CurrentProjectData)
         codes = CurrentProjectData->updateChBSInKova(BOIConnector, node, sent);
@@ -186,6 +219,9 @@ void UpdateChargeStructureInKova(const std::string& node, Collection<KovaCE>& se
         Err().Clear();
         return;
     }
+    for (const auto& [code, description] : unheld)
+        PrintLog("   Charge Element " + code + " (\"" + description + "\") in Kova was held by no task of this plan: "
+                 "the plan owns the Charge Breakdown Structure, and Kova removed it.");
     if (!MSProjectApplication) return Err().Raise(platform::automation::errors::ObjectNotSet);
     msp::Application& app = *MSProjectApplication;
     app.OutlineShowAllTasks();

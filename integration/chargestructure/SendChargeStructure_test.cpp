@@ -262,6 +262,56 @@ TEST_F(SendStructureTest, ARefusalIsShownOnceLoggedAndLeavesThePlanAsItWas) {
     EXPECT_THAT(log, HasSubstr("BR12, Permits"));
 }
 
+// Kova holds an element no task of the plan holds (another copy of the plan made it, or a run of this
+// one cut off before its save): the plan owns the structure, so the send removes it from Kova, and the
+// log names it. One the planner marked for deletion is the planner's choice and is not named; a send
+// Kova refuses removes nothing and names nothing.
+// Where Kova's structure cannot be read before the send, nothing is named and the send goes on.
+struct UnheldCase {
+    const char* name;
+    bool refused;    // Kova holds costs for the unheld element: the whole send is refused
+    bool readFails;  // reading Kova's structure fails
+    bool named;
+};
+
+class UnheldElementTest : public SendStructureTest, public ::testing::WithParamInterface<UnheldCase> {};
+
+TEST_P(UnheldElementTest, AnElementNoTaskHoldsIsNamedWhereKovaRemovesIt) {
+    const UnheldCase& c = GetParam();
+    msp::Task permits = WithCode("BR12");
+    ASSERT_FALSE(permits.IsNothing());
+    app->SelectRow(permits.Id(), false);
+    app->EditDelete();
+    ASSERT_TRUE(WithCode("BR12").IsNothing());
+    WithCode("BR11").SetFlag(4, true);
+    if (c.refused) erp.Open()->Run("UPDATE charge_element SET has_costs = 1 WHERE trim(ce_id, ' ') = 'BR12'", {});
+
+    if (c.readFails)
+        erp.Control().ArmFault(platform::middleware::Fault::Error("*", "getChargeBreakdownStructure", 9, 0,
+                                                                  "Structure locked"));
+    if (c.refused) Send({st::Answer(vbOK, kChargeStructureSendFailed)});
+    else Send();
+    EXPECT_EQ(Err().Number, 0) << Err().Description;
+    erp.Control().ClearFaults();
+
+    EXPECT_EQ(ErpStructure().count("BR12"), c.refused ? 1u : 0u);
+    const std::string log = LogText();
+    const std::string line = "   Charge Element BR12 (\"Permits\") in Kova was held by no task of this plan: the plan "
+                             "owns the Charge Breakdown Structure, and Kova removed it.\r\n";
+    if (c.named) EXPECT_THAT(log, HasSubstr(line));
+    else EXPECT_THAT(log, Not(HasSubstr("BR12 (\"Permits\")")));
+    EXPECT_THAT(log, Not(HasSubstr("BR11 (")));
+    EXPECT_THAT(log, Not(HasSubstr("BR10 (")));
+    EXPECT_THAT(log, Not(HasSubstr("Charge Element BR (")));
+    EXPECT_THAT(log, Not(HasSubstr("Structure locked")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sends, UnheldElementTest,
+                         ::testing::Values(UnheldCase{"Taken", false, false, true},
+                                           UnheldCase{"Refused", true, false, false},
+                                           UnheldCase{"ReadFails", false, true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SendStructureTest, AMarkedTaskBelowABlankRowIsRemovedToo) {
     msp::Task last = AddNew("BR13", "Site survey", kWorkPackage, "BR10");
     app->SelectRow(last.Id(), false);

@@ -48,6 +48,36 @@ void ShowAllKovaTasks(msp::Application& app) {
     Err().Clear();
 }
 
+// Kova answers for the plan's connection with no External Schedule link at all (another copy of the plan
+// disconnected it, or a run of this one cut off before the plan was saved without its connection, or an
+// ERP administrator removed it). A synchronisation would link the budget lines to this file name again
+// and write its dates over Kova's: it is refused, saying so. A link of another plan file, or a read that
+// fails, is left to the ownership step, which names each.
+bool KovaHoldsNoLink() {
+    if (!CurrentProjectData || !MSProjectApplication) return false;
+    KovaDataObjects::KovaProjectData data;
+    data.ProjectCode = CurrentProjectData->ProjectCode;
+    data.Plan = CurrentProjectData->Plan;
+    data.ConnectedCE = CurrentProjectData->ConnectedCE;
+    Err().Clear();
+    data.ESProject = MSProjectApplication->ActiveProject().Name();
+    Err().Clear();
+    const int32_t answer = data.determineCHBSOwnership(BOIConnector);
+    const bool failed = Err().Number != 0;
+    Err().Clear();
+    // The plan file name the read found is written only where Kova holds a link.
+    return !failed && answer == 0 && KovaDataObjects::Trim(data.eprj).empty();
+}
+
+std::string NoLinkRefusal() {
+    const KovaDataObjects::KovaProjectData& data = *CurrentProjectData;
+    std::string file = MSProjectApplication->ActiveProject().Name();
+    Err().Clear();
+    return std::string(kNoLinkRefusalLead) + KovaDataObjects::Trim(file) + " to project " +
+           KovaDataObjects::Trim(data.ProjectCode) + ", plan " + KovaDataObjects::Trim(data.Plan) +
+           ", charge element " + KovaDataObjects::Trim(data.ConnectedCE) + kNoLinkRefusalEnd;
+}
+
 } // namespace
 
 bool TopTaskIsConnectionNode() {
@@ -122,6 +152,15 @@ void KovaMSP::SynchronizeBudgetSchedule() {
     Err().Clear();
     if (!FinishEarlierRun()) {
         os::CloseFile(os::LogFileNumber);
+        return ReleaseCommandObjects();
+    }
+    if (KovaHoldsNoLink()) {
+        const std::string refusal = NoLinkRefusal();
+        PrintLog(refusal);
+        NoteCommandFailed(refusal);
+        MsgBox(refusal, vbOKOnly + vbCritical, kMessageTitle);
+        os::CloseFile(os::LogFileNumber);
+        Err().Clear();
         return ReleaseCommandObjects();
     }
     if (ShowSyncOptionsDialog) ShowSyncOptionsDialog();

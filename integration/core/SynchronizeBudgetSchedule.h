@@ -19,6 +19,12 @@ inline constexpr char kStepsFailedReason[] = " failed: a step could not be compl
 inline constexpr char kNotSavedReason[] =
     " failed: the Microsoft Project file is not saved, what the run wrote into it is lost";
 
+// The refusal of a plan whose connection Kova holds no link of, shown and logged: the lead, the plan's
+// file name, its project, Kova plan and connection node, and the end.
+inline constexpr char kNoLinkRefusalLead[] =
+    "The Current Project is not linked to Kova: Kova holds no External Schedule link of ";
+inline constexpr char kNoLinkRefusalEnd[] = ". Nothing was synchronized.";
+
 // The synchronisation dialog, shown modally with the log open. The module that builds it sets it;
 // left empty, the command shows nothing and saves the plan.
 extern std::function<void()> ShowSyncOptionsDialog;

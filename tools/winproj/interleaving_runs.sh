@@ -754,6 +754,18 @@ lay_row() { # ROW R
                 id=$((id + 1))
             done
         done
+        # And where a copy of the plan taken before the cut synchronises in between: after a disconnect
+        # Kova took (the copy still connected in its properties, Kova holding no link of it), and where
+        # the copy sends the structure the plan owns.
+        for point in "${points[@]}"; do
+            case $row@$point in
+            disconnect@write:1 | disconnect@journal:disconnected) next=same ;;
+            planowns@write:1) next=sync ;;
+            *) continue ;;
+            esac
+            echo "$id $row $point copy-syncs $next $args" >>"$work/cases-$row.txt"
+            id=$((id + 1))
+        done
         # And where an ERP user let go of the line the cut run made, its answer recorded or not: the
         # plan's line takes it as the whole run left it, and the synchronisation lets go of it.
         for point in "${points[@]}"; do
