@@ -396,7 +396,13 @@ bool ActivityBudgetManager::AnswerOwn(std::string_view name, CallKind, std::span
     CallArgs a(args, name);
     if (NamesEqual(name, "releaseAll")) {
         iterated_.clear();
+        fromWaiting_.clear();
         ReleaseAll();
+        result = Variant();
+        return true;
+    }
+    if (NamesEqual(name, "synchronize")) {
+        SynchronizeKeepingWaiting();
         result = Variant();
         return true;
     }
@@ -441,11 +447,14 @@ bool ActivityBudgetManager::AnswerOwn(std::string_view name, CallKind, std::span
                         for (const auto& [ce, parent] : elements)
                             if (subtree.count(parent) && subtree.insert(ce).second) grew = true;
                     }
+                    // Asked before the lines are read: a commit made while they are read changes it.
+                    const int64_t version = db.DataVersion(), changed = db.RowsChanged();
                     auto lines = LoadLines(
                         db, t,
                         "trim(project_id, ' ') = ? AND trim(plan_id, ' ') = ? AND schedule_link = ? "
                         "AND (trim(external_schedule, ' ') = '' OR trim(external_schedule, ' ') = ?)",
                         {project, plan, kWaiting, file}, progId());
+                    KeepWaiting(t, project, plan, file, version, changed, lines);
                     std::vector<Object> out;
                     for (auto& line : lines)
                         if (node.empty() || subtree.count(Trimmed(*line, "ChargeElementID")))
@@ -456,13 +465,14 @@ bool ActivityBudgetManager::AnswerOwn(std::string_view name, CallKind, std::span
             return true;
         }
         if (NamesEqual(name, calls.addList)) {
-            auto lines =
-                LoadLines(Db(), t,
-                          std::string(kLineKeys) + " AND schedule_link = ? AND (trim(external_schedule, ' ') "
-                                                   "= '' OR trim(external_schedule, ' ') = ?)",
-                          {TrimBlanks(a.String(0)), TrimBlanks(a.String(1)), TrimBlanks(a.String(2)),
-                           kWaiting, listedFile_[t]},
-                          progId(), LineUse::OfOneElement);
+            const std::string project = TrimBlanks(a.String(0)), plan = TrimBlanks(a.String(1)),
+                              ce = TrimBlanks(a.String(2));
+            std::vector<EntityPtr> lines;
+            if (!TakeWaiting(t, project, plan, ce, lines))
+                lines = LoadLines(Db(), t,
+                                  std::string(kLineKeys) + " AND schedule_link = ? AND (trim(external_schedule, "
+                                                           "' ') = '' OR trim(external_schedule, ' ') = ?)",
+                                  {project, plan, ce, kWaiting, listedFile_[t]}, progId(), LineUse::OfOneElement);
             Track(lines);
             iterated_.insert(iterated_.end(), lines.begin(), lines.end());
             result = Variant();
@@ -499,6 +509,94 @@ bool ActivityBudgetManager::AnswerOwn(std::string_view name, CallKind, std::span
         }
     }
     return false;
+}
+
+void ActivityBudgetManager::KeepWaiting(int t, const std::string& project, const std::string& plan,
+                                        const std::string& file, int64_t dataVersion, int64_t rowsChanged,
+                                        const std::vector<EntityPtr>& lines) {
+    waiting_ = WaitingLines{true, t, project, plan, file, dataVersion, rowsChanged, {}};
+    for (const auto& line : lines)
+        waiting_.byElement[Trimmed(*line, "ChargeElementID")].push_back(line);
+}
+
+bool ActivityBudgetManager::TakeWaiting(int t, const std::string& project, const std::string& plan,
+                                        const std::string& ce, std::vector<EntityPtr>& out) {
+    if (!waiting_.valid || waiting_.costType != t || waiting_.project != project || waiting_.plan != plan ||
+        waiting_.file != listedFile_[t])
+        return false;
+    Database& db = Db();
+    if (db.RowsChanged() != waiting_.rowsChanged || db.DataVersion() != waiting_.dataVersion) {
+        waiting_ = WaitingLines{};
+        return false;
+    }
+    out.clear();
+    auto at = waiting_.byElement.find(ce);
+    if (at == waiting_.byElement.end()) return true;
+    const std::vector<EntityPtr>& kept = at->second;
+    for (const auto& line : kept)
+        if (line->AnyTouched()) { // a listed line given a value: the kept one is no longer as stored
+            waiting_ = WaitingLines{};
+            return false;
+        }
+    if (!OfOneStoredElement(kept)) return false; // read and ordered as LoadLines does
+    const EntityKind& kind = BudgetLineKind(t);
+    for (const auto& line : kept) {
+        auto copy = std::make_shared<Entity>(kind, progId());
+        for (size_t i = 0; i < kind.fields.size(); ++i)
+            copy->SetValueAt(i, line->ValueAt(i));
+        Equip(*copy, t);
+        copy->ClearTouched();
+        copy->RememberKey();
+        copy->setState(Entity::State::Loaded);
+        fromWaiting_[copy.get()] = line;
+        out.push_back(std::move(copy));
+    }
+    std::stable_sort(out.begin(), out.end(), [](const EntityPtr& a, const EntityPtr& b) {
+        return CLng(a->Value("SequenceNumber")) < CLng(b->Value("SequenceNumber"));
+    });
+    return true;
+}
+
+// A synchronize whose only writes are links of lines handed out from the kept waiting lines keeps them,
+// less the lines it linked; any other write forgets them.
+void ActivityBudgetManager::SynchronizeKeepingWaiting() {
+    static const std::set<std::string, std::less<>> kLinkFields = {"ScheduleLink", "ExternalSchedule"};
+    std::vector<std::pair<const Entity*, EntityPtr>> links; // a line written, and the kept line it copies
+    bool keep = waiting_.valid && OnlyTracked();
+    for (const auto& line : Tracked()) {
+        if (!keep) break;
+        if (!line->AnyTouched()) continue;
+        auto from = fromWaiting_.find(line.get());
+        const std::vector<Field>& fields = line->kind().fields;
+        for (size_t i = 0; keep && i < fields.size(); ++i)
+            if (line->TouchedAt(i) && !fields[i].column.empty() && !kLinkFields.count(fields[i].name)) keep = false;
+        if (from == fromWaiting_.end() || !keep) {
+            keep = false;
+            break;
+        }
+        links.emplace_back(line.get(), from->second);
+    }
+    if (keep && Db().RowsChanged() != waiting_.rowsChanged) keep = false;
+    try {
+        Synchronize();
+    } catch (...) {
+        waiting_ = WaitingLines{};
+        throw;
+    }
+    if (!keep) {
+        waiting_ = WaitingLines{};
+        return;
+    }
+    waiting_.rowsChanged = Db().RowsChanged();
+    for (const auto& [line, kept] : links) {
+        const std::string file = Trimmed(*line, "ExternalSchedule");
+        if (CLng(line->Value("ScheduleLink")) == kWaiting && (file.empty() || file == waiting_.file)) {
+            waiting_ = WaitingLines{}; // still waiting, with other values: read again when asked
+            return;
+        }
+        auto& ofElement = waiting_.byElement[Trimmed(*kept, "ChargeElementID")];
+        ofElement.erase(std::remove(ofElement.begin(), ofElement.end(), kept), ofElement.end());
+    }
 }
 
 void ActivityBudgetManager::ApplyInsert(Database& db, Entity& line) {

@@ -349,3 +349,104 @@ TEST_F(ActivityBudgetManagerTest, APlansLinesOfOneCostTypeAreFoundWithoutTheOthe
     EXPECT_EQ(indexes(*db), "budget_line_by_trimmed_plan_and_type ");
     EXPECT_NE(plan(*db).find("cost_type=?"), std::string::npos) << plan(*db);
 }
+
+// The lines addList loads for linking are the element's waiting lines as stored when it is called, whatever
+// was written since the plan's lines were listed: by another connection, by the manager itself, or not at
+// all (a value given to a listed line and never synchronized). Each case lists the plan's sundry lines,
+// acts, then loads element A1's lines; a manager that lists only after the act gives what is stored.
+TEST_F(ActivityBudgetManagerTest, AnElementsLinesForLinkingAreAsStoredWhateverWasWrittenSinceTheList) {
+    auto list = [](Object& m) {
+        Variant project = std::string("P1"), plan = std::string("PL"), node = std::string(""),
+                file = std::string("Mine.mpp"), one = int32_t(1), callId = int32_t(0), flag = std::string("N");
+        Object set = ObjectOf(Call(m, "listSundryBudgetLineForScheduling",
+                                   {ByRef(project), ByRef(plan), ByRef(node), ByRef(file), ByRef(one),
+                                    ByVal(int16_t(500)), ByRef(callId), ByRef(flag)}));
+        return ObjectOf(Call(set, "getSundryBudgetLineListReference"));
+    };
+    // Loads the element's lines; with `link`, links them to the plan file (or sets the values given).
+    auto load = [](Object& m, const std::string& ce, int16_t link = 0, const std::string& file = "Mine.mpp") {
+        Variant project = std::string("P1"), plan = std::string("PL"), one = int32_t(1);
+        Call(m, "addListSundryBudgetLine", {ByRef(project), ByRef(plan), ByVal(ce), ByRef(one)});
+        Object iterator = ObjectOf(Call(m, "getIterator"));
+        std::string out;
+        while (CBool(Call(iterator, "hasMoreElements"))) {
+            Object line = ObjectOf(Call(iterator, "nextelement"));
+            out += CStr(Call(line, "getChargeElementID")) + "/" + CStr(Call(line, "getSequenceNumber")) +
+                   " link " + CStr(Call(line, "getScheduleLink")) + " file '" +
+                   CStr(Call(line, "getExternalSchedule")) + "' quantity " +
+                   CStr(Call(line, "getRequiredQuantity")) + "; ";
+            if (link) {
+                Call(line, "setScheduleLink", {ByVal(link)});
+                Call(line, "setExternalSchedule", {ByVal(file)});
+            }
+        }
+        Call(m, "synchronize");
+        Call(m, "releaseAll");
+        return out;
+    };
+    TestBackend* current = nullptr; // each case's own backend
+    auto other = [&](const char* sql) { return [&current, sql](Object&, Object&) { current->Open()->Exec(sql); }; };
+    struct Case {
+        const char* what;
+        std::function<void(Object& manager, Object& page)> act;
+        const char* expected; // A1's lines afterwards
+    } cases[] = {
+        {"nothing", [](Object&, Object&) {}, "A1/1 link 2 file '' quantity 0; "},
+        {"another connection changes a value",
+         other("UPDATE budget_line SET required_quantity = 42 WHERE ce_id = 'A1'"),
+         "A1/1 link 2 file '' quantity 42; "},
+        {"another connection unlinks the line", other("UPDATE budget_line SET schedule_link = 1 WHERE ce_id = 'A1'"),
+         ""},
+        {"another connection gives the line to another plan file",
+         other("UPDATE budget_line SET external_schedule = 'Other.mpp' WHERE ce_id = 'A1'"), ""},
+        {"another connection adds a waiting line",
+         other("INSERT INTO budget_line(project_id, plan_id, ce_id, seq_no, cost_type, cost_object, schedule_link, "
+               "required_quantity) VALUES ('P1', 'PL', 'A1', 2, 5, 'PERMIT', 2, 3)"),
+         "A1/1 link 2 file '' quantity 0; A1/2 link 2 file '' quantity 3; "},
+        {"the manager adds a waiting line",
+         [](Object& m, Object&) {
+             Object line = CreateObject("ActivityBudget.SundryBudgetLine");
+             Call(line, "setSundryCost", {ByVal(std::string("PERMIT"))});
+             Call(line, "setQuantity", {ByVal(5.0)});
+             Call(line, "setProjectID", {ByVal(std::string("P1"))});
+             Call(line, "setPlanID", {ByVal(std::string("PL"))});
+             Call(line, "setChargeElementID", {ByVal(std::string("A1"))});
+             Call(line, "setScheduleLink", {ByVal(int16_t(2))});
+             Variant ref(line);
+             Call(m, "Add", {ByRef(ref)});
+             Call(m, "synchronize");
+             Call(m, "releaseAll");
+         },
+         "A1/1 link 2 file '' quantity 0; A1/2 link 2 file '' quantity 5; "},
+        {"the manager links the element", [&](Object& m, Object&) { load(m, "A1", 3); }, ""},
+        {"the manager links another element",
+         [&](Object& m, Object&) { load(m, "A", 3); }, "A1/1 link 2 file '' quantity 0; "},
+        {"the manager gives the line a file and leaves it waiting",
+         [&](Object& m, Object&) { load(m, "A1", 2, "Mine.mpp"); }, "A1/1 link 2 file 'Mine.mpp' quantity 0; "},
+        {"a listed line is given a value that is never synchronized",
+         [](Object&, Object& page) {
+             for (int32_t i = 0; i < CLng(Call(page, "sizeSundryBudgetline")); ++i) {
+                 Variant index = i;
+                 Call(ObjectOf(Call(page, "getSundryBudgetLineAt", {ByRef(index)})), "setRequiredQuantity",
+                      {ByVal(99.0)});
+             }
+         },
+         "A1/1 link 2 file '' quantity 0; "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestBackend fresh{kSeed};
+        current = &fresh;
+        Object m = CreateObject(progids::ActivityBudgetManager);
+        Object page = list(m);
+        c.act(m, page);
+        const std::string loaded = load(m, "A1", 3);
+        ASSERT_EQ(Err().Number, 0) << Err().Description;
+        EXPECT_EQ(loaded, c.expected);
+        // What was loaded was linked: loading it again finds nothing, and nor does a manager that lists now.
+        EXPECT_EQ(load(m, "A1"), "");
+        Object after = CreateObject(progids::ActivityBudgetManager);
+        list(after);
+        EXPECT_EQ(load(after, "A1"), "");
+    }
+}
