@@ -4,6 +4,7 @@
 #include <array>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/middleware/AdapterConfig.h"
@@ -219,6 +220,61 @@ const LineQueries& LineQueriesOf(int t, const std::string& where) {
     return at->second;
 }
 
+// Puts lines in the structure's order as the ordered query does (by their element's place, code and
+// number), the places read once for all lines rather than looked up and sorted by the query for each; false,
+// with the lines left as they were, where a line's keys are not of the types that order takes or two lines
+// have the same place, code and number (the query's order decides those).
+bool InStructureOrder(Database& db, std::vector<EntityPtr>& lines) {
+    const EntityKind& kind = lines.empty() ? BudgetLineKind(1) : lines.front()->kind();
+    const int projectAt = kind.FieldIndex("ProjectID"), planAt = kind.FieldIndex("PlanID"),
+              ceAt = kind.FieldIndex("ChargeElementID"), seqAt = kind.FieldIndex("SequenceNumber");
+    struct Place {
+        bool placed;
+        int32_t place;
+        const std::string* ce;
+        int32_t seq;
+        size_t at;
+    };
+    std::map<std::pair<std::string, std::string>, std::unordered_map<std::string, int32_t>> places;
+    std::vector<Place> order;
+    order.reserve(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Entity& line = *lines[i];
+        const std::string* project = line.ValueAt(static_cast<size_t>(projectAt)).Peek<std::string>();
+        const std::string* plan = line.ValueAt(static_cast<size_t>(planAt)).Peek<std::string>();
+        const std::string* ce = line.ValueAt(static_cast<size_t>(ceAt)).Peek<std::string>();
+        const int32_t* seq = line.ValueAt(static_cast<size_t>(seqAt)).Peek<int32_t>();
+        if (!project || !plan || !ce || !seq) return false;
+        auto [at, added] = places.try_emplace({*project, *plan});
+        if (added) {
+            Statement st = db.Prepare("SELECT ce_id, sort FROM charge_element WHERE project_id = ? AND plan_id = ?");
+            st.BindAll({*project, *plan});
+            while (st.Step()) {
+                const Variant place = st.Value(1);
+                if (!place.Peek<int32_t>()) return false;
+                at->second.emplace(st.Text(0), *place.Peek<int32_t>());
+            }
+        }
+        auto found = at->second.find(*ce);
+        order.push_back({found != at->second.end(), found != at->second.end() ? found->second : 0, ce, *seq, i});
+    }
+    auto before = [](const Place& a, const Place& b) {
+        if (a.placed != b.placed) return !a.placed; // no place (NULL) first
+        if (a.place != b.place) return a.place < b.place;
+        if (const int c = a.ce->compare(*b.ce); c != 0) return c < 0;
+        return a.seq < b.seq;
+    };
+    std::sort(order.begin(), order.end(), before);
+    for (size_t i = 1; i < order.size(); ++i)
+        if (!before(order[i - 1], order[i])) return false;
+    std::vector<EntityPtr> sorted;
+    sorted.reserve(lines.size());
+    for (const Place& p : order)
+        sorted.push_back(std::move(lines[p.at]));
+    lines = std::move(sorted);
+    return true;
+}
+
 std::vector<EntityPtr> LoadLines(Database& db, int t, const std::string& where, std::vector<Variant> values,
                                  const std::string& origin, LineUse use = LineUse::HandedOut) {
     values.emplace_back(t);
@@ -236,7 +292,8 @@ std::vector<EntityPtr> LoadLines(Database& db, int t, const std::string& where, 
         else
             lines = QueryEntities(db, kind, queries.ordered, values, origin);
     } else {
-        lines = QueryEntities(db, kind, queries.ordered, values, origin);
+        lines = QueryEntities(db, kind, queries.described, values, origin);
+        if (!InStructureOrder(db, lines)) lines = QueryEntities(db, kind, queries.ordered, values, origin);
     }
     for (auto& line : lines) {
         Equip(*line, t);
@@ -531,14 +588,21 @@ bool ActivityBudgetManager::TakeWaiting(int t, const std::string& project, const
     }
     out.clear();
     auto at = waiting_.byElement.find(ce);
-    if (at == waiting_.byElement.end()) return true;
+    if (at == waiting_.byElement.end() || at->second.empty()) return true;
     const std::vector<EntityPtr>& kept = at->second;
     for (const auto& line : kept)
         if (line->AnyTouched()) { // a listed line given a value: the kept one is no longer as stored
             waiting_ = WaitingLines{};
             return false;
         }
-    if (!OfOneStoredElement(kept)) return false; // read and ordered as LoadLines does
+    // Lines of keys that differ only by their padding are read and ordered as LoadLines does.
+    const std::vector<Variant>& first = kept.front()->LoadedKey();
+    for (const auto& line : kept)
+        for (size_t k = 0; k < 3; ++k) {
+            const std::string* a = line->LoadedKey()[k].Peek<std::string>();
+            const std::string* b = first[k].Peek<std::string>();
+            if (!a || !b || *a != *b) return false;
+        }
     const EntityKind& kind = BudgetLineKind(t);
     for (const auto& line : kept) {
         auto copy = std::make_shared<Entity>(kind, progId());

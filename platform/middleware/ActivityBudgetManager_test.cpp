@@ -450,3 +450,68 @@ TEST_F(ActivityBudgetManagerTest, AnElementsLinesForLinkingAreAsStoredWhateverWa
         EXPECT_EQ(load(after, "A1"), "");
     }
 }
+
+// A plan's waiting lines are listed by their element's place in the structure, then its code, then their
+// numbers, as the backend's own ordering of them gives: a line whose element is not found comes first, and
+// lines alike in all three (their plans' keys differing only by padding) keep the backend's order.
+TEST_F(ActivityBudgetManagerTest, APlansWaitingLinesAreListedInTheStructuresOrder) {
+    const char* ordered = "SELECT plan_id || '/' || ce_id || '/' || seq_no FROM budget_line WHERE trim(project_id, ' ') = "
+                          "'P1' AND trim(plan_id, ' ') = 'PL' AND schedule_link = 2 AND (trim(external_schedule, ' ') "
+                          "= '' OR trim(external_schedule, ' ') = 'Mine.mpp') AND cost_type = 5 ORDER BY (SELECT "
+                          "c.sort FROM charge_element c WHERE c.project_id = budget_line.project_id AND c.plan_id = "
+                          "budget_line.plan_id AND c.ce_id = budget_line.ce_id), ce_id, seq_no";
+    const char* line = "INSERT INTO budget_line(project_id, plan_id, ce_id, seq_no, cost_type, cost_object, "
+                       "schedule_link) VALUES ";
+    struct Case {
+        const char* what;
+        std::vector<std::string> sql;
+    } cases[] = {
+        {"places against codes, and a line of no element",
+         {"UPDATE budget_line SET seq_no = 7 WHERE ce_id = 'A' AND seq_no = 1",
+          "UPDATE charge_element SET sort = 1 WHERE ce_id = 'OUT'",
+          "UPDATE charge_element SET sort = 2 WHERE ce_id IN ('A1', 'A')",
+          "UPDATE charge_element SET sort = 3 WHERE ce_id = 'TOP'",
+          std::string(line) + "('P1', 'PL', 'OUT', 3, 5, 'PERMIT', 2), ('P1', 'PL', 'OUT', 2, 5, 'PERMIT', 2), "
+                              "('P1', 'PL', 'TOP', 1, 5, 'PERMIT', 2), ('P1', 'PL', 'GONE', 1, 5, 'PERMIT', 2), "
+                              "('P1', 'PL', 'A1', 4, 5, 'PERMIT', 2)"}},
+        {"lines alike but for their plans' padding",
+         {"INSERT INTO plan(project_id, plan_id) SELECT project_id, 'PL ' FROM plan WHERE plan_id = 'PL'",
+          "INSERT INTO charge_element(project_id, plan_id, ce_id, ce_type, sort) VALUES ('P1', 'PL ', 'A1', 4, 0), "
+          "('P1', 'PL ', 'A', 4, 0), ('P1', 'PL ', 'OUT', 4, 0)",
+          "UPDATE charge_element SET sort = 0",
+          std::string(line) + "('P1', 'PL ', 'A1', 1, 5, 'PERMIT', 2), ('P1', 'PL ', 'OUT', 1, 5, 'PERMIT', 2), "
+                              "('P1', 'PL ', 'A', 1, 5, 'PERMIT', 2), ('P1', 'PL', 'A1', 2, 5, 'PERMIT', 2), "
+                              "('P1', 'PL ', 'A1', 2, 5, 'PERMIT', 2)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestBackend fresh{kSeed};
+        std::vector<std::string> expected;
+        {
+            auto db = fresh.Open();
+            db->Exec("PRAGMA foreign_keys = OFF");
+            for (const auto& sql : c.sql)
+                db->Exec(sql);
+            Statement st = db->Prepare(ordered);
+            while (st.Step())
+                expected.push_back(st.Text(0));
+        }
+        Object m = CreateObject(progids::ActivityBudgetManager);
+        Variant project = std::string("P1"), plan = std::string("PL"), node = std::string(""),
+                file = std::string("Mine.mpp"), one = int32_t(1), callId = int32_t(0), flag = std::string("N");
+        Object set = ObjectOf(Call(m, "listSundryBudgetLineForScheduling",
+                                   {ByRef(project), ByRef(plan), ByRef(node), ByRef(file), ByRef(one),
+                                    ByVal(int16_t(500)), ByRef(callId), ByRef(flag)}));
+        ASSERT_EQ(Err().Number, 0) << Err().Description;
+        Object page = ObjectOf(Call(set, "getSundryBudgetLineListReference"));
+        std::vector<std::string> listed;
+        for (int32_t i = 0; i < CLng(Call(page, "sizeSundryBudgetline")); ++i) {
+            Variant index = i;
+            Object l = ObjectOf(Call(page, "getSundryBudgetLineAt", {ByRef(index)}));
+            listed.push_back(CStr(Call(l, "getPlanID")) + "/" + CStr(Call(l, "getChargeElementID")) + "/" +
+                             CStr(Call(l, "getSequenceNumber")));
+        }
+        EXPECT_GE(listed.size(), 6u);
+        EXPECT_EQ(listed, expected);
+    }
+}
