@@ -515,3 +515,43 @@ TEST_F(ActivityBudgetManagerTest, APlansWaitingLinesAreListedInTheStructuresOrde
         EXPECT_EQ(listed, expected);
     }
 }
+
+// What a list call read serves only the lines of its own cost type, plan and plan file: an element's lines
+// of another are read from the backend, also after a list call that failed with another file.
+TEST_F(ActivityBudgetManagerTest, AnElementsLinesOfAnotherTypePlanOrFileThanTheListsAreReadFromTheBackend) {
+    erp.Open()->Exec("INSERT INTO budget_line(project_id, plan_id, ce_id, seq_no, cost_type, cost_object, "
+                     "schedule_link) VALUES ('P1', 'PL', 'A', 9, 1, 'SAND', 2)");
+    auto list = [&](const std::string& type, const std::string& planId, const std::string& fileName) {
+        Variant project = std::string("P1"), plan = planId, node = std::string(""), file = fileName,
+                one = int32_t(1), callId = int32_t(0), flag = std::string("N");
+        Call(manager, "list" + type + "BudgetLineForScheduling",
+             {ByRef(project), ByRef(plan), ByRef(node), ByRef(file), ByRef(one), ByVal(int16_t(500)),
+              ByRef(callId), ByRef(flag)});
+        const bool failed = Err().Number != 0;
+        Err().Clear();
+        return failed;
+    };
+    auto load = [&](const std::string& type, const std::string& planId, const std::string& projectId = "P1") {
+        Variant project = projectId, plan = planId, one = int32_t(1);
+        Call(manager, "addList" + type + "BudgetLine", {ByRef(project), ByRef(plan), ByVal(std::string("A")), ByRef(one)});
+        Object iterator = ObjectOf(Call(manager, "getIterator"));
+        std::string out;
+        while (CBool(Call(iterator, "hasMoreElements"))) {
+            Object line = ObjectOf(Call(iterator, "nextelement"));
+            out += CStr(Call(line, "getSequenceNumber")) + " '" + CStr(Call(line, "getExternalSchedule")) + "' ";
+        }
+        Call(manager, "releaseAll");
+        return out;
+    };
+    // Both types listed with the same file, the sundry lines last.
+    ASSERT_FALSE(list("Material", "PL", "Mine.mpp"));
+    ASSERT_FALSE(list("Sundry", "PL", "Mine.mpp"));
+    EXPECT_EQ(load("Sundry", "PL"), "1 'Mine.mpp' ");
+    EXPECT_EQ(load("Material", "PL"), "9 '' ");
+    EXPECT_EQ(load("Sundry", "ELSEWHERE"), "");
+    EXPECT_EQ(load("Sundry", "PL", "P2"), "");
+    // A list of a plan that does not exist fails, and the file it named is the one the lines are loaded of.
+    ASSERT_TRUE(list("Sundry", "NONE", "Other.mpp"));
+    EXPECT_EQ(load("Sundry", "PL"), "2 'Other.mpp' ");
+    ASSERT_EQ(Err().Number, 0) << Err().Description;
+}
