@@ -4,6 +4,7 @@
 #include <array>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/middleware/AdapterConfig.h"
@@ -219,6 +220,61 @@ const LineQueries& LineQueriesOf(int t, const std::string& where) {
     return at->second;
 }
 
+// Puts lines in the structure's order as the ordered query does (by their element's place, code and
+// number), the places read once for all lines rather than looked up and sorted by the query for each; false,
+// with the lines left as they were, where a line's keys are not of the types that order takes or two lines
+// have the same place, code and number (the query's order decides those).
+bool InStructureOrder(Database& db, std::vector<EntityPtr>& lines) {
+    const EntityKind& kind = lines.empty() ? BudgetLineKind(1) : lines.front()->kind();
+    const int projectAt = kind.FieldIndex("ProjectID"), planAt = kind.FieldIndex("PlanID"),
+              ceAt = kind.FieldIndex("ChargeElementID"), seqAt = kind.FieldIndex("SequenceNumber");
+    struct Place {
+        bool placed;
+        int32_t place;
+        const std::string* ce;
+        int32_t seq;
+        size_t at;
+    };
+    std::map<std::pair<std::string, std::string>, std::unordered_map<std::string, int32_t>> places;
+    std::vector<Place> order;
+    order.reserve(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Entity& line = *lines[i];
+        const std::string* project = line.ValueAt(static_cast<size_t>(projectAt)).Peek<std::string>();
+        const std::string* plan = line.ValueAt(static_cast<size_t>(planAt)).Peek<std::string>();
+        const std::string* ce = line.ValueAt(static_cast<size_t>(ceAt)).Peek<std::string>();
+        const int32_t* seq = line.ValueAt(static_cast<size_t>(seqAt)).Peek<int32_t>();
+        if (!project || !plan || !ce || !seq) return false;
+        auto [at, added] = places.try_emplace({*project, *plan});
+        if (added) {
+            Statement st = db.Prepare("SELECT ce_id, sort FROM charge_element WHERE project_id = ? AND plan_id = ?");
+            st.BindAll({*project, *plan});
+            while (st.Step()) {
+                const Variant place = st.Value(1);
+                if (!place.Peek<int32_t>()) return false;
+                at->second.emplace(st.Text(0), *place.Peek<int32_t>());
+            }
+        }
+        auto found = at->second.find(*ce);
+        order.push_back({found != at->second.end(), found != at->second.end() ? found->second : 0, ce, *seq, i});
+    }
+    auto before = [](const Place& a, const Place& b) {
+        if (a.placed != b.placed) return !a.placed; // no place (NULL) first
+        if (a.place != b.place) return a.place < b.place;
+        if (const int c = a.ce->compare(*b.ce); c != 0) return c < 0;
+        return a.seq < b.seq;
+    };
+    std::sort(order.begin(), order.end(), before);
+    for (size_t i = 1; i < order.size(); ++i)
+        if (!before(order[i - 1], order[i])) return false;
+    std::vector<EntityPtr> sorted;
+    sorted.reserve(lines.size());
+    for (const Place& p : order)
+        sorted.push_back(std::move(lines[p.at]));
+    lines = std::move(sorted);
+    return true;
+}
+
 std::vector<EntityPtr> LoadLines(Database& db, int t, const std::string& where, std::vector<Variant> values,
                                  const std::string& origin, LineUse use = LineUse::HandedOut) {
     values.emplace_back(t);
@@ -236,7 +292,8 @@ std::vector<EntityPtr> LoadLines(Database& db, int t, const std::string& where, 
         else
             lines = QueryEntities(db, kind, queries.ordered, values, origin);
     } else {
-        lines = QueryEntities(db, kind, queries.ordered, values, origin);
+        lines = QueryEntities(db, kind, queries.described, values, origin);
+        if (!InStructureOrder(db, lines)) lines = QueryEntities(db, kind, queries.ordered, values, origin);
     }
     for (auto& line : lines) {
         Equip(*line, t);
@@ -396,7 +453,13 @@ bool ActivityBudgetManager::AnswerOwn(std::string_view name, CallKind, std::span
     CallArgs a(args, name);
     if (NamesEqual(name, "releaseAll")) {
         iterated_.clear();
+        fromWaiting_.clear();
         ReleaseAll();
+        result = Variant();
+        return true;
+    }
+    if (NamesEqual(name, "synchronize")) {
+        SynchronizeKeepingWaiting();
         result = Variant();
         return true;
     }
@@ -441,11 +504,14 @@ bool ActivityBudgetManager::AnswerOwn(std::string_view name, CallKind, std::span
                         for (const auto& [ce, parent] : elements)
                             if (subtree.count(parent) && subtree.insert(ce).second) grew = true;
                     }
+                    // Asked before the lines are read: a commit made while they are read changes it.
+                    const int64_t version = db.DataVersion(), changed = db.RowsChanged();
                     auto lines = LoadLines(
                         db, t,
                         "trim(project_id, ' ') = ? AND trim(plan_id, ' ') = ? AND schedule_link = ? "
                         "AND (trim(external_schedule, ' ') = '' OR trim(external_schedule, ' ') = ?)",
                         {project, plan, kWaiting, file}, progId());
+                    KeepWaiting(t, project, plan, file, version, changed, lines);
                     std::vector<Object> out;
                     for (auto& line : lines)
                         if (node.empty() || subtree.count(Trimmed(*line, "ChargeElementID")))
@@ -456,13 +522,14 @@ bool ActivityBudgetManager::AnswerOwn(std::string_view name, CallKind, std::span
             return true;
         }
         if (NamesEqual(name, calls.addList)) {
-            auto lines =
-                LoadLines(Db(), t,
-                          std::string(kLineKeys) + " AND schedule_link = ? AND (trim(external_schedule, ' ') "
-                                                   "= '' OR trim(external_schedule, ' ') = ?)",
-                          {TrimBlanks(a.String(0)), TrimBlanks(a.String(1)), TrimBlanks(a.String(2)),
-                           kWaiting, listedFile_[t]},
-                          progId(), LineUse::OfOneElement);
+            const std::string project = TrimBlanks(a.String(0)), plan = TrimBlanks(a.String(1)),
+                              ce = TrimBlanks(a.String(2));
+            std::vector<EntityPtr> lines;
+            if (!TakeWaiting(t, project, plan, ce, lines))
+                lines = LoadLines(Db(), t,
+                                  std::string(kLineKeys) + " AND schedule_link = ? AND (trim(external_schedule, "
+                                                           "' ') = '' OR trim(external_schedule, ' ') = ?)",
+                                  {project, plan, ce, kWaiting, listedFile_[t]}, progId(), LineUse::OfOneElement);
             Track(lines);
             iterated_.insert(iterated_.end(), lines.begin(), lines.end());
             result = Variant();
@@ -499,6 +566,101 @@ bool ActivityBudgetManager::AnswerOwn(std::string_view name, CallKind, std::span
         }
     }
     return false;
+}
+
+void ActivityBudgetManager::KeepWaiting(int t, const std::string& project, const std::string& plan,
+                                        const std::string& file, int64_t dataVersion, int64_t rowsChanged,
+                                        const std::vector<EntityPtr>& lines) {
+    waiting_ = WaitingLines{true, t, project, plan, file, dataVersion, rowsChanged, {}};
+    for (const auto& line : lines)
+        waiting_.byElement[Trimmed(*line, "ChargeElementID")].push_back(line);
+}
+
+bool ActivityBudgetManager::TakeWaiting(int t, const std::string& project, const std::string& plan,
+                                        const std::string& ce, std::vector<EntityPtr>& out) {
+    if (!waiting_.valid || waiting_.costType != t || waiting_.project != project || waiting_.plan != plan ||
+        waiting_.file != listedFile_[t])
+        return false;
+    Database& db = Db();
+    if (db.RowsChanged() != waiting_.rowsChanged || db.DataVersion() != waiting_.dataVersion) {
+        waiting_ = WaitingLines{};
+        return false;
+    }
+    out.clear();
+    auto at = waiting_.byElement.find(ce);
+    if (at == waiting_.byElement.end() || at->second.empty()) return true;
+    const std::vector<EntityPtr>& kept = at->second;
+    for (const auto& line : kept)
+        if (line->AnyTouched()) { // a listed line given a value: the kept one is no longer as stored
+            waiting_ = WaitingLines{};
+            return false;
+        }
+    // Lines of keys that differ only by their padding are read and ordered as LoadLines does.
+    const std::vector<Variant>& first = kept.front()->LoadedKey();
+    for (const auto& line : kept)
+        for (size_t k = 0; k < 3; ++k) {
+            const std::string* a = line->LoadedKey()[k].Peek<std::string>();
+            const std::string* b = first[k].Peek<std::string>();
+            if (!a || !b || *a != *b) return false;
+        }
+    const EntityKind& kind = BudgetLineKind(t);
+    for (const auto& line : kept) {
+        auto copy = std::make_shared<Entity>(kind, progId());
+        for (size_t i = 0; i < kind.fields.size(); ++i)
+            copy->SetValueAt(i, line->ValueAt(i));
+        Equip(*copy, t);
+        copy->ClearTouched();
+        copy->RememberKey();
+        copy->setState(Entity::State::Loaded);
+        fromWaiting_[copy.get()] = line;
+        out.push_back(std::move(copy));
+    }
+    std::stable_sort(out.begin(), out.end(), [](const EntityPtr& a, const EntityPtr& b) {
+        return CLng(a->Value("SequenceNumber")) < CLng(b->Value("SequenceNumber"));
+    });
+    return true;
+}
+
+// A synchronize whose only writes are links of lines handed out from the kept waiting lines keeps them,
+// less the lines it linked; any other write forgets them.
+void ActivityBudgetManager::SynchronizeKeepingWaiting() {
+    static const std::set<std::string, std::less<>> kLinkFields = {"ScheduleLink", "ExternalSchedule"};
+    std::vector<std::pair<const Entity*, EntityPtr>> links; // a line written, and the kept line it copies
+    bool keep = waiting_.valid && OnlyTracked();
+    for (const auto& line : Tracked()) {
+        if (!keep) break;
+        if (!line->AnyTouched()) continue;
+        auto from = fromWaiting_.find(line.get());
+        const std::vector<Field>& fields = line->kind().fields;
+        for (size_t i = 0; keep && i < fields.size(); ++i)
+            if (line->TouchedAt(i) && !fields[i].column.empty() && !kLinkFields.count(fields[i].name)) keep = false;
+        if (from == fromWaiting_.end() || !keep) {
+            keep = false;
+            break;
+        }
+        links.emplace_back(line.get(), from->second);
+    }
+    if (keep && Db().RowsChanged() != waiting_.rowsChanged) keep = false;
+    try {
+        Synchronize();
+    } catch (...) {
+        waiting_ = WaitingLines{};
+        throw;
+    }
+    if (!keep) {
+        waiting_ = WaitingLines{};
+        return;
+    }
+    waiting_.rowsChanged = Db().RowsChanged();
+    for (const auto& [line, kept] : links) {
+        const std::string file = Trimmed(*line, "ExternalSchedule");
+        if (CLng(line->Value("ScheduleLink")) == kWaiting && (file.empty() || file == waiting_.file)) {
+            waiting_ = WaitingLines{}; // still waiting, with other values: read again when asked
+            return;
+        }
+        auto& ofElement = waiting_.byElement[Trimmed(*kept, "ChargeElementID")];
+        ofElement.erase(std::remove(ofElement.begin(), ofElement.end(), kept), ofElement.end());
+    }
 }
 
 void ActivityBudgetManager::ApplyInsert(Database& db, Entity& line) {

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/middleware/Manager.h"
@@ -60,8 +61,27 @@ protected:
 
 private:
     platform::automation::Variant Update(int costType, platform::automation::CallArgs& args);
+    // The waiting lines the last list call read, by trimmed charge element, while nothing has written to
+    // the backend since but this manager's own links of lines it handed out from them: addList takes an
+    // element's lines from here instead of reading them again. Anything else (a commit of another
+    // connection, another write of this one, a setter called on a listed line) makes addList read.
+    struct WaitingLines {
+        bool valid = false;
+        int costType = 0;
+        std::string project, plan, file;
+        int64_t dataVersion = 0, rowsChanged = 0;
+        std::unordered_map<std::string, std::vector<EntityPtr>> byElement;
+    };
+    void KeepWaiting(int costType, const std::string& project, const std::string& plan, const std::string& file,
+                     int64_t dataVersion, int64_t rowsChanged, const std::vector<EntityPtr>& lines);
+    bool TakeWaiting(int costType, const std::string& project, const std::string& plan, const std::string& ce,
+                     std::vector<EntityPtr>& out);
+    void SynchronizeKeepingWaiting();
     std::map<int, std::string> listedFile_; // per cost type: the plan file of the last list call
     std::vector<EntityPtr> iterated_;       // what addList loaded since the last releaseAll
+    WaitingLines waiting_;
+    // The lines addList handed out from waiting_ since the last releaseAll, with the kept line each copies.
+    std::unordered_map<const Entity*, EntityPtr> fromWaiting_;
 };
 
 } // namespace platform::middleware

@@ -349,3 +349,209 @@ TEST_F(ActivityBudgetManagerTest, APlansLinesOfOneCostTypeAreFoundWithoutTheOthe
     EXPECT_EQ(indexes(*db), "budget_line_by_trimmed_plan_and_type ");
     EXPECT_NE(plan(*db).find("cost_type=?"), std::string::npos) << plan(*db);
 }
+
+// The lines addList loads for linking are the element's waiting lines as stored when it is called, whatever
+// was written since the plan's lines were listed: by another connection, by the manager itself, or not at
+// all (a value given to a listed line and never synchronized). Each case lists the plan's sundry lines,
+// acts, then loads element A1's lines; a manager that lists only after the act gives what is stored.
+TEST_F(ActivityBudgetManagerTest, AnElementsLinesForLinkingAreAsStoredWhateverWasWrittenSinceTheList) {
+    auto list = [](Object& m) {
+        Variant project = std::string("P1"), plan = std::string("PL"), node = std::string(""),
+                file = std::string("Mine.mpp"), one = int32_t(1), callId = int32_t(0), flag = std::string("N");
+        Object set = ObjectOf(Call(m, "listSundryBudgetLineForScheduling",
+                                   {ByRef(project), ByRef(plan), ByRef(node), ByRef(file), ByRef(one),
+                                    ByVal(int16_t(500)), ByRef(callId), ByRef(flag)}));
+        return ObjectOf(Call(set, "getSundryBudgetLineListReference"));
+    };
+    // Loads the element's lines; with `link`, links them to the plan file (or sets the values given).
+    auto load = [](Object& m, const std::string& ce, int16_t link = 0, const std::string& file = "Mine.mpp") {
+        Variant project = std::string("P1"), plan = std::string("PL"), one = int32_t(1);
+        Call(m, "addListSundryBudgetLine", {ByRef(project), ByRef(plan), ByVal(ce), ByRef(one)});
+        Object iterator = ObjectOf(Call(m, "getIterator"));
+        std::string out;
+        while (CBool(Call(iterator, "hasMoreElements"))) {
+            Object line = ObjectOf(Call(iterator, "nextelement"));
+            out += CStr(Call(line, "getChargeElementID")) + "/" + CStr(Call(line, "getSequenceNumber")) +
+                   " link " + CStr(Call(line, "getScheduleLink")) + " file '" +
+                   CStr(Call(line, "getExternalSchedule")) + "' quantity " +
+                   CStr(Call(line, "getRequiredQuantity")) + "; ";
+            if (link) {
+                Call(line, "setScheduleLink", {ByVal(link)});
+                Call(line, "setExternalSchedule", {ByVal(file)});
+            }
+        }
+        Call(m, "synchronize");
+        Call(m, "releaseAll");
+        return out;
+    };
+    TestBackend* current = nullptr; // each case's own backend
+    auto other = [&](const char* sql) { return [&current, sql](Object&, Object&) { current->Open()->Exec(sql); }; };
+    struct Case {
+        const char* what;
+        std::function<void(Object& manager, Object& page)> act;
+        const char* expected; // A1's lines afterwards
+    } cases[] = {
+        {"nothing", [](Object&, Object&) {}, "A1/1 link 2 file '' quantity 0; "},
+        {"another connection changes a value",
+         other("UPDATE budget_line SET required_quantity = 42 WHERE ce_id = 'A1'"),
+         "A1/1 link 2 file '' quantity 42; "},
+        {"another connection unlinks the line", other("UPDATE budget_line SET schedule_link = 1 WHERE ce_id = 'A1'"),
+         ""},
+        {"another connection gives the line to another plan file",
+         other("UPDATE budget_line SET external_schedule = 'Other.mpp' WHERE ce_id = 'A1'"), ""},
+        {"another connection adds a waiting line",
+         other("INSERT INTO budget_line(project_id, plan_id, ce_id, seq_no, cost_type, cost_object, schedule_link, "
+               "required_quantity) VALUES ('P1', 'PL', 'A1', 2, 5, 'PERMIT', 2, 3)"),
+         "A1/1 link 2 file '' quantity 0; A1/2 link 2 file '' quantity 3; "},
+        {"the manager adds a waiting line",
+         [](Object& m, Object&) {
+             Object line = CreateObject("ActivityBudget.SundryBudgetLine");
+             Call(line, "setSundryCost", {ByVal(std::string("PERMIT"))});
+             Call(line, "setQuantity", {ByVal(5.0)});
+             Call(line, "setProjectID", {ByVal(std::string("P1"))});
+             Call(line, "setPlanID", {ByVal(std::string("PL"))});
+             Call(line, "setChargeElementID", {ByVal(std::string("A1"))});
+             Call(line, "setScheduleLink", {ByVal(int16_t(2))});
+             Variant ref(line);
+             Call(m, "Add", {ByRef(ref)});
+             Call(m, "synchronize");
+             Call(m, "releaseAll");
+         },
+         "A1/1 link 2 file '' quantity 0; A1/2 link 2 file '' quantity 5; "},
+        {"the manager links the element", [&](Object& m, Object&) { load(m, "A1", 3); }, ""},
+        {"the manager links another element",
+         [&](Object& m, Object&) { load(m, "A", 3); }, "A1/1 link 2 file '' quantity 0; "},
+        {"the manager gives the line a file and leaves it waiting",
+         [&](Object& m, Object&) { load(m, "A1", 2, "Mine.mpp"); }, "A1/1 link 2 file 'Mine.mpp' quantity 0; "},
+        {"a listed line is given a value that is never synchronized",
+         [](Object&, Object& page) {
+             for (int32_t i = 0; i < CLng(Call(page, "sizeSundryBudgetline")); ++i) {
+                 Variant index = i;
+                 Call(ObjectOf(Call(page, "getSundryBudgetLineAt", {ByRef(index)})), "setRequiredQuantity",
+                      {ByVal(99.0)});
+             }
+         },
+         "A1/1 link 2 file '' quantity 0; "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestBackend fresh{kSeed};
+        current = &fresh;
+        Object m = CreateObject(progids::ActivityBudgetManager);
+        Object page = list(m);
+        c.act(m, page);
+        const std::string loaded = load(m, "A1", 3);
+        ASSERT_EQ(Err().Number, 0) << Err().Description;
+        EXPECT_EQ(loaded, c.expected);
+        // What was loaded was linked: loading it again finds nothing, and nor does a manager that lists now.
+        EXPECT_EQ(load(m, "A1"), "");
+        Object after = CreateObject(progids::ActivityBudgetManager);
+        list(after);
+        EXPECT_EQ(load(after, "A1"), "");
+    }
+}
+
+// A plan's waiting lines are listed by their element's place in the structure, then its code, then their
+// numbers, as the backend's own ordering of them gives: a line whose element is not found comes first, and
+// lines alike in all three (their plans' keys differing only by padding) keep the backend's order.
+TEST_F(ActivityBudgetManagerTest, APlansWaitingLinesAreListedInTheStructuresOrder) {
+    const char* ordered = "SELECT plan_id || '/' || ce_id || '/' || seq_no FROM budget_line WHERE trim(project_id, ' ') = "
+                          "'P1' AND trim(plan_id, ' ') = 'PL' AND schedule_link = 2 AND (trim(external_schedule, ' ') "
+                          "= '' OR trim(external_schedule, ' ') = 'Mine.mpp') AND cost_type = 5 ORDER BY (SELECT "
+                          "c.sort FROM charge_element c WHERE c.project_id = budget_line.project_id AND c.plan_id = "
+                          "budget_line.plan_id AND c.ce_id = budget_line.ce_id), ce_id, seq_no";
+    const char* line = "INSERT INTO budget_line(project_id, plan_id, ce_id, seq_no, cost_type, cost_object, "
+                       "schedule_link) VALUES ";
+    struct Case {
+        const char* what;
+        std::vector<std::string> sql;
+    } cases[] = {
+        {"places against codes, and a line of no element",
+         {"UPDATE budget_line SET seq_no = 7 WHERE ce_id = 'A' AND seq_no = 1",
+          "UPDATE charge_element SET sort = 1 WHERE ce_id = 'OUT'",
+          "UPDATE charge_element SET sort = 2 WHERE ce_id IN ('A1', 'A')",
+          "UPDATE charge_element SET sort = 3 WHERE ce_id = 'TOP'",
+          std::string(line) + "('P1', 'PL', 'OUT', 3, 5, 'PERMIT', 2), ('P1', 'PL', 'OUT', 2, 5, 'PERMIT', 2), "
+                              "('P1', 'PL', 'TOP', 1, 5, 'PERMIT', 2), ('P1', 'PL', 'GONE', 1, 5, 'PERMIT', 2), "
+                              "('P1', 'PL', 'A1', 4, 5, 'PERMIT', 2)"}},
+        {"lines alike but for their plans' padding",
+         {"INSERT INTO plan(project_id, plan_id) SELECT project_id, 'PL ' FROM plan WHERE plan_id = 'PL'",
+          "INSERT INTO charge_element(project_id, plan_id, ce_id, ce_type, sort) VALUES ('P1', 'PL ', 'A1', 4, 0), "
+          "('P1', 'PL ', 'A', 4, 0), ('P1', 'PL ', 'OUT', 4, 0)",
+          "UPDATE charge_element SET sort = 0",
+          std::string(line) + "('P1', 'PL ', 'A1', 1, 5, 'PERMIT', 2), ('P1', 'PL ', 'OUT', 1, 5, 'PERMIT', 2), "
+                              "('P1', 'PL ', 'A', 1, 5, 'PERMIT', 2), ('P1', 'PL', 'A1', 2, 5, 'PERMIT', 2), "
+                              "('P1', 'PL ', 'A1', 2, 5, 'PERMIT', 2)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestBackend fresh{kSeed};
+        std::vector<std::string> expected;
+        {
+            auto db = fresh.Open();
+            db->Exec("PRAGMA foreign_keys = OFF");
+            for (const auto& sql : c.sql)
+                db->Exec(sql);
+            Statement st = db->Prepare(ordered);
+            while (st.Step())
+                expected.push_back(st.Text(0));
+        }
+        Object m = CreateObject(progids::ActivityBudgetManager);
+        Variant project = std::string("P1"), plan = std::string("PL"), node = std::string(""),
+                file = std::string("Mine.mpp"), one = int32_t(1), callId = int32_t(0), flag = std::string("N");
+        Object set = ObjectOf(Call(m, "listSundryBudgetLineForScheduling",
+                                   {ByRef(project), ByRef(plan), ByRef(node), ByRef(file), ByRef(one),
+                                    ByVal(int16_t(500)), ByRef(callId), ByRef(flag)}));
+        ASSERT_EQ(Err().Number, 0) << Err().Description;
+        Object page = ObjectOf(Call(set, "getSundryBudgetLineListReference"));
+        std::vector<std::string> listed;
+        for (int32_t i = 0; i < CLng(Call(page, "sizeSundryBudgetline")); ++i) {
+            Variant index = i;
+            Object l = ObjectOf(Call(page, "getSundryBudgetLineAt", {ByRef(index)}));
+            listed.push_back(CStr(Call(l, "getPlanID")) + "/" + CStr(Call(l, "getChargeElementID")) + "/" +
+                             CStr(Call(l, "getSequenceNumber")));
+        }
+        EXPECT_GE(listed.size(), 6u);
+        EXPECT_EQ(listed, expected);
+    }
+}
+
+// What a list call read serves only the lines of its own cost type, plan and plan file: an element's lines
+// of another are read from the backend, also after a list call that failed with another file.
+TEST_F(ActivityBudgetManagerTest, AnElementsLinesOfAnotherTypePlanOrFileThanTheListsAreReadFromTheBackend) {
+    erp.Open()->Exec("INSERT INTO budget_line(project_id, plan_id, ce_id, seq_no, cost_type, cost_object, "
+                     "schedule_link) VALUES ('P1', 'PL', 'A', 9, 1, 'SAND', 2)");
+    auto list = [&](const std::string& type, const std::string& planId, const std::string& fileName) {
+        Variant project = std::string("P1"), plan = planId, node = std::string(""), file = fileName,
+                one = int32_t(1), callId = int32_t(0), flag = std::string("N");
+        Call(manager, "list" + type + "BudgetLineForScheduling",
+             {ByRef(project), ByRef(plan), ByRef(node), ByRef(file), ByRef(one), ByVal(int16_t(500)),
+              ByRef(callId), ByRef(flag)});
+        const bool failed = Err().Number != 0;
+        Err().Clear();
+        return failed;
+    };
+    auto load = [&](const std::string& type, const std::string& planId, const std::string& projectId = "P1") {
+        Variant project = projectId, plan = planId, one = int32_t(1);
+        Call(manager, "addList" + type + "BudgetLine", {ByRef(project), ByRef(plan), ByVal(std::string("A")), ByRef(one)});
+        Object iterator = ObjectOf(Call(manager, "getIterator"));
+        std::string out;
+        while (CBool(Call(iterator, "hasMoreElements"))) {
+            Object line = ObjectOf(Call(iterator, "nextelement"));
+            out += CStr(Call(line, "getSequenceNumber")) + " '" + CStr(Call(line, "getExternalSchedule")) + "' ";
+        }
+        Call(manager, "releaseAll");
+        return out;
+    };
+    // Both types listed with the same file, the sundry lines last.
+    ASSERT_FALSE(list("Material", "PL", "Mine.mpp"));
+    ASSERT_FALSE(list("Sundry", "PL", "Mine.mpp"));
+    EXPECT_EQ(load("Sundry", "PL"), "1 'Mine.mpp' ");
+    EXPECT_EQ(load("Material", "PL"), "9 '' ");
+    EXPECT_EQ(load("Sundry", "ELSEWHERE"), "");
+    EXPECT_EQ(load("Sundry", "PL", "P2"), "");
+    // A list of a plan that does not exist fails, and the file it named is the one the lines are loaded of.
+    ASSERT_TRUE(list("Sundry", "NONE", "Other.mpp"));
+    EXPECT_EQ(load("Sundry", "PL"), "2 'Other.mpp' ");
+    ASSERT_EQ(Err().Number, 0) << Err().Description;
+}

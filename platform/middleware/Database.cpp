@@ -277,6 +277,16 @@ int64_t Database::CacheUsed() const {
     return sqlite3_db_status(db_, SQLITE_DBSTATUS_CACHE_USED, &used, &highest, 0) == SQLITE_OK ? used : 0;
 }
 
+int64_t Database::DataVersion() {
+    Statement st = Prepare("PRAGMA data_version");
+    if (!st.Step()) Fail(db_, "data_version");
+    return st.Int(0);
+}
+
+int64_t Database::RowsChanged() const {
+    return sqlite3_total_changes64(db_);
+}
+
 void Database::TrimCache(int64_t most) {
     if (CacheUsed() > most) sqlite3_db_release_memory(db_);
 }

@@ -96,6 +96,11 @@ public:
     // more than `most` (they are read again when next needed).
     int64_t CacheUsed() const;
     void TrimCache(int64_t most);
+    // A number that changes whenever another connection (of this process or another) has committed to
+    // the file since it was last asked for; this connection's own commits leave it as it was.
+    int64_t DataVersion();
+    // The rows this connection has inserted, updated or deleted since it was opened (rolled back or not).
+    int64_t RowsChanged() const;
 
     // One write transaction; rolled back unless committed.
     class Transaction {

@@ -236,19 +236,31 @@ std::string KeyCondition(const EntityKind& kind) {
 
 void UpdateEntity(Database& db, const Entity& entity) {
     const EntityKind& kind = entity.kind();
-    std::string sets;
+    std::vector<bool> written(kind.fields.size(), false);
     std::vector<Variant> values;
     for (size_t i = 0; i < kind.fields.size(); ++i) {
-        const Field& f = kind.fields[i];
-        if (f.column.empty() || !entity.TouchedAt(i)) continue;
-        if (!sets.empty()) sets += ", ";
-        sets += f.column + " = ?";
+        if (kind.fields[i].column.empty() || !entity.TouchedAt(i)) continue;
+        written[i] = true;
         values.push_back(entity.ValueAt(i));
     }
-    if (sets.empty()) return;
+    if (values.empty()) return;
+    // The text is spelled once for each set of fields written: a long run updates many records alike.
+    auto& updates = kind.NamesOf().updates;
+    auto at = updates.find(written);
+    if (at == updates.end()) {
+        std::string sets;
+        for (size_t i = 0; i < kind.fields.size(); ++i) {
+            if (!written[i]) continue;
+            if (!sets.empty()) sets += ", ";
+            sets += kind.fields[i].column + " = ?";
+        }
+        std::string sql = "UPDATE " + kind.table + " SET " + sets + " WHERE " + KeyCondition(kind);
+        if (updates.size() >= kKeptQueries) updates.clear();
+        at = updates.emplace(std::move(written), std::move(sql)).first;
+    }
     for (const auto& k : entity.LoadedKey())
         values.push_back(k);
-    db.Run("UPDATE " + kind.table + " SET " + sets + " WHERE " + KeyCondition(kind), values);
+    db.Run(at->second, values);
 }
 
 void DeleteEntity(Database& db, const Entity& entity) {

@@ -57,6 +57,8 @@ struct EntityKind {
         // The field each result column of a query fills (FieldOfColumn), by the query's text: a query
         // asked again does not match its columns again.
         mutable std::unordered_map<std::string, std::vector<int>> fieldsOfQuery;
+        // The text of the update of a record, by the stored fields it writes (UpdateEntity).
+        mutable std::unordered_map<std::vector<bool>, std::string> updates;
         const Field* data = nullptr;
         size_t size = 0;
     };

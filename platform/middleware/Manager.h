@@ -45,6 +45,10 @@ protected:
                            std::span<platform::automation::Arg> args,
                            platform::automation::Variant& result) = 0;
 
+    // The records tracked in the working set; false when it also holds adds, removals or deferred writes.
+    const std::vector<EntityPtr>& Tracked() const { return tracked_; }
+    bool OnlyTracked() const { return staged_.empty() && deferred_.empty(); }
+
     // The kinds of record that `Add` and `Remove` take (none by default).
     virtual bool Accepts(const EntityKind&) const { return false; }
     // How a change reaches the database; override to validate or to fill generated values.
