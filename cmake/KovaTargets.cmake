@@ -23,11 +23,20 @@ endif()
 
 # kova_precompiled_headers(<target> [TEST]): <target> compiles with the shared precompiled header, the
 # test programs' one for TEST.
+# GCC does not know the standard library's code as a system header's when the headers come
+# precompiled, and so reports the false positives of its bounds and overflow checks on std::string's
+# inlined copies at -O2 in every source (dozens of them); compiled without, GCC keeps them quiet. Those
+# targets leave these three warnings out; the sanitizer build still checks every access as it runs.
 function(kova_precompiled_headers target)
   if(ARGV1 STREQUAL "TEST" AND KOVA_PRECOMPILE_TEST_HEADERS)
     target_precompile_headers(${target} REUSE_FROM kova_test_pch)
   elseif(KOVA_PRECOMPILE_HEADERS)
     target_precompile_headers(${target} REUSE_FROM kova_pch)
+  else()
+    return()
+  endif()
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
   endif()
 endfunction()
 
