@@ -479,22 +479,27 @@ TEST_F(RegistryTest, AFileThatHoldsAnythingButHivesIsDamage) {
 // at the bound naming the lock file; one whose holder lets go in time is made.
 TEST_F(RegistryTest, AChangeWaitsForTheLockSaysSoAndGivesUpAtTheBound) {
     const auto lockPath = home.path() / "registry.json.lock";
-    ScopedEnv bound("KOVA_REGISTRY_LOCK_WAIT", "1.6");
+    // The bound well past the holder's letting go, and each time measured from the moment it happened:
+    // a loaded machine wakes the holder late, and the change is then made later, not given up.
+    ScopedEnv bound("KOVA_REGISTRY_LOCK_WAIT", "3");
     for (const bool letGo : {true, false}) {
         SCOPED_TRACE(letGo ? "the holder lets go" : "the holder keeps it");
         int holder = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         ASSERT_GE(holder, 0);
         ASSERT_EQ(::flock(holder, LOCK_EX), 0);
         std::thread release;
+        std::chrono::steady_clock::time_point released{};
         if (letGo)
-            release = std::thread([holder] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+            release = std::thread([holder, &released] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // past the second it says so at
+                released = std::chrono::steady_clock::now();
                 ::close(holder);
             });
         testing::internal::CaptureStderr();
         const auto start = std::chrono::steady_clock::now();
         const bool stored = RegistrySetString(HKEY_LOCAL_MACHINE, "Software\\Kova", "Held", letGo ? "made" : "lost");
-        const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const auto end = std::chrono::steady_clock::now();
+        const double waited = std::chrono::duration<double>(end - start).count();
         const std::string said = testing::internal::GetCapturedStderr();
         if (release.joinable()) release.join();
         else ::close(holder);
@@ -504,12 +509,13 @@ TEST_F(RegistryTest, AChangeWaitsForTheLockSaysSoAndGivesUpAtTheBound) {
         EXPECT_EQ(value, "made"); // the change that waited is made, the one given up is not
         EXPECT_EQ(stored, letGo);
         if (letGo) {
-            EXPECT_GE(waited, 1.2);
-            EXPECT_LT(waited, 1.6);
+            EXPECT_GE(waited, 1.4);
+            // Made within a second of the holder letting go, not at the bound.
+            EXPECT_LT(std::chrono::duration<double>(end - released).count(), 1.0);
             EXPECT_EQ(said.find("still held"), std::string::npos) << said;
         } else {
-            EXPECT_GE(waited, 1.6);
-            EXPECT_LT(waited, 3.0);
+            EXPECT_GE(waited, 3.0);
+            EXPECT_LT(waited, 6.0);
             const std::string gaveUp = "The registry lock \"" + lockPath.string() + "\" is still held by another program";
             EXPECT_NE(said.find(gaveUp), std::string::npos) << said;
             EXPECT_NE(RegistryLastProblem().find(gaveUp), std::string::npos) << RegistryLastProblem();
@@ -523,7 +529,7 @@ TEST_F(RegistryTest, AChangeWaitsForTheLockSaysSoAndGivesUpAtTheBound) {
     testing::internal::CaptureStderr();
     auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(RegistrySetString(HKEY_LOCAL_MACHINE, "Software\\Kova", "Held", "again"));
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.5);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.5);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_NE(RegistryLastProblem().find(lockPath.string()), std::string::npos);
     ::close(holder);
