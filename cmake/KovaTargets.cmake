@@ -40,12 +40,30 @@ function(kova_precompiled_headers target)
   endif()
 endfunction()
 
+# Sources that define file-local names another source of their library defines too.
+set(KOVA_UNITY_SKIP PlanDump.cpp frmKovabdgview.cpp KovaProjectData.cpp SynchronizeMasterData.cpp
+    ChargeElementPlacement.cpp KovaCalendarData.cpp Program.cpp StandardCECommand.cpp ConnectionDetailsCommand.cpp
+    CommandFrame.cpp ChargeElementCommands.cpp frmConnectProject.cpp ConnectRun.cpp ConnectStructureStep.cpp
+    ChargeStructureSync.cpp KovaUpdateBudgetSchedule.cpp KovaBudgetLineTasks.cpp BudgetLineRefresh.cpp PlanParam.cpp)
+
 # kova_library(<target> SOURCES ... DEPENDS ...)
 # One static library per folder; every *_test.cpp in the folder becomes part of one test
 # executable for that folder, registered with CTest one entry per test and once as a whole (<target>.whole).
 function(kova_library target)
   cmake_parse_arguments(K "" "" "SOURCES;DEPENDS;TEST_DEPENDS" ${ARGN})
   add_library(${target} STATIC ${K_SOURCES})
+  # The library's sources compiled a few at a time as one (KOVA_UNITY_BUILD): each group reads the
+  # headers and makes the templates they share once. Sources whose file-local names clash with another's
+  # are compiled on their own (KOVA_UNITY_SKIP).
+  if(KOVA_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    foreach(source ${K_SOURCES})
+      get_filename_component(name ${source} NAME)
+      if(name IN_LIST KOVA_UNITY_SKIP)
+        set_source_files_properties(${source} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endif()
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${K_DEPENDS})
   kova_precompiled_headers(${target})
