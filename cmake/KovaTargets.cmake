@@ -41,10 +41,13 @@ function(kova_precompiled_headers target)
 endfunction()
 
 # Sources that define file-local names another source of their library defines too.
-set(KOVA_UNITY_SKIP PlanDump.cpp frmKovabdgview.cpp KovaProjectData.cpp SynchronizeMasterData.cpp
-    ChargeElementPlacement.cpp KovaCalendarData.cpp Program.cpp StandardCECommand.cpp ConnectionDetailsCommand.cpp
-    CommandFrame.cpp ChargeElementCommands.cpp frmConnectProject.cpp ConnectRun.cpp ConnectStructureStep.cpp
-    ChargeStructureSync.cpp KovaUpdateBudgetSchedule.cpp KovaBudgetLineTasks.cpp BudgetLineRefresh.cpp PlanParam.cpp)
+set(KOVA_UNITY_SKIP PlanDump.cpp frmKovabdgview.cpp KovaProjectData.cpp SynchronizeMasterData.cpp ChargeElementPlacement.cpp
+    KovaCalendarData.cpp Program.cpp StandardCECommand.cpp ConnectionDetailsCommand.cpp CommandFrame.cpp
+    ChargeElementCommands.cpp frmConnectProject.cpp ConnectRun.cpp ConnectStructureStep.cpp
+    ChargeStructureSync.cpp KovaUpdateBudgetSchedule.cpp KovaBudgetLineTasks.cpp BudgetLineRefresh.cpp
+    PlanParam.cpp ChargeStructureTransfer.cpp ConvertAssignmentsCommand.cpp Ftp.cpp IntegrationFunctions.cpp
+    KovaConnection.cpp SynchronizeBudgetSchedule.cpp frmKovaChargeElements.cpp frmSaveBaseline.cpp
+    frmSyncOptions.cpp frmChargeElement.cpp)
 
 # kova_library(<target> SOURCES ... DEPENDS ...)
 # One static library per folder; every *_test.cpp in the folder becomes part of one test
