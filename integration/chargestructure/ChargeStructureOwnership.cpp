@@ -19,10 +19,6 @@ using namespace platform::forms;
 using platform::automation::Err;
 using platform::automation::Variant;
 
-namespace {
-
-constexpr char kCRLF[] = "\r\n";
-
 int32_t PlanOwnership() {
     Variant value;
     if (!ReadDocumentProperty("OwnershipChBSAndBudgQty", value)) return 0;
@@ -31,6 +27,10 @@ int32_t PlanOwnership() {
     Err().Clear();
     return ownership;
 }
+
+namespace {
+
+constexpr char kCRLF[] = "\r\n";
 
 // Asks for the transfer; on Yes carries it out. Only Yes counts as consent.
 bool ConfirmTransfer(int32_t pending) {

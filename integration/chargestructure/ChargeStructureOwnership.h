@@ -22,6 +22,9 @@ inline constexpr char kOwnershipErrorMessage[] = "Error synchronizing the ownner
 inline constexpr char kOwnershipUndeterminedMessage[] =
     "Ownership of Charge BreakdownStructure could not be determined";
 
+// The ownership the plan holds in its document properties; 0 where it holds none that can be read.
+int32_t PlanOwnership();
+
 // True when the synchronisation may go on (the ownership settled, a confirmed transfer carried out
 // or refused by the ERP), false when it must be abandoned. Needs the command's objects.
 bool DetermineChargeStructureOwnership();

@@ -72,6 +72,22 @@ msp::Task SelectTaskWithId(msp::Application& app, int32_t id) {
 // description: made by another copy of the plan, or by a run of this one cut off before its save. The
 // plan owns the structure, so the send makes Kova remove them; they are read before it and named once
 // Kova took it, so that the log says what went. A read that fails names none: the send goes on as ever.
+// Kova's elements below the node, by code, read without touching the command's project data; nothing
+// where the read fails (the error stays in the error state) or Kova gives none.
+std::optional<std::map<std::string, std::shared_ptr<KovaCE>>> KovaStructureBelow(const std::string& node) {
+    KovaDataObjects::KovaProjectData kova;
+    kova.ProjectCode = CurrentProjectData->ProjectCode;
+    kova.Plan = CurrentProjectData->Plan;
+    Err().Clear();
+    kova.getChBSFromKova(BOIConnector, node);
+    if (Err().Number != 0) return std::nullopt;
+    std::map<std::string, std::shared_ptr<KovaCE>> byCode;
+    if (kova.ChargeElements)
+        for (const auto& ce : *kova.ChargeElements)
+            if (ce) byCode[Trim(ce->CECode)] = ce;
+    return byCode;
+}
+
 std::vector<std::pair<std::string, std::string>> ElementsHeldByNoTask(const std::string& node) {
     std::vector<std::pair<std::string, std::string>> unheld;
     if (!CurrentProjectData || !MSProjectApplication) return unheld;
@@ -81,20 +97,12 @@ std::vector<std::pair<std::string, std::string>> ElementsHeldByNoTask(const std:
         const std::string code = Trim(task.Text(kCode));
         if (!code.empty()) held.insert(code);
     }
+    const auto kova = KovaStructureBelow(node);
     Err().Clear();
-    KovaDataObjects::KovaProjectData kova;
-    kova.ProjectCode = CurrentProjectData->ProjectCode;
-    kova.Plan = CurrentProjectData->Plan;
-    kova.getChBSFromKova(BOIConnector, node);
-    const bool read = Err().Number == 0;
-    Err().Clear();
-    if (!read || !kova.ChargeElements) return unheld;
-    for (const auto& ce : *kova.ChargeElements) {
-        if (!ce) continue;
-        const std::string code = Trim(ce->CECode);
-        if (code.empty() || code == Trim(node) || held.count(code)) continue;
-        unheld.emplace_back(code, Trim(ce->CEDescription));
-    }
+    if (!kova) return unheld;
+    for (const auto& [code, ce] : *kova)
+        if (!code.empty() && code != Trim(node) && !held.count(code))
+            unheld.emplace_back(code, Trim(ce->CEDescription));
     return unheld;
 }
 
@@ -344,34 +352,26 @@ void NameChargeStructureNotSent(const std::vector<JournalRecord>& records) {
             if (WholeNumberOf(r.Get("to")).value_or(0) != kOwnedByProject) continue;
             node = r.Get("node");
             transferTaken = true;
-            sendBegun = false;
         }
         if (r.kind == kJournalSendStructure) node = r.Get("node"), sendBegun = true, transferTaken = false, sent = false;
     }
     // Kova answered the send: it holds the plan's structure as the run sent it.
     if (sent || (!transferTaken && !sendBegun)) return;
-    Variant owner;
-    const int32_t planOwner =
-        ReadDocumentProperty("OwnershipChBSAndBudgQty", owner) ? platform::automation::CLng(owner) : 0;
-    Err().Clear();
+    const int32_t planOwner = PlanOwnership();
     // The plan still asks for the transfer the run had no answer to: a synchronization carries it out.
     const bool stillAsked = transferTaken && !transferAnswered && planOwner == kTransferToProjectPending;
     // Kova did not take it, and the plan keeps Kova's ownership (the log said so before).
     const bool notTaken = transferTaken && !transferAnswered && planOwner == kOwnedByKova;
     if ((planOwner != kOwnedByProject && !stillAsked && !notTaken) || Trim(node).empty()) return;
 
-    Err().Clear();
-    CurrentProjectData->getChBSFromKova(BOIConnector, node);
-    if (Err().Number != 0) {
+    const auto read = KovaStructureBelow(node);
+    if (!read) {
         LogStepFailure("   A run of this plan that was not saved could not be finished: " +
                        FormatErrorForLog(Err().Description));
         Err().Clear();
         return;
     }
-    std::map<std::string, std::shared_ptr<KovaCE>> kova;
-    if (CurrentProjectData->ChargeElements)
-        for (const auto& ce : *CurrentProjectData->ChargeElements)
-            if (ce) kova[Trim(ce->CECode)] = ce;
+    const std::map<std::string, std::shared_ptr<KovaCE>>& kova = *read;
 
     std::vector<std::string> named;
     std::map<std::string, bool> inPlan;
