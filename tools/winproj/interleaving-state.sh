@@ -24,9 +24,16 @@
 # baselines by description and status; charge elements with parent, type, description and dates; the
 # plan's budget lines (element, cost type, cost object, quantity, link state, name), its charge-element
 # tasks (code, parent code, name), its Kova document properties, and the next command's exit status.
+# The ERP's backend read for the state. A read that fails (the database busy past the wait, its file
+# missing) is written to state-unread.txt: a state that lacks the ERP's items is never compared as one.
+erp_read() { # SQL
+    sqlite3 -cmd '.timeout 30000' -separator $'\t' erp/DEMO.db "$1" 2>>state-unread.txt ||
+        printf '%s failed\n' "${1%%,*}" >>state-unread.txt
+}
 state() {
     local plan=$1
-    sqlite3 -separator $'\t' erp/DEMO.db "select 'erp-line', ce_id, cost_type, cost_object, employee, trade_group,
+    rm -f state-unread.txt
+    erp_read "select 'erp-line', ce_id, cost_type, cost_object, employee, trade_group,
         quantity, required_quantity, net_quantity, duration, required_duration, unit, start_ts, finish_ts,
         schedule_link, external_schedule, seq_no from budget_line order by 1, 2, 3, 4" |
         awk -F'\t' -v OFS='\t' '{n = $NF; NF--; print $0, $2, n}' >names.txt
@@ -37,18 +44,18 @@ state() {
     fi
     # The items without the numbers the names map keeps.
     awk -F'\t' -v OFS='\t' '{NF -= 2; print}' names.txt
-    sqlite3 -separator $'\t' erp/DEMO.db "select 'erp-link', external_schedule, project_id, plan_id, ce_id, ownership
+    erp_read "select 'erp-link', external_schedule, project_id, plan_id, ce_id, ownership
         from external_schedule_link"
-    sqlite3 -separator $'\t' erp/DEMO.db "select 'erp-baseline', description, status, count(*) from baseline
+    erp_read "select 'erp-baseline', description, status, count(*) from baseline
         group by description, status"
-    sqlite3 -separator $'\t' erp/DEMO.db "select 'erp-element', ce_id, description, ce_type, parent_ce_id, linked_ce_id,
+    erp_read "select 'erp-element', ce_id, description, ce_type, parent_ce_id, linked_ce_id,
         sched_start_ts, sched_finish_ts from charge_element"
     if [ -s state-dump.txt ]; then
         # The plan's Kova properties; its Kova baseline by the description Kova gives it.
         awk '/^properties/ {p = 1; next} /^[a-z]/ {p = 0} p && /^  "(Kova|Ownership|OBSCode|SendActual|Delete|Sort|Milestone|Standalone)/' \
             state-dump.txt | while read -r name kind value; do
             if [ "$name" = '"KovaBaseline"' ] && [ "$value" != 0 ]; then
-                value="$(sqlite3 erp/DEMO.db "select description from baseline where baseline_id = $value")"
+                value="$(erp_read "select description from baseline where baseline_id = $value")"
             fi
             printf 'plan-property\t%s\t%s %s\n' "$name" "$kind" "$value"
         done

@@ -75,7 +75,7 @@ work=$(mktemp -d)
 [ -z "${ROW:-}" ] || KOVA_KEEP_CASES=1
 trap 'rm -rf "$KOVA_HOME"; [ -n "${KOVA_KEEP_CASES:-}" ] || rm -rf "$work"' EXIT
 export winproj erp data work held_awk="$source/tools/winproj/held-lines.awk" plan_awk="$source/tools/winproj/plan-state.awk"
-export -f state compare_states
+export -f erp_read state compare_states
 
 copy_home() { # FROM TO: a machine folder copied, the program files shared by hard links
     mkdir -p "$2"
@@ -423,15 +423,25 @@ uncut_start() { # ROW NEXT
     esac
 }
 # The uncut side of (ROW, ACTION, NEXT) from START: the row's run, the action, the next command.
+# Its state must be whole to be a measure: a state whose ERP could not be read (or that holds none of the
+# ERP's charge elements, which every row's ERP keeps) is run again from the start, and after three tries
+# the side is left unfinished with the reason, which each row measured by it reports.
 run_uncut() { # ROW ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY START
-    local dir="$work/uncut/$1.$2.$3.$9"
-    copy_home "$work/$9-$1" "$dir"
-    cd "$dir" || exit 1
-    export KOVA_HOME="$dir"
-    act "$1" "$2" "$4" "$5" "$6" "$7" "$8"
-    next_and_state "$1" "$3"
-    held_check state-dump.txt >held-check.txt
-    echo done >"$dir/finished"
+    local dir="$work/uncut/$1.$2.$3.$9" try
+    for try in 1 2 3; do
+        cd "$work" && rm -rf "$dir"
+        copy_home "$work/$9-$1" "$dir"
+        cd "$dir" || exit 1
+        export KOVA_HOME="$dir"
+        act "$1" "$2" "$4" "$5" "$6" "$7" "$8"
+        next_and_state "$1" "$3"
+        held_check state-dump.txt >held-check.txt
+        if [ ! -s state-unread.txt ] && grep -q '^erp-element' state.txt; then
+            echo done >"$dir/finished"
+            return
+        fi
+    done
+    { echo "its ERP state could not be read in three tries:"; cat state-unread.txt; } >"$dir/unfinished"
 }
 export -f uncut_start run_uncut
 
@@ -608,7 +618,9 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
     if [[ "$no_measure" != *" $meanwhile "* ]]; then
         local uncut="$measure"
         if [ ! -e "$uncut/finished" ]; then
-            bad "the uncut side did not run"
+            bad "the uncut side did not run$([ ! -e "$uncut/unfinished" ] || echo ": $(tr '\n' ' ' <"$uncut/unfinished")")"
+        elif [ -s state-unread.txt ]; then
+            bad "the ERP state of the cut side could not be read: $(tr '\n' ' ' <state-unread.txt)"
         elif [ -e Bridge.jnl ] && [ ! -e "$uncut/Bridge.jnl" ] && ! connection_kept; then
             # The next command did not finish the journal (it refused or was cancelled before the plan
             # was saved): the recovery is still to come, and the measure waits for it.
