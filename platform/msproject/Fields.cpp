@@ -634,7 +634,8 @@ const std::array<std::string, 14>& LanguageWords(int32_t lcid) {
     }
 }
 
-int TestIndex(const std::string& test, int32_t lcid) {
+namespace {
+int TestIndexOf(const std::string& test, int32_t lcid) {
     std::string t = Trim(test);
     if (t == "=") return 1;
     const auto& words = LanguageWords(lcid);
@@ -642,6 +643,20 @@ int TestIndex(const std::string& test, int32_t lcid) {
     for (int i = 1; i <= 11; ++i)
         if (Fold(words[i]) == folded) return i;
     Fail(kAppError, "The argument value is not valid.");
+}
+} // namespace
+
+int TestIndex(const std::string& test, int32_t lcid) {
+    // A search asks with the same test, in the same language, row after row: the last answer is kept.
+    static thread_local std::string lastTest;
+    static thread_local int32_t lastLcid = 0;
+    static thread_local int lastIndex = 0;
+    if (lastIndex != 0 && lastLcid == lcid && lastTest == test) return lastIndex;
+    const int index = TestIndexOf(test, lcid);
+    lastTest = test;
+    lastLcid = lcid;
+    lastIndex = index;
+    return index;
 }
 
 namespace {

@@ -139,6 +139,26 @@ TEST_F(Find, SearchesResourceRowsInAResourceView) {
     EXPECT_EQ(Err().Number, 1004);
 }
 
+// The test words are those of the program's language at each search: "equals" is taken by an English
+// program and refused by a German one started after it in the same process.
+TEST_F(Find, TheTestWordsAreThoseOfTheLanguageAtEachSearch) {
+    Lay();
+    EXPECT_TRUE(app->Find("Text1", "equals", "B12"));
+    EXPECT_EQ(Err().Number, 0);
+    QuitApplication();
+    ApplicationOptions german;
+    german.uiLanguage = 1031;
+    app = StartApplication(german);
+    ASSERT_TRUE(app);
+    app->FileNew(false);
+    Lay();
+    EXPECT_FALSE(app->Find("Text1", "equals", "B12"));
+    EXPECT_EQ(Err().Number, 1004);
+    Err().Clear();
+    EXPECT_TRUE(app->Find("Text1", "gleich", "B12"));
+    EXPECT_EQ(Err().Number, 0);
+}
+
 TEST_F(Find, NeedsAnOpenPlan) {
     app->FileCloseAll(pjDoNotSave);
     EXPECT_FALSE(app->Find("Text1", "equals", "x"));

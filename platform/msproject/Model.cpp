@@ -43,7 +43,19 @@ std::string Fold(std::string_view s) {
 
 void FoldInto(std::string_view s, std::string& out) {
     out.assign(s);
-    for (size_t i = 0; i < out.size(); ++i) {
+    // Eight bytes at a time while they are all plain ASCII: each of 'A' to 'Z' gets its 0x20 bit.
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    size_t i = 0;
+    for (; i + 8 <= out.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, out.data() + i, 8);
+        if (word & kHigh) break;
+        const uint64_t atLeastA = word + (0x80 - 'A') * kOnes; // high bit set where the byte >= 'A'
+        const uint64_t pastZ = word + (0x80 - 'Z' - 1) * kOnes; // high bit set where the byte > 'Z'
+        word |= ((atLeastA & ~pastZ) & kHigh) >> 2;
+        std::memcpy(out.data() + i, &word, 8);
+    }
+    for (; i < out.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(out[i]);
         if (c < 0x80) {
             if (c >= 'A' && c <= 'Z') out[i] = static_cast<char>(c + 32);

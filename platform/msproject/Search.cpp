@@ -3,6 +3,9 @@
 // three-byte piece of the wanted value. An index is built on the first search of its field and then
 // learns every value written to that field and every row put into its list.
 #include <algorithm>
+#include <cstdint>
+#include <unordered_set>
+#include <vector>
 
 #include "platform/msproject/Model.h"
 
@@ -19,12 +22,24 @@ template <class F> void EachKey(const std::string& folded, bool pieces, F&& add)
         return;
     }
     if (folded.size() < kPiece) return;
-    std::vector<std::string_view> seen;
-    for (size_t i = 0; i + kPiece <= folded.size(); ++i) {
-        std::string_view piece(folded.data() + i, kPiece);
-        if (std::find(seen.begin(), seen.end(), piece) != seen.end()) continue;
-        seen.push_back(piece);
-        add(std::string(piece));
+    // Each piece once, in the order of its first place in the value. A piece is told from the others by
+    // its three bytes taken as one number; a long value's pieces are looked up in a set, not walked.
+    constexpr size_t kWalked = 48;
+    const size_t count = folded.size() - kPiece + 1;
+    static thread_local std::vector<uint32_t> seen;
+    static thread_local std::unordered_set<uint32_t> seenMany;
+    seen.clear();
+    seenMany.clear();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(folded.data());
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t piece = uint32_t{bytes[i]} << 16 | uint32_t{bytes[i + 1]} << 8 | bytes[i + 2];
+        if (count <= kWalked) {
+            if (std::find(seen.begin(), seen.end(), piece) != seen.end()) continue;
+            seen.push_back(piece);
+        } else if (!seenMany.insert(piece).second) {
+            continue;
+        }
+        add(std::string(folded.data() + i, kPiece));
     }
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <random>
 
+#include "platform/msproject/Model.h"
 #include "platform/msproject/TestFixture.h"
 
 namespace platform::msproject::testing {
@@ -20,9 +21,17 @@ protected:
     std::mt19937 random{20261210};
 
     int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); }
-    // Codes that share pieces and differ in letter case, so that "contains" and "equals" meet often.
+    // Codes that share pieces and differ in letter case, so that "contains" and "equals" meet often;
+    // now and then a long one, of more pieces than a value's pieces are told apart one by one, many of
+    // them the same.
     std::string Code() {
         static const char* const kCodes[] = {"a1", "A1", "b12", "B123", "x", "Ab", "ab1", "Zz9", ""};
+        if (Pick(0, 9) == 0) {
+            std::string s;
+            for (int n = Pick(17, 24); n > 0; --n)
+                s += Pick(0, 5) > 0 ? "aB1" : "Zz9";
+            return s;
+        }
         if (Pick(0, 2) > 0) return kCodes[Pick(0, 8)];
         std::string s;
         for (int n = Pick(1, 5); n > 0; --n)
@@ -201,6 +210,41 @@ TEST_F(SearchAfterChanges, CopiesOfACollapsedSummaryPastedLaterHideTheirSubtasks
     ASSERT_TRUE(app->Find("Text1", "equals", "child", false));
     EXPECT_TRUE(app->ActiveCell().Task() == PlanTasks().Item(2)) << "the pasted child is hidden";
     EXPECT_EQ(Err().Number, 0);
+}
+
+// The fold eight bytes at a time folds as the byte-by-byte one does: every ASCII byte, and the two-byte
+// letters (a lead byte 0xC3) at every place across an eight-byte boundary.
+TEST(Fold, FoldsEveryByteAsOneAtATime) {
+    auto oneAtATime = [](std::string s) {
+        for (size_t i = 0; i < s.size(); ++i) {
+            const auto c = static_cast<unsigned char>(s[i]);
+            if (c >= 'A' && c <= 'Z') {
+                s[i] = static_cast<char>(c + 32);
+            } else if (c == 0xC3 && i + 1 < s.size()) {
+                const auto d = static_cast<unsigned char>(s[i + 1]);
+                if (d >= 0x80 && d <= 0x9E && d != 0x97) s[i + 1] = static_cast<char>(d + 0x20);
+                ++i;
+            }
+        }
+        return s;
+    };
+    std::vector<std::string> cases;
+    std::string ascii;
+    for (int c = 1; c < 128; ++c)
+        ascii += static_cast<char>(c);
+    cases.push_back(ascii);
+    for (size_t at = 0; at < 18; ++at)
+        for (const char* letter : {"\xC3\x84", "\xC3\x97", "\xC3\xA4", "\xC3"}) {
+            std::string s = "ABCDEFGHIJKLMNOPQRSTUVWXYZ@[`{";
+            s.insert(at, letter);
+            cases.push_back(s);
+        }
+    std::string out;
+    for (const auto& s : cases) {
+        detail::FoldInto(s, out);
+        EXPECT_EQ(out, oneAtATime(s)) << s;
+        EXPECT_EQ(detail::Fold(s), out);
+    }
 }
 
 TEST_F(SearchAfterChanges, ResourceSearchesFindWhatTheRowByRowSearchFinds) {
