@@ -43,8 +43,10 @@
 # Where an ERP user's change is for the line (or lines) the run makes and the cut run had not made it,
 # nothing was changed on the cut side: its measure is the uncut side with nothing done in between; so too
 # where a command in between was refused until a Disconnect Kova took is finished (it says so, and did
-# nothing), and where the planner's edit is of the line a synchronisation brings in and the cut run had
-# not brought it in (there is no such line to edit).
+# nothing), where the planner's edit is of the line a synchronisation brings in and the cut run had
+# not brought it in (there is no such line to edit), and where Kova kept the ownership of a transfer the
+# cut run asked for, as the log says, so that the planner's edit in the budget-line browser is refused
+# (its quantity disabled) or the planner declines an element's insert when told Kova owns the structure.
 # Where the journal was lost or a new plan saved over the plan, nothing can tell the cut run's lines from
 # others: those rows keep the invariants only. Where the next command left the journal (it refused, as a
 # synchronisation of a plan whose connect was undone does, or the user cancelled it before the plan was
@@ -359,6 +361,15 @@ act() { # ROW ACTION ELEMENT TASKNAME OBJECT TYPE QUANTITY
     case $action in
     cmd-*) ! cat log-act.txt act.out 2>/dev/null | grep -q 'Choose Disconnect to finish it; nothing else is done on this plan until then' ||
         : >act-nothing ;;
+    esac
+    # Where Kova keeps the ownership (a transfer the cut run asked for that Kova did not take, as the log
+    # says), the planner is shown it and can do nothing of the action: the browser shows the quantity
+    # disabled, and an inserted element is asked about first ("Ownership of ChBS and Quantity is presently
+    # with Kova ... Proceed anyway?", which the planner declines). The measure is then the uncut side with
+    # nothing done in between.
+    case $action in
+    cmd-browser) ! grep -q '^action> ! txtBudgetQuantity is disabled' act.out 2>/dev/null || : >act-nothing ;;
+    cmd-insert-ce) ! grep -q 'Ownership of ChBS and Quantity is presently with Kova' act.out 2>/dev/null || : >act-nothing ;;
     esac
     return 0
 }
@@ -798,6 +809,13 @@ lay_row() { # ROW R
                 id=$((id + 1))
             done
         done
+        # And where Kova kept the ownership of a transfer the cut run asked for: the planner's edit in the
+        # budget-line browser and insert of an element are refused or declined, as the planner is shown.
+        [ "$row" = transfer ] || return 0
+        for action in cmd-browser cmd-insert-ce; do
+            echo "$id $row journal:ownership $action same $args" >>"$work/cases-$row.txt"
+            id=$((id + 1))
+        done
     fi
 }
 r=0
@@ -823,7 +841,7 @@ if [ -n "${ROW:-}" ]; then
 fi
 if [ -n "${KOVA_CASES:-}" ]; then grep -E "$KOVA_CASES" "$work/cases.txt" >"$work/picked.txt" || true; mv "$work/picked.txt" "$work/cases.txt"; fi
 # The uncut sides first, each once for all the points that share it.
-awk '{print $2, $4, $5, $6, $7, $8, $9, $10} $4 == "erp-quantity" || $4 == "erp-unlinks" || $4 == "kova-deletes" || ($2 == "disconnect" && $4 ~ /^cmd-/) || ($2 == "sync" && $4 ~ /^plan-(object|quantity)$/) {print $2, "nothing", $5, $6, $7, $8, $9, $10}' "$work/cases.txt" | sort -u |
+awk '{print $2, $4, $5, $6, $7, $8, $9, $10} $4 == "erp-quantity" || $4 == "erp-unlinks" || $4 == "kova-deletes" || $4 == "cmd-browser" || $4 == "cmd-insert-ce" || ($2 == "disconnect" && $4 ~ /^cmd-/) || ($2 == "sync" && $4 ~ /^plan-(object|quantity)$/) {print $2, "nothing", $5, $6, $7, $8, $9, $10}' "$work/cases.txt" | sort -u |
     while read -r uncut_row uncut_action uncut_next uncut_rest; do
         echo "$uncut_row $uncut_action $uncut_next $uncut_rest $(uncut_start "$uncut_row" "$uncut_next")"
         # A disconnect Kova never took is measured from the row's start: no disconnect at all.
