@@ -68,10 +68,6 @@ msp::Task SelectTaskWithId(msp::Application& app, int32_t id) {
     return app.ActiveCell().Task();
 }
 
-// The elements below the connection node that Kova holds and no task of the plan holds, by code and
-// description: made by another copy of the plan, or by a run of this one cut off before its save. The
-// plan owns the structure, so the send makes Kova remove them; they are read before it and named once
-// Kova took it, so that the log says what went. A read that fails names none: the send goes on as ever.
 // Kova's elements below the node, by code, read without touching the command's project data; nothing
 // where the read fails (the error stays in the error state) or Kova gives none.
 std::optional<std::map<std::string, std::shared_ptr<KovaCE>>> KovaStructureBelow(const std::string& node) {
@@ -88,6 +84,10 @@ std::optional<std::map<std::string, std::shared_ptr<KovaCE>>> KovaStructureBelow
     return byCode;
 }
 
+// The elements below the connection node that Kova holds and no task of the plan holds, by code and
+// description: made by another copy of the plan, or by a run of this one cut off before its save. The
+// plan owns the structure, so the send makes Kova remove them; they are read before it and named once
+// Kova took it, so that the log says what went. A read that fails names none: the send goes on as ever.
 std::vector<std::pair<std::string, std::string>> ElementsHeldByNoTask(const std::string& node) {
     std::vector<std::pair<std::string, std::string>> unheld;
     if (!CurrentProjectData || !MSProjectApplication) return unheld;

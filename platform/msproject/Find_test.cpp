@@ -62,6 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         FindCase{"EqualsIgnoresCase", 1033, "text1", "EQUALS", "B12", true, 2, true, 6, 0},
         FindCase{"LiteralEqualsSignWraps", 1033, "Text1", "=", "A10", true, 6, true, 1, 0},
         FindCase{"ContainsIsASubstringTest", 1033, "Text1", "contains", "12", true, 2, true, 3, 0},
+        FindCase{"ContainsExactlyIsAWholeEntry", 1033, "Text1", "contains exactly", "B12", true, 2, true, 6, 0},
         FindCase{"ActiveRowIsSearchedLast", 1033, "Text1", "equals", "X", true, 5, true, 5, 0},
         FindCase{"NotFoundKeepsTheActiveRow", 1033, "Text1", "equals", "nope", true, 3, false, 3, 0},
         FindCase{"BackwardsWhenNextIsFalse", 1033, "Text1", "contains", "12", false, 3, true, 2, 0},
@@ -154,6 +155,7 @@ TEST_F(Find, TheTestWordsAreThoseOfTheLanguageAtEachSearch) {
     Lay();
     EXPECT_FALSE(app->Find("Text1", "equals", "B12"));
     EXPECT_EQ(Err().Number, 1004);
+    EXPECT_EQ(Err().Description, "The argument value is not valid.");
     Err().Clear();
     EXPECT_TRUE(app->Find("Text1", "gleich", "B12"));
     EXPECT_EQ(Err().Number, 0);

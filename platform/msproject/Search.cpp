@@ -29,7 +29,7 @@ template <class F> void EachKey(const std::string& folded, bool pieces, F&& add)
     static thread_local std::vector<uint32_t> seen;
     static thread_local std::unordered_set<uint32_t> seenMany;
     seen.clear();
-    seenMany.clear();
+    if (count > kWalked) seenMany.clear(); // cleared only where used: a set once grown clears all its buckets
     const auto* bytes = reinterpret_cast<const unsigned char*>(folded.data());
     for (size_t i = 0; i < count; ++i) {
         const uint32_t piece = uint32_t{bytes[i]} << 16 | uint32_t{bytes[i + 1]} << 8 | bytes[i + 2];

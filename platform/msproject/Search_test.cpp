@@ -234,7 +234,7 @@ TEST(Fold, FoldsEveryByteAsOneAtATime) {
         ascii += static_cast<char>(c);
     cases.push_back(ascii);
     for (size_t at = 0; at < 18; ++at)
-        for (const char* letter : {"\xC3\x84", "\xC3\x97", "\xC3\xA4", "\xC3"}) {
+        for (const char* letter : {"\xC3\x84", "\xC3\x97", "\xC3\xA4", "\xC3", "\xC3\x80", "\xC3\x9E", "\xC4\x80"}) {
             std::string s = "ABCDEFGHIJKLMNOPQRSTUVWXYZ@[`{";
             s.insert(at, letter);
             cases.push_back(s);
@@ -244,6 +244,33 @@ TEST(Fold, FoldsEveryByteAsOneAtATime) {
         detail::FoldInto(s, out);
         EXPECT_EQ(out, oneAtATime(s)) << s;
         EXPECT_EQ(detail::Fold(s), out);
+    }
+}
+
+// Every piece of a value is filed, also one that repeats the letters of an earlier piece but for one:
+// a search for a piece found only there finds the row, in a short value and in one of many pieces.
+TEST_F(SearchAfterChanges, EveryPieceOfAValueIsFiled) {
+    const struct {
+        std::string value;
+        std::string wanted;
+    } cases[] = {
+        {"abXcabZc", "abz"},                    // "abz" shares "ab" with "abx", and "c" stands three on
+        {"a\xC3\xA9`\xC3\xA9", "`\xC3\xA9"},     // a piece of a two-byte letter after '`', as after 'a'
+        {"abXcabZc" + std::string(60, 'q'), "abz"}, // the same among many pieces
+        {"a\xC3\xA9`\xC3\xA9" + std::string(60, 'q'), "`\xC3\xA9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        app->FileCloseAll(pjDoNotSave);
+        app->FileNew(false);
+        Build({{"Other", 1}, {"Holder", 1}, {"Last", 1}});
+        Named("Other").SetText1("abxq");
+        Named("Holder").SetText1(c.value);
+        Err().Clear();
+        app->SelectRow(1, false);
+        ASSERT_TRUE(app->Find("Text1", "contains", c.wanted));
+        EXPECT_TRUE(app->ActiveCell().Task() == Named("Holder"));
+        EXPECT_EQ(Err().Number, 0) << Err().Description;
     }
 }
 
