@@ -27,10 +27,6 @@ JournalRecord CreateLineRecord(const platform::msproject::Task& task, const plat
 // An answer to `intent`: a record of `kind` with the intent's identity of the line.
 JournalRecord LineAnswerRecord(const char* kind, const JournalRecord& intent);
 
-// A budget-line assignment the planner turned into a subtask while a run's journal waits beside the
-// plan: the line the journal's records name by the assignment is now the subtask.
-inline constexpr char kJournalMovedLine[] = "moved-line";
-
 // Notes the unique ids the plan's file holds, as the plan stands when a command that may ask Kova for
 // new lines begins (the budget-line dialog and browser, Convert Assignments, a synchronisation): a
 // create record then tells whether its line is one of the saved plan, or one made since that a plan

@@ -2473,8 +2473,8 @@ TEST_F(UnsavedRunTest, ABaselineIsTakenOnlyWhereKovaMadeIt) {
         {"a new baseline Kova never made (none of its description since)",
          {JournalRecord(kJournalSaveBaseline).Set("process", 1).Set("description", "Demo").Set("above", 4)}, "1",
          "   The Kova baseline \"Demo\" asked by a run of this plan that was not saved has no answer from Kova, and "
-         "Kova holds no baseline \"Demo\" made since: Kova did not make it. The plan keeps its Kova baseline "
-         "(KovaBaseline 1); choose Save Baseline again if it is still wanted."},
+         "Kova holds no baseline \"Demo\" made since: Kova did not make it. The plan keeps Kova baseline 1 as its "
+         "Kova baseline; choose Save Baseline again if it is still wanted."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
