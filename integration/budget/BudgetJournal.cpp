@@ -350,19 +350,32 @@ private:
     // line asks for exactly what Kova holds: cost type, cost object, person, quantity and dates, and no
     // other such line of Kova is there for it); any other waits in Kova again, and the next
     // synchronization brings it into the plan beside what the plan asks for.
-    void FinishLostRecords() {
+    void FinishLostRecords() { TakeLostLines(true); }
+
+public:
+    // The same where no journal says anything (it was removed, or the plan moved without it), before the
+    // synchronization sends the plan's lines, which lets go of every line linked to the plan that the
+    // plan does not send: only the elements where the plan asks for new lines are looked at, above the
+    // highest number the plan holds there up to kLostProbeGap numbers in a row Kova does not use (a run's
+    // new lines follow Kova's highest; a longer gap of removed lines hides them, and they go as before),
+    // a line is taken only as above, and one that is not is named with what the plan asks for instead,
+    // and let go of as before.
+    void TakeLinesOfLostJournal() {
+        probeGap_ = kLostProbeGap;
+        TakeLostLines(false);
+    }
+
+private:
+    void TakeLostLines(bool marked) {
+        for (const auto& [ce, top] : plan_.highest)
+            Know(ce, top);
         BudgetScheduleRunState settings = BudgetScheduleState();
         const bool deleteTasks = DeleteKovaMSPTask;
         ReadBudgetScheduleState();
-        struct Waiting {
-            JournalRecord asks;
-            std::string name;
-            int taken = 0;
-        };
-        std::map<std::string, std::vector<Waiting>> waiting; // by charge element
+        std::map<std::string, std::vector<WaitingLine>> waiting; // by charge element
         std::set<std::string> elements;
         for (auto& [id, task] : plan_.tasks) {
-            if (!Trim(task.Text(1)).empty()) elements.insert(Trim(task.Text(1)));
+            if (marked && !Trim(task.Text(1)).empty()) elements.insert(Trim(task.Text(1)));
             if (!Trim(task.Text(2)).empty() && Trim(task.Text(8)) == kLinkStateCreate && Trim(task.Text(4)).empty())
                 if (std::optional<JournalRecord> r = CreateRecordOfWaitingLine(task, msp::Assignment()))
                     waiting[r->Get("ce")].push_back({*r, "task \"" + task.Name() + "\""});
@@ -375,25 +388,31 @@ private:
         Err().Clear();
         BudgetScheduleState() = settings;
         DeleteKovaMSPTask = deleteTasks;
-        const JournalRecord scope; // the plan's own Kova project and plan
+        for (const auto& [ce, lines] : waiting)
+            elements.insert(ce);
         for (const std::string& ce : elements) {
-            const std::vector<int32_t>* inUse = NumbersInUseAbove(scope, ce);
+            const std::vector<int32_t>* inUse = NumbersInUseAbove(scope_, ce);
             if (!inUse) return;
             for (const int32_t number : *inUse) {
                 for (int32_t costType = 1; costType <= 5; ++costType) {
                     const LineKey key{ce, costType, number};
                     if (plan_.held.count(key) || claimed_.count(key)) continue;
                     KovaLine kova;
-                    if (!ReadKovaLine(scope, key, kova)) return;
+                    if (!ReadKovaLine(scope_, key, kova)) return;
                     if (!kova.linkedHere) continue;
-                    TakeLostLine(key, kova.line, waiting[ce]);
+                    TakeLostLine(key, kova.line, waiting[ce], marked);
                     break;
                 }
             }
         }
     }
 
-    template <class Lines> void TakeLostLine(const LineKey& key, const ko::KovaBudgetLine& line, Lines& waiting) {
+    struct WaitingLine {
+        JournalRecord asks;
+        std::string name;
+        int32_t taken = 0;
+    };
+    void TakeLostLine(const LineKey& key, const ko::KovaBudgetLine& line, std::vector<WaitingLine>& waiting, bool marked) {
         const auto& [ce, costType, number] = key;
         std::vector<size_t> same;
         std::string asks;
@@ -404,8 +423,9 @@ private:
             if (SentValues(r, line)) same.push_back(i);
         }
         const std::string named = LineInLog(std::to_string(number), ce) + " (cost object " + Trim(line.CostObject) +
-                                  ") is linked to this plan in Kova and no line of the plan holds it; the records of "
-                                  "the run that may have made it were lost";
+                                  ") is linked to this plan in Kova and no line of the plan holds it; " +
+                                  (marked ? "the records of the run that may have made it were lost"
+                                          : "no journal of a run of this plan that was not saved tells whether such a run made it");
         if (same.size() == 1 && waiting[same[0]].taken == 0) {
             const JournalRecord& r = waiting[same[0]].asks;
             const std::string why = WithRecordedLine(r, [&](auto& planLine, msp::Task&) {
@@ -418,14 +438,23 @@ private:
                 // A later Kova line with the same values is not taken by the same plan line.
                 waiting[same[0]].taken = number;
                 claimed_.insert(key);
-                PrintLog(named + ". " + waiting[same[0]].name + " asked for exactly the line Kova holds, and no other "
+                std::string taker = waiting[same[0]].name;
+                taker[0] = 'T';
+                PrintLog(named + ". " + taker + " asked for exactly the line Kova holds, and no other "
                          "line of either side is like it: it takes the line, which is not created twice.");
                 return;
             }
         }
-        ReturnToWaiting(scope_, key, named + ", and the plan asks for " +
-                                         (asks.empty() ? std::string("no line of its kind") : "this instead: " + asks) +
-                                         "; no line of the plan is shown to be it, so it is not let go of.");
+        const std::string instead =
+            named + ", and the plan asks for " + (asks.empty() ? std::string("no line of its kind") : "this instead: " + asks);
+        if (!marked) {
+            // Without a mark the line may be one the planner removed: it goes as the synchronization lets
+            // go of any such line, named.
+            PrintLog(instead + ". No line of the plan is shown to be it: the synchronization lets go of it in Kova as of "
+                     "any line the plan no longer holds.");
+            return;
+        }
+        ReturnToWaiting(scope_, key, instead + "; no line of the plan is shown to be it, so it is not let go of.");
     }
     const JournalRecord scope_;
 
@@ -715,7 +744,7 @@ private:
         if (found != inUseAbove_.end()) return &found->second;
         std::shared_ptr<ko::KovaBudget> budget = BudgetFor(r);
         std::vector<int32_t> numbers;
-        for (int32_t number = known_[ce] + 1, unused = 0; unused < kProbeGap; ++number) {
+        for (int32_t number = known_[ce] + 1, unused = 0; unused < probeGap_; ++number) {
             Err().Clear();
             const int32_t used = budget->budgetLineNumberInUse(BOIConnector, ce, number);
             if (used < 0) {
@@ -851,6 +880,8 @@ private:
     }
 
     static constexpr int kProbeGap = 64;
+    static constexpr int kLostProbeGap = 8;
+    int probeGap_ = kProbeGap;
     const std::vector<JournalRecord>& records_;
     PlanLines plan_;
     std::map<std::string, int32_t> known_; // the highest number the plan or the journal knows, by element
@@ -865,6 +896,13 @@ private:
 };
 
 } // namespace
+
+void TakeLinesOfLostJournal() {
+    NoteSavedPlanLines();
+    const std::vector<JournalRecord> none;
+    Recovery(none).TakeLinesOfLostJournal();
+    Err().Clear();
+}
 
 void FinishBudgetJournal(const std::vector<JournalRecord>& records) {
     NoteSavedPlanLines();

@@ -41,6 +41,12 @@ void NoteLineMoved(const platform::msproject::Task& task, const platform::msproj
 // CurrentProjectData.
 void FinishBudgetJournal(const std::vector<JournalRecord>& records);
 
+// Before the synchronization sends the plan's lines: a line Kova links to this plan that no line of the
+// plan holds, where the plan asks for a new line of its element, is named in the log, and taken by the
+// plan's line that asks for exactly it where both sides show the same line (a run cut off made it and
+// its journal was lost: removed, or the plan moved without it), rather than let go of and made twice.
+void TakeLinesOfLostJournal();
+
 // Installs the recovery and the recording of the lines a read links in the plan's name.
 void InstallBudgetJournal();
 

@@ -372,6 +372,9 @@ NewBudgetLineValues ValuesOfNewLine(const msp::Task& task, const msp::Assignment
 }
 
 void CreateUpdateBudgetLinesInKova() {
+    // Before the update lets go of lines the plan does not send: one a run whose journal was lost made
+    // is not let go of and made again unseen.
+    TakeLinesOfLostJournal();
     BudgetScheduleRunState& s = BudgetScheduleState();
     DecimalSeparatorScope separator;
     ko::Collection<ko::KovaBudgetLine> updates;

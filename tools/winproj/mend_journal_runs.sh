@@ -209,4 +209,32 @@ for kind in kind orphan unparsed garbage crlf fifo outside answer; do
     holds -P 'Budget line \d+ of Charge Element BR21\b' again-$kind.log || fail "$kind: the log does not name the line Kova made: $(cat again-$kind.log)"
     rm -rf Bridge.jnl Bridge.jnl.damaged outside/Bridge.jnl
 done
+# No journal at all: removed, or the plan moved to another folder without it. The line the cut run made
+# is neither let go of unseen nor made twice: the plan's waiting line, which asks for exactly what Kova
+# holds, takes it, and the log names it. The ERP's line 9 the cut run read and linked is like a line the
+# planner removed: nothing shows it to be the run's, so it is let go of as before, named in the log with
+# what the plan asks for instead (only it may differ from the whole run).
+for lost in removed moved; do
+    rm -rf erp Bridge.* moved && cp -a start/* .
+    set +e
+    KOVA_CRASH_AT=journal:created-line sync_cmd >cut.out 2>&1
+    set -e
+    holds -P '^created-line\t' Bridge.jnl || fail "$lost: the cut run recorded no line Kova made"
+    rm Bridge.jnl
+    if [ "$lost" = moved ]; then
+        mkdir moved && mv Bridge.* moved/
+        (cd moved && sync_cmd >../lost-$lost.out 2>&1) || fail "$lost: the synchronisation failed: $(tail -n 5 lost-$lost.out)"
+        mv moved/Bridge.* .
+    else
+        sync_cmd >lost-$lost.out 2>&1 || fail "$lost: the synchronisation failed: $(tail -n 5 lost-$lost.out)"
+    fi
+    tr -d '\r' <Bridge.log >lost-$lost.log
+    state >got-$lost.txt
+    diff expected.txt got-$lost.txt | grep '^[<>]' | grep -v -e '|BR21|9|' -e ' BR21_1_9$' >lost-$lost.diff &&
+        fail "$lost: without the journal the run differs from a whole run: $(cat lost-$lost.diff)"
+    holds -F 'Budget line 9 of Charge Element BR21 (cost object REBAR) is linked to this plan in Kova and no line of the plan holds it; no journal of a run of this plan that was not saved tells whether such a run made it, and the plan asks for this instead: task "Reinforcing steel" waits for a new REBAR line. No line of the plan is shown to be it: the synchronization lets go of it in Kova as of any line the plan no longer holds.' lost-$lost.log ||
+        fail "$lost: the log does not name the line the cut run read: $(cat lost-$lost.log)"
+    holds -P 'Budget line \d+ of Charge Element BR21 \(cost object REBAR\) is linked to this plan in Kova and no line of the plan holds it; no journal of a run of this plan that was not saved tells whether such a run made it\. Task "Reinforcing steel" asked for exactly the line Kova holds' lost-$lost.log ||
+        fail "$lost: the log does not name the line Kova made: $(cat lost-$lost.log)"
+done
 echo "mend_journal_runs: passed"
