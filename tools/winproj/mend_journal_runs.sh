@@ -230,8 +230,8 @@ for lost in removed moved; do
     fi
     tr -d '\r' <Bridge.log >lost-$lost.log
     state >got-$lost.txt
-    diff expected.txt got-$lost.txt | grep '^[<>]' | grep -v -e '|BR21|9|' -e ' BR21_1_9$' >lost-$lost.diff &&
-        fail "$lost: without the journal the run differs from a whole run: $(cat lost-$lost.diff)"
+    { diff expected.txt got-$lost.txt || true; } | { grep '^[<>]' || true; } | { grep -v -e '|BR21|9|' -e ' BR21_1_9$' || true; } >lost-$lost.diff
+    [ ! -s lost-$lost.diff ] || fail "$lost: without the journal the run differs from a whole run: $(cat lost-$lost.diff)"
     holds -F 'Budget line 9 of Charge Element BR21 (cost object REBAR) is linked to this plan in Kova and no line of the plan holds it; no journal of a run of this plan that was not saved tells whether such a run made it, and the plan asks for this instead: task "Reinforcing steel" waits for a new REBAR line. No line of the plan is shown to be it: the synchronization lets go of it in Kova as of any line the plan no longer holds.' lost-$lost.log ||
         fail "$lost: the log does not name the line the cut run read: $(cat lost-$lost.log)"
     holds -P 'Budget line \d+ of Charge Element BR21 \(cost object REBAR\) is linked to this plan in Kova and no line of the plan holds it; no journal of a run of this plan that was not saved tells whether such a run made it\. Task "Reinforcing steel" asked for exactly the line Kova holds' lost-$lost.log ||
