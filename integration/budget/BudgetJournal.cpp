@@ -376,12 +376,14 @@ private:
         std::set<std::string> elements;
         for (auto& [id, task] : plan_.tasks) {
             if (marked && !Trim(task.Text(1)).empty()) elements.insert(Trim(task.Text(1)));
+            // Only a line of the plan's file can be one a run of it asked Kova for: one typed since (in
+            // this process) is not looked for.
             if (!Trim(task.Text(2)).empty() && Trim(task.Text(8)) == kLinkStateCreate && Trim(task.Text(4)).empty())
-                if (std::optional<JournalRecord> r = CreateRecordOfWaitingLine(task, msp::Assignment()))
+                if (std::optional<JournalRecord> r = CreateRecordOfWaitingLine(task, msp::Assignment()); r && r->Get("saved") == "1")
                     waiting[r->Get("ce")].push_back({*r, "task \"" + task.Name() + "\""});
             for (const msp::Assignment& a : task.Assignments().Snapshot())
                 if (a && Trim(a.Text(8)) == kLinkStateCreate && Trim(a.Text(4)).empty())
-                    if (std::optional<JournalRecord> r = CreateRecordOfWaitingLine(task, a))
+                    if (std::optional<JournalRecord> r = CreateRecordOfWaitingLine(task, a); r && r->Get("saved") == "1")
                         waiting[r->Get("ce")].push_back(
                             {*r, "task \"" + task.Name() + "\", its assignment of " + a.ResourceName()});
         }

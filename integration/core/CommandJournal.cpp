@@ -97,7 +97,7 @@ constexpr JournalKind kWrittenKinds[] = {
     {kJournalConnectRefused, kJournalConnect}, {kJournalOwnership, nullptr},
     {kJournalOwnershipSet, kJournalOwnership}, {kJournalSaveBaseline, nullptr},
     {kJournalSavedBaseline, kJournalSaveBaseline}, {kJournalBaselineRefused, kJournalSaveBaseline},
-    {kJournalSendStructure, nullptr},     {kJournalNewElement, kJournalSendStructure},
+    {kJournalSendStructure, nullptr},     {kJournalNewElement, nullptr},
     {kJournalStructureSent, kJournalSendStructure}, {kJournalElementCode, kJournalNewElement},
     {kJournalDisconnect, nullptr},        {kJournalDisconnected, kJournalDisconnect},
     {kJournalRecordsLost, nullptr},
