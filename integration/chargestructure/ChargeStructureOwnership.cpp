@@ -100,12 +100,12 @@ void SetChargeStructureOwnership(int32_t ownership) {
     }
     Err().Clear();
     JournalRecord intent = JournalRecord(kJournalOwnership)
-                                     .Set("project", KovaDataObjects::Trim(CurrentProjectData->ProjectCode))
-                                     .Set("plan", KovaDataObjects::Trim(CurrentProjectData->Plan))
-                                     .Set("node", KovaDataObjects::Trim(CurrentProjectData->ConnectedCE))
-                                     .Set("file", KovaDataObjects::Trim(planName))
-                                     .Set("from", PlanOwnership())
-                                     .Set("to", ownership);
+                               .Set("project", KovaDataObjects::Trim(CurrentProjectData->ProjectCode))
+                               .Set("plan", KovaDataObjects::Trim(CurrentProjectData->Plan))
+                               .Set("node", KovaDataObjects::Trim(CurrentProjectData->ConnectedCE))
+                               .Set("file", KovaDataObjects::Trim(planName))
+                               .Set("from", PlanOwnership())
+                               .Set("to", ownership);
     // Whether the plan's file holds `from` (nothing changed since it was saved): an owner the plan is
     // saved with later that differs from it is then the planner's choice made after this run.
     if (saved) intent.Set("saved", 1);
@@ -130,10 +130,6 @@ namespace {
 const char* OwnerName(int32_t ownership) {
     return ownership == kOwnedByKova || ownership == kTransferToKovaPending ? "Kova" : "MsProject";
 }
-
-} // namespace
-
-namespace {
 
 // The owner the planner chose since a run that was not saved asked Kova for the transfer to another.
 void KeepLaterOwnerChoice(const JournalRecord& intent, int32_t chosen) {
