@@ -302,6 +302,11 @@ public:
             }
         }
         ReturnUnsureLines();
+        for (const JournalRecord& r : records_)
+            if (r.kind == kJournalRecordsLost) {
+                FinishLostRecords();
+                break;
+            }
         Err().Clear();
     }
 
@@ -336,6 +341,124 @@ private:
                      ": Kova had linked it to the plan while a run read it, and links it to no plan now, so no "
                      "line of the plan takes it; Kova keeps it as it is.");
     }
+
+    // The run's records were lost (the mend of its damaged journal left a mark of it): nothing tells
+    // which lines it made. Kova gives a new line the number after the highest of its element, so a line
+    // the run made is above every number the plan holds there, and the numbers above are looked at. A
+    // line linked to this plan that no line of the plan holds is named, never let go of unseen: a line of
+    // the plan waiting to be created takes it only where both show the same line (exactly one waiting
+    // line asks for exactly what Kova holds: cost type, cost object, person, quantity and dates, and no
+    // other such line of Kova is there for it); any other waits in Kova again, and the next
+    // synchronization brings it into the plan beside what the plan asks for.
+    void FinishLostRecords() { TakeLostLines(true); }
+
+public:
+    // The same where no journal says anything (it was removed, or the plan moved without it), before the
+    // synchronization sends the plan's lines, which lets go of every line linked to the plan that the
+    // plan does not send: only the elements where the plan asks for new lines are looked at, above the
+    // highest number the plan holds there up to kLostProbeGap numbers in a row Kova does not use (a run's
+    // new lines follow Kova's highest; a longer gap of removed lines hides them, and they go as before),
+    // a line is taken only as above, and one that is not is named with what the plan asks for instead,
+    // and let go of as before.
+    void TakeLinesOfLostJournal() {
+        probeGap_ = kLostProbeGap;
+        TakeLostLines(false);
+    }
+
+private:
+    void TakeLostLines(bool marked) {
+        for (const auto& [ce, top] : plan_.highest)
+            Know(ce, top);
+        BudgetScheduleRunState settings = BudgetScheduleState();
+        const bool deleteTasks = DeleteKovaMSPTask;
+        ReadBudgetScheduleState();
+        std::map<std::string, std::vector<WaitingLine>> waiting; // by charge element
+        std::set<std::string> elements;
+        for (auto& [id, task] : plan_.tasks) {
+            if (marked && !Trim(task.Text(1)).empty()) elements.insert(Trim(task.Text(1)));
+            // Only a line of the plan's file can be one a run of it asked Kova for: one typed since (in
+            // this process) is not looked for.
+            if (!Trim(task.Text(2)).empty() && Trim(task.Text(8)) == kLinkStateCreate && Trim(task.Text(4)).empty())
+                if (std::optional<JournalRecord> r = CreateRecordOfWaitingLine(task, msp::Assignment()); r && r->Get("saved") == "1")
+                    waiting[r->Get("ce")].push_back({*r, "task \"" + task.Name() + "\""});
+            for (const msp::Assignment& a : task.Assignments().Snapshot())
+                if (a && Trim(a.Text(8)) == kLinkStateCreate && Trim(a.Text(4)).empty())
+                    if (std::optional<JournalRecord> r = CreateRecordOfWaitingLine(task, a); r && r->Get("saved") == "1")
+                        waiting[r->Get("ce")].push_back(
+                            {*r, "task \"" + task.Name() + "\", its assignment of " + a.ResourceName()});
+        }
+        Err().Clear();
+        BudgetScheduleState() = settings;
+        DeleteKovaMSPTask = deleteTasks;
+        for (const auto& [ce, lines] : waiting)
+            elements.insert(ce);
+        for (const std::string& ce : elements) {
+            const std::vector<int32_t>* inUse = NumbersInUseAbove(scope_, ce);
+            if (!inUse) return;
+            for (const int32_t number : *inUse) {
+                for (int32_t costType = 1; costType <= 5; ++costType) {
+                    const LineKey key{ce, costType, number};
+                    if (plan_.held.count(key) || claimed_.count(key)) continue;
+                    KovaLine kova;
+                    if (!ReadKovaLine(scope_, key, kova)) return;
+                    if (!kova.linkedHere) continue;
+                    TakeLostLine(key, kova.line, waiting[ce], marked);
+                    break;
+                }
+            }
+        }
+    }
+
+    struct WaitingLine {
+        JournalRecord asks;
+        std::string name;
+        int32_t taken = 0;
+    };
+    void TakeLostLine(const LineKey& key, const ko::KovaBudgetLine& line, std::vector<WaitingLine>& waiting, bool marked) {
+        const auto& [ce, costType, number] = key;
+        std::vector<size_t> same;
+        std::string asks;
+        for (size_t i = 0; i < waiting.size(); ++i) {
+            const JournalRecord& r = waiting[i].asks;
+            if (FieldNumber(r, "type") != costType) continue;
+            asks += (asks.empty() ? "" : "; ") + waiting[i].name + " waits for a new " + Trim(r.Get("object")) + " line";
+            if (SentValues(r, line)) same.push_back(i);
+        }
+        const std::string named = LineInLog(std::to_string(number), ce) + " (cost object " + Trim(line.CostObject) +
+                                  ") is linked to this plan in Kova and no line of the plan holds it; " +
+                                  (marked ? "the records of the run that may have made it were lost"
+                                          : "no journal of a run of this plan that was not saved tells whether such a run made it");
+        if (same.size() == 1 && waiting[same[0]].taken == 0) {
+            const JournalRecord& r = waiting[same[0]].asks;
+            const std::string why = WithRecordedLine(r, [&](auto& planLine, msp::Task&) {
+                LinkCreatedBudgetLine(planLine, ce, number);
+                Err().Clear();
+                plan_.Hold(ce, std::to_string(costType), std::to_string(number));
+            });
+            Err().Clear();
+            if (why.empty()) {
+                // A later Kova line with the same values is not taken by the same plan line.
+                waiting[same[0]].taken = number;
+                claimed_.insert(key);
+                std::string taker = waiting[same[0]].name;
+                taker[0] = 'T';
+                PrintLog(named + ". " + taker + " asked for exactly the line Kova holds, and no other "
+                         "line of either side is like it: it takes the line, which is not created twice.");
+                return;
+            }
+        }
+        const std::string instead =
+            named + ", and the plan asks for " + (asks.empty() ? std::string("no line of its kind") : "this instead: " + asks);
+        if (!marked) {
+            // Without a mark the line may be one the planner removed: it goes as the synchronization lets
+            // go of any such line, named.
+            PrintLog(instead + ". No line of the plan is shown to be it: the synchronization lets go of it in Kova as of "
+                     "any line the plan no longer holds.");
+            return;
+        }
+        ReturnToWaiting(scope_, key, instead + "; no line of the plan is shown to be it, so it is not let go of.");
+    }
+    const JournalRecord scope_;
 
     // Puts an ERP line linked to this plan that no line of the plan can take back to waiting, so that it
     // is never unlinked unseen: the next synchronization brings it into the plan.
@@ -399,9 +522,10 @@ private:
     // it waits to be created, holds no line yet, and has the recorded charge element and cost type. A
     // line the run made and the plan never saved is no line of the plan now: the unique id is given
     // again to the next line typed. Where the record cannot tell whether its line was saved, the plan's
-    // line must also show the recorded cost object, employee and trade group; a saved line the planner
-    // has given another cost object since keeps the line Kova made where Kova owns the quantities, and
-    // the ordinary update carries the change there (a plan that owns them asks for a new line then).
+    // line must also show the recorded cost object, employee and trade group. A saved line is the line
+    // the record names whatever the planner typed on it since (another cost object, a quantity): that is
+    // the planner's edit of the line Kova made, which keeps it, and the ordinary update carries the edit
+    // as it does for any line the plan holds.
     template <class Line> std::string WhyNotTheLine(const JournalRecord& r, const Line& line,
                                                     const NewBudgetLineValues& now, const msp::Task& task) const {
         const std::string name = "task \"" + task.Name() + "\"";
@@ -415,9 +539,29 @@ private:
         if (Trim(now.costObject) == Trim(r.Get("object")) && Trim(now.employee) == Trim(r.Get("employee")) &&
             Trim(now.tradeGroup) == Trim(r.Get("tradegroup")))
             return {};
-        if (r.Get("saved") == "1" && !planOwnsQuantities_) return {};
+        if (r.Get("saved") == "1") return {};
         return name + " now asks for another line";
     }
+    // Whether the plan's line the record names was in the plan's saved file and is gone from the plan now
+    // (an assignment turned into a subtask since is not gone).
+    bool SavedLineRemoved(const JournalRecord& r) const {
+        if (r.Get("saved") != "1") return false;
+        const int32_t task = FieldNumber(r, "task");
+        if (!r.Has("assignment")) return !plan_.tasks.count(task);
+        const std::pair<int32_t, int32_t> identity{task, FieldNumber(r, "assignment")};
+        if (plan_.assignments.count(identity)) return false;
+        auto moved = moved_.find(identity);
+        return moved == moved_.end() || !plan_.tasks.count(moved->second);
+    }
+    // The task of the record's line, for the log: by its name, or by its unique id once it is gone.
+    std::string LineName(const JournalRecord& r) const {
+        auto task = plan_.tasks.find(FieldNumber(r, "task"));
+        if (task == plan_.tasks.end()) return "the task of unique id " + r.Get("task");
+        const std::string name = task->second.Name();
+        Err().Clear();
+        return "task \"" + name + "\"";
+    }
+
     // Runs `bind` on the plan's line of the record when it is the line the record asked for; else the
     // reason it is not. An assignment the planner turned into a subtask since is that subtask.
     template <class F> std::string WithRecordedLine(const JournalRecord& r, F&& bind) {
@@ -468,6 +612,15 @@ private:
             return;
         }
         if (!kova.linkedHere) return TakeLetGo(r, number);
+        if (SavedLineRemoved(r)) {
+            // The plan was saved with the line, and the planner removed it since: after a whole run the
+            // plan held Kova's line and the removal lets go of it, so Kova keeps it linked here and the
+            // synchronization lets go of it as of any line the plan removed.
+            PrintLog(LineInLog(std::to_string(number), ce) + " " + kRecoveredPhrase + ": Kova created it for " +
+                     LineName(r) + ", whose line the plan was saved with and the planner removed since; the "
+                     "synchronization lets go of it in Kova as of any line the plan removed. It is not brought back.");
+            return;
+        }
         if (!SameKindOfLine(r, kova.line)) {
             ReturnToWaiting(r, key, "Kova holds it with other values than the run sent.");
             return;
@@ -593,7 +746,7 @@ private:
         if (found != inUseAbove_.end()) return &found->second;
         std::shared_ptr<ko::KovaBudget> budget = BudgetFor(r);
         std::vector<int32_t> numbers;
-        for (int32_t number = known_[ce] + 1, unused = 0; unused < kProbeGap; ++number) {
+        for (int32_t number = known_[ce] + 1, unused = 0; unused < probeGap_; ++number) {
             Err().Clear();
             const int32_t used = budget->budgetLineNumberInUse(BOIConnector, ce, number);
             if (used < 0) {
@@ -716,9 +869,10 @@ private:
         Err().Clear();
         PrintLog("   The Kova baseline \"" + description +
                  "\" asked by a run of this plan that was not saved has no answer from Kova, and Kova holds no "
-                 "baseline \"" + description + "\" made since: Kova did not make it. The plan keeps its Kova "
-                 "baseline (KovaBaseline " + std::to_string(recorded) +
-                 "); choose Save Baseline again if it is still wanted.");
+                 "baseline \"" + description + "\" made since: Kova did not make it. " +
+                 (recorded > 0 ? "The plan keeps Kova baseline " + std::to_string(recorded) + " as its Kova baseline"
+                               : std::string("The plan records no Kova baseline, as before")) +
+                 "; choose Save Baseline again if it is still wanted.");
     }
 
     void LogLookUpFailure() {
@@ -728,6 +882,8 @@ private:
     }
 
     static constexpr int kProbeGap = 64;
+    static constexpr int kLostProbeGap = 8;
+    int probeGap_ = kProbeGap;
     const std::vector<JournalRecord>& records_;
     PlanLines plan_;
     std::map<std::string, int32_t> known_; // the highest number the plan or the journal knows, by element
@@ -742,6 +898,13 @@ private:
 };
 
 } // namespace
+
+void TakeLinesOfLostJournal() {
+    NoteSavedPlanLines();
+    const std::vector<JournalRecord> none;
+    Recovery(none).TakeLinesOfLostJournal();
+    Err().Clear();
+}
 
 void FinishBudgetJournal(const std::vector<JournalRecord>& records) {
     NoteSavedPlanLines();

@@ -27,10 +27,6 @@ JournalRecord CreateLineRecord(const platform::msproject::Task& task, const plat
 // An answer to `intent`: a record of `kind` with the intent's identity of the line.
 JournalRecord LineAnswerRecord(const char* kind, const JournalRecord& intent);
 
-// A budget-line assignment the planner turned into a subtask while a run's journal waits beside the
-// plan: the line the journal's records name by the assignment is now the subtask.
-inline constexpr char kJournalMovedLine[] = "moved-line";
-
 // Notes the unique ids the plan's file holds, as the plan stands when a command that may ask Kova for
 // new lines begins (the budget-line dialog and browser, Convert Assignments, a synchronisation): a
 // create record then tells whether its line is one of the saved plan, or one made since that a plan
@@ -44,6 +40,12 @@ void NoteLineMoved(const platform::msproject::Task& task, const platform::msproj
 // Finishes the records of an earlier run (JournalRecovery), with the active plan and the command's
 // CurrentProjectData.
 void FinishBudgetJournal(const std::vector<JournalRecord>& records);
+
+// Before the synchronization sends the plan's lines: a line Kova links to this plan that no line of the
+// plan holds, where the plan asks for a new line of its element, is named in the log, and taken by the
+// plan's line that asks for exactly it where both sides show the same line (a run cut off made it and
+// its journal was lost: removed, or the plan moved without it), rather than let go of and made twice.
+void TakeLinesOfLostJournal();
 
 // Installs the recovery and the recording of the lines a read links in the plan's name.
 void InstallBudgetJournal();

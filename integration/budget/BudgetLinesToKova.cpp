@@ -92,6 +92,16 @@ std::optional<PendingCreate> PrepareCreate(const msp::Task& task, const msp::Ass
     return p;
 }
 
+} // namespace
+
+std::optional<JournalRecord> CreateRecordOfWaitingLine(const msp::Task& task, const msp::Assignment& assignment) {
+    std::optional<PendingCreate> p = PrepareCreate(task, assignment);
+    if (!p) return std::nullopt;
+    return p->intent;
+}
+
+namespace {
+
 // Creates the line in the ERP and, when the ERP made it, writes its number into the subtask or
 // assignment (Text4), links it (Text8 "3") and gives it its key (Text20). A refused line is logged and
 // keeps its link state "2" for the next run. Kova's answer is recorded after the intent, which is on
@@ -362,6 +372,9 @@ NewBudgetLineValues ValuesOfNewLine(const msp::Task& task, const msp::Assignment
 }
 
 void CreateUpdateBudgetLinesInKova() {
+    // Before the update lets go of lines the plan does not send: one a run whose journal was lost made
+    // is not let go of and made again unseen.
+    TakeLinesOfLostJournal();
     BudgetScheduleRunState& s = BudgetScheduleState();
     DecimalSeparatorScope separator;
     ko::Collection<ko::KovaBudgetLine> updates;

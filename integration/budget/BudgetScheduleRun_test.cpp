@@ -1112,12 +1112,22 @@ TEST_F(UnsavedRunTest, ALineThatDiffersFromWhatWasSentIsNotTakenForIt) {
                                      "comes into the plan with the next synchronization."));
 }
 
-// The planner changed the line's cost object after the run that was not saved: the plan's line no
-// longer asks for what was sent, so it does not take the ERP's line, which waits in Kova again and
-// comes into the plan; the plan's line is made with its new cost object.
+// The planner changed the line's cost object after the run that was not saved, and nothing tells that
+// the line is one of the saved plan (its create record bears no saved mark): the plan's line no longer
+// asks for what was sent, so it does not take the ERP's line, which waits in Kova again and comes into
+// the plan; the plan's line is made with its new cost object. (A line of the saved plan keeps it: the
+// planner's edit of that line, SavedLineEditsTable.)
 TEST_F(UnsavedRunTest, ALineThatNowAsksForAnotherCostObjectDoesNotTakeTheSentOne) {
     UpdateBudgetSchedule();
     LoseTheSave();
+    {
+        std::ifstream in(GetJournalFilePath(), std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (size_t at; (at = text.find("\tsaved=1")) != std::string::npos;)
+            text.erase(at, 8);
+        in.close();
+        std::ofstream(GetJournalFilePath(), std::ios::binary | std::ios::trunc) << text;
+    }
     concrete.SetText(3, "MAT.P1.STEEL");
     NextRun();
     EXPECT_EQ(concrete.Text(4), "7") << ErpLinks();
@@ -1207,9 +1217,9 @@ TEST_F(UnsavedRunTest, ALineTheRunMadeAndThePlanNeverSavedIsNotTakenForOneTypedL
 }
 
 // A line of the saved plan keeps the line Kova made for it through what the planner does to it in the
-// meantime: another cost object (where Kova owns the quantities; the update carries it to Kova's line),
-// and Convert Assignments turning the assignment into a subtask. Where the plan owns the quantities, a
-// line given another cost object asks for a new line, as a bound one does.
+// meantime: another cost object, whoever owns the quantities (the planner's edit of that line: the
+// update carries it to Kova's line, as for a line the plan held), and Convert Assignments turning the
+// assignment into a subtask.
 class SavedLineEditsTable : public UnsavedRunTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(SavedLineEditsTable, ASavedLineKeepsItsLineThroughThePlannersEdits) {
@@ -1237,14 +1247,10 @@ TEST_P(SavedLineEditsTable, ASavedLineKeepsItsLineThroughThePlannersEdits) {
         EXPECT_EQ(subtask.Text(4), "6") << ErpLinks();
         EXPECT_EQ(PlanHolders("A200_3_6"), 1);
         EXPECT_EQ(ErpCount("ce_id = 'A200'"), 6);
-    } else if (ownership == 1) {
+    } else {
         EXPECT_EQ(concrete.Text(4), "5") << ErpLinks();
         EXPECT_EQ(ErpLine("A200", 5, "cost_object"), "STEEL");
         EXPECT_EQ(ErpCount("ce_id = 'A200'"), 6);
-    } else {
-        EXPECT_EQ(concrete.Text(4), "7") << ErpLinks();
-        EXPECT_EQ(ErpLine("A200", 5, "cost_object"), "CONCRETE");
-        EXPECT_EQ(PlanHolders("A200_1_5"), 1);
     }
 }
 
@@ -1296,10 +1302,14 @@ protected:
         {"the assignment's id, no answers", false, [&] { crane.SetText(3, "SUB.SURVEY"); crane.SetText(2, "4"); },
          "5", "7", "Budget line 6 of Charge Element A200 " + recovered + "Kova created it for a line of the plan, but "
          "task \"Hall\" now asks for another line."},
-        {"the line deleted", true, [&] { concrete.Delete(); }, "-", "6", "the plan's line that asked for it is gone"},
-        {"the line deleted, no answers", false, [&] { concrete.Delete(); }, "-", "6",
-         "Budget line 5 of Charge Element A200 " + recovered + "Kova created it for a line of the plan, but the plan's "
-         "line that asked for it is gone"},
+        // The plan was saved with the line and the planner removed it since: as after a whole run, the
+        // synchronization lets go of Kova's line (unlinked), and it is not brought back into the plan.
+        {"the line deleted", true, [&] { concrete.Delete(); }, "none", "6",
+         "Budget line 5 of Charge Element A200 " + recovered + "Kova created it for the task of unique id " +
+         std::to_string(concrete.UniqueID()) + ", whose line the plan was saved with and the planner removed since; "
+         "the synchronization lets go of it in Kova as of any line the plan removed. It is not brought back.", "1"},
+        {"the line deleted, no answers", false, [&] { concrete.Delete(); }, "none", "6",
+         "whose line the plan was saved with and the planner removed since", "1"},
         // Kova let go of the run's line since: that stands. The plan's line takes it as the whole run left
         // it, and the synchronization lets go of it there as of any line Kova no longer links (detached);
         // no second line is made. Without the answers only a line with every value the run sent is taken.
@@ -2433,7 +2443,7 @@ TEST_F(UnsavedRunTest, TheJournalOfThePlanFileWithOrWithoutItsExtensionIsThisPla
         SCOPED_TRACE(c.header + " " + c.file);
         std::string text = "Kova plan journal 1\tplan=" + c.header + "\n";
         // A journal is written with a record: one that names no plan file where the case has none.
-        text += c.file.empty() ? std::string("connect-refused\n") : "connect-refused\tfile=" + c.file + "\n";
+        text += c.file.empty() ? std::string("connect\nconnect-refused\n") : "connect\tfile=" + c.file + "\nconnect-refused\n";
         std::ofstream(GetJournalFilePath(), std::ios::binary | std::ios::trunc) << text;
         LogText();
         OpenLog();
@@ -2473,8 +2483,8 @@ TEST_F(UnsavedRunTest, ABaselineIsTakenOnlyWhereKovaMadeIt) {
         {"a new baseline Kova never made (none of its description since)",
          {JournalRecord(kJournalSaveBaseline).Set("process", 1).Set("description", "Demo").Set("above", 4)}, "1",
          "   The Kova baseline \"Demo\" asked by a run of this plan that was not saved has no answer from Kova, and "
-         "Kova holds no baseline \"Demo\" made since: Kova did not make it. The plan keeps its Kova baseline "
-         "(KovaBaseline 1); choose Save Baseline again if it is still wanted."},
+         "Kova holds no baseline \"Demo\" made since: Kova did not make it. The plan keeps Kova baseline 1 as its "
+         "Kova baseline; choose Save Baseline again if it is still wanted."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

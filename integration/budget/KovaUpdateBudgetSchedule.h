@@ -5,8 +5,10 @@
 // command's MSProjectApplication and keep no state.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "integration/core/PlanJournal.h"
 #include "platform/msproject/Assignment.h"
 #include "platform/msproject/Task.h"
 
@@ -119,6 +121,11 @@ struct NewBudgetLineValues {
 NewBudgetLineValues ValuesOfNewLine(const platform::msproject::Task& task);
 NewBudgetLineValues ValuesOfNewLine(const platform::msproject::Task& task,
                                     const platform::msproject::Assignment& assignment);
+// The create record a synchronization would write now for a line waiting to be created (link state
+// "2"): what it would send. Nothing for a line without a charge element. Needs the run's settings read
+// (ReadBudgetScheduleState).
+std::optional<JournalRecord> CreateRecordOfWaitingLine(const platform::msproject::Task& task,
+                                                       const platform::msproject::Assignment& assignment);
 
 // The plan's linked budget lines to the ERP in one update (lines the ERP answers as gone are deleted
 // or detached), then every line made in the plan (link state "2") created in the ERP, its new number

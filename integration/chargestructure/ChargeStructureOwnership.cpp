@@ -93,15 +93,22 @@ void SetChargeStructureOwnership(int32_t ownership) {
     // Recorded first: a run cut off after Kova took the ownership, before the plan is saved with it,
     // leaves the two sides disagreeing until the next command finishes the change.
     std::string planName;
-    if (MSProjectApplication) planName = MSProjectApplication->ActiveProject().Name();
+    bool saved = false;
+    if (MSProjectApplication) {
+        planName = MSProjectApplication->ActiveProject().Name();
+        saved = MSProjectApplication->ActiveProject().Saved();
+    }
     Err().Clear();
-    const JournalRecord intent = JournalRecord(kJournalOwnership)
-                                     .Set("project", KovaDataObjects::Trim(CurrentProjectData->ProjectCode))
-                                     .Set("plan", KovaDataObjects::Trim(CurrentProjectData->Plan))
-                                     .Set("node", KovaDataObjects::Trim(CurrentProjectData->ConnectedCE))
-                                     .Set("file", KovaDataObjects::Trim(planName))
-                                     .Set("from", PlanOwnership())
-                                     .Set("to", ownership);
+    JournalRecord intent = JournalRecord(kJournalOwnership)
+                               .Set("project", KovaDataObjects::Trim(CurrentProjectData->ProjectCode))
+                               .Set("plan", KovaDataObjects::Trim(CurrentProjectData->Plan))
+                               .Set("node", KovaDataObjects::Trim(CurrentProjectData->ConnectedCE))
+                               .Set("file", KovaDataObjects::Trim(planName))
+                               .Set("from", PlanOwnership())
+                               .Set("to", ownership);
+    // Whether the plan's file holds `from` (nothing changed since it was saved): an owner the plan is
+    // saved with later that differs from it is then the planner's choice made after this run.
+    if (saved) intent.Set("saved", 1);
     if (!JournalStep(intent)) return;
     CurrentProjectData->updateCHBSOwnershipInKova(BOIConnector, ownership);
     if (Err().Number == 0) JournalStep(JournalRecord(kJournalOwnershipSet).Set("to", ownership));
@@ -124,6 +131,43 @@ const char* OwnerName(int32_t ownership) {
     return ownership == kOwnedByKova || ownership == kTransferToKovaPending ? "Kova" : "MsProject";
 }
 
+// The owner the planner chose since a run that was not saved asked Kova for the transfer to another.
+void KeepLaterOwnerChoice(const JournalRecord& intent, int32_t chosen) {
+    auto data = std::make_shared<KovaDataObjects::KovaProjectData>();
+    data->ProjectCode = intent.Get("project");
+    data->Plan = intent.Get("plan");
+    data->ConnectedCE = intent.Get("node");
+    data->ESProject = intent.Get("file");
+    Err().Clear();
+    const int32_t erp = data->determineCHBSOwnership(BOIConnector);
+    if (Err().Number != 0) {
+        const std::string description = Err().Description;
+        Err().Clear();
+        LogStepFailure("   A run of this plan that was not saved could not be finished: " + FormatErrorForLog(description));
+        return;
+    }
+    const int32_t to = WholeNumberOf(intent.Get("to")).value_or(0);
+    std::string text = std::string("   The transfer of the ownership of the Charge Breakdown Structure and the budget quantities to ") +
+                       OwnerName(to) + " asked by a run of this plan that was not saved" +
+                       (erp == to ? " was taken by Kova" : " is not what Kova holds") +
+                       "; the plan was saved since with the ownership of " + OwnerName(chosen) +
+                       ", and that later choice stands";
+    if (erp == chosen) {
+        PrintLog(text + ": Kova holds it too.");
+        return;
+    }
+    // Kova holds another owner: the plan asks for the transfer to the chosen one, as Connection Details
+    // asks for it, and the synchronization confirms and carries it out.
+    const int32_t pending = chosen == kOwnedByKova ? kTransferToKovaPending : kTransferToProjectPending;
+    WriteDocumentProperty("OwnershipChBSAndBudgQty", Variant(pending));
+    Err().Clear();
+    PrintLog(text + ": Kova holds the ownership of " + (erp > 0 ? std::string(OwnerName(erp)) : std::string("no one")) +
+             ", so the plan asks for the transfer to " + OwnerName(chosen) +
+             ", which the synchronization carries out once it is confirmed. Nothing of the plan's structure is sent before.");
+    UpdateCommandBarState();
+    Err().Clear();
+}
+
 } // namespace
 
 void FinishOwnershipRecords(const std::vector<JournalRecord>& records) {
@@ -138,6 +182,15 @@ void FinishOwnershipRecords(const std::vector<JournalRecord>& records) {
     if (to != kOwnedByKova && to != kOwnedByProject) return;
     const int32_t plan = PlanOwnership();
     if (plan == to) return; // the plan was saved with it
+    const int32_t from = WholeNumberOf(intent->Get("from")).value_or(0);
+    // The plan's file held `from` when the run asked, and the plan holds another owner now, neither the
+    // run's nor its pending transfer: the planner chose it after the run (in Connection Details) and that
+    // later choice wins over the journal's. Where Kova holds another owner, the plan asks for the transfer
+    // to the chosen one, which the synchronization confirms and carries out as any pending transfer.
+    if (intent->Get("saved") == "1" && plan != from &&
+        (plan == kOwnedByKova || plan == kOwnedByProject) && plan != to) {
+        return KeepLaterOwnerChoice(*intent, plan);
+    }
     // The plan asks for the same transfer again (saved pending, or chosen again in Connection Details):
     // it is confirmed and carried out as in a whole run, where Kova still holds what it answered.
     const bool pendingAgain = plan == (to == kOwnedByKova ? kTransferToKovaPending : kTransferToProjectPending);
@@ -173,7 +226,6 @@ void FinishOwnershipRecords(const std::vector<JournalRecord>& records) {
         // the whole run left it (unless the planner chose otherwise since), and the next synchronization
         // finds the two apart as after a whole run, rather than taking up a link that may not be its own.
         // A transfer the plan was saved asking for since (another pending one than the run's) stands.
-        const int32_t from = WholeNumberOf(intent->Get("from")).value_or(0);
         if ((plan == kTransferToKovaPending || plan == kTransferToProjectPending) && plan != from) return;
         WriteDocumentProperty("OwnershipChBSAndBudgQty", Variant(to));
         Err().Clear();

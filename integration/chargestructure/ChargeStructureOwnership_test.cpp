@@ -131,6 +131,7 @@ struct FinishCase {
     int32_t link;    // the ERP link's ownership now
     int32_t planAfter;
     const char* logPart; // a part of the log's line, or nullptr for no line
+    bool saved;          // the plan's file held `from` when the run asked (the intent's mark)
 };
 
 class FinishOwnershipTest : public test::StructureFixture, public ::testing::WithParamInterface<FinishCase> {};
@@ -148,6 +149,7 @@ TEST_P(FinishOwnershipTest, ALaterChoiceWinsAndAnUnansweredTransferIsAskedOfTheE
                                            .Set("file", "Bridge.mpp")
                                            .Set("from", 4)
                                            .Set("to", 2)};
+    if (c.saved) records[0].Set("saved", 1);
     if (c.answered) records.push_back(JournalRecord(kJournalOwnershipSet).Set("to", 2));
     FinishOwnershipRecords(records);
     EXPECT_EQ(platform::automation::CLng(Plan().CustomDocumentProperties().Item("OwnershipChBSAndBudgQty").Value()),
@@ -160,25 +162,40 @@ TEST_P(FinishOwnershipTest, ALaterChoiceWinsAndAnUnansweredTransferIsAskedOfTheE
 INSTANTIATE_TEST_SUITE_P(
     Cases, FinishOwnershipTest,
     ::testing::Values(
-        FinishCase{"TakenAndNotSaved", true, 1, 2, 2, "transferred to MsProject, recovered from a run of this plan"},
-        FinishCase{"TakenWithoutAnswer", false, 1, 2, 2, "transferred to MsProject, recovered from a run of this plan"},
-        FinishCase{"SavedWithIt", true, 2, 2, 2, nullptr},
-        FinishCase{"AskedAgain", true, 4, 2, 4, nullptr},
+        FinishCase{"TakenAndNotSaved", true, 1, 2, 2, "transferred to MsProject, recovered from a run of this plan", false},
+        FinishCase{"TakenWithoutAnswer", false, 1, 2, 2, "transferred to MsProject, recovered from a run of this plan", false},
+        FinishCase{"SavedWithIt", true, 2, 2, 2, nullptr, false},
+        FinishCase{"AskedAgain", true, 4, 2, 4, nullptr, false},
         FinishCase{"WayBackChosenSince", true, 3, 2, 3,
                    "was taken by Kova, and the plan was saved since asking for the transfer back to Kova: that "
-                   "later choice stands."},
+                   "later choice stands.", false},
         FinishCase{"NeverTaken", false, 1, 1, 1,
                    "to MsProject asked by a run of this plan that was not saved has no answer from Kova, and Kova "
-                   "holds the ownership of Kova: Kova did not take it. The plan keeps the ownership of Kova"},
+                   "holds the ownership of Kova: Kova did not take it. The plan keeps the ownership of Kova", false},
         // Kova took it and holds another ownership now (an ERP user, or another plan file's link of the
         // same name connected since): the plan records what Kova answered, as the whole run left it, and
         // the next synchronization finds the two apart instead of taking up that link.
         FinishCase{"TakenThenChangedInKova", true, 1, 1, 2,
                    "was taken by Kova, and the plan now records it, as the whole run left it; Kova holds the "
                    "ownership of Kova now, changed since by an ERP user or by another plan file of the same name "
-                   "connected since."},
-        FinishCase{"TakenThenChangedInKovaPlanAskedAgain", true, 4, 1, 2, "the plan now records it"},
-        FinishCase{"TakenThenChangedInKovaWayBackChosenSince", true, 3, 1, 3, nullptr}),
+                   "connected since.", false},
+        FinishCase{"TakenThenChangedInKovaPlanAskedAgain", true, 4, 1, 2, "the plan now records it", false},
+        FinishCase{"TakenThenChangedInKovaWayBackChosenSince", true, 3, 1, 3, nullptr, false},
+        // The plan was saved asking for the transfer (4) when the run asked, and with the ownership of Kova
+        // since: that later choice wins. Where Kova took the run's transfer, the plan asks for the transfer
+        // to Kova, which the synchronization confirms and carries out; where Kova holds Kova, both agree.
+        FinishCase{"KovaChosenSinceTaken", true, 1, 2, 3,
+                   "to MsProject asked by a run of this plan that was not saved was taken by Kova; the plan was "
+                   "saved since with the ownership of Kova, and that later choice stands: Kova holds the ownership "
+                   "of MsProject, so the plan asks for the transfer to Kova, which the synchronization carries out "
+                   "once it is confirmed.",
+                   true},
+        FinishCase{"KovaChosenSinceTakenWithoutAnswer", false, 1, 2, 3, "so the plan asks for the transfer to Kova", true},
+        FinishCase{"KovaChosenSinceKovaHoldsIt", true, 1, 1, 1,
+                   "is not what Kova holds; the plan was saved since with the ownership of Kova, and that later "
+                   "choice stands: Kova holds it too.",
+                   true},
+        FinishCase{"KovaChosenSinceNeverTaken", false, 1, 1, 1, "that later choice stands: Kova holds it too.", true}),
     [](const ::testing::TestParamInfo<FinishCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -83,7 +83,70 @@ std::string NotThisPlansJournal(const std::string& header, const std::vector<Jou
     return {};
 }
 
+// The kinds of record this version writes, and for each answer the request it answers (an answer that
+// names a line or an element answers the request of the same identity).
+struct JournalKind {
+    const char* kind;
+    const char* request; // nullptr for a record that answers nothing
+};
+constexpr JournalKind kWrittenKinds[] = {
+    {kJournalCreateLine, nullptr},        {kJournalCreatedLine, kJournalCreateLine},
+    {kJournalCreateRefused, kJournalCreateLine}, {kJournalReadLine, nullptr},
+    {kJournalReturnedLine, nullptr},      {kJournalMovedLine, nullptr},
+    {kJournalConnect, nullptr},           {kJournalConnected, kJournalConnect},
+    {kJournalConnectRefused, kJournalConnect}, {kJournalOwnership, nullptr},
+    {kJournalOwnershipSet, kJournalOwnership}, {kJournalSaveBaseline, nullptr},
+    {kJournalSavedBaseline, kJournalSaveBaseline}, {kJournalBaselineRefused, kJournalSaveBaseline},
+    {kJournalSendStructure, nullptr},     {kJournalNewElement, nullptr},
+    {kJournalStructureSent, kJournalSendStructure}, {kJournalElementCode, kJournalNewElement},
+    {kJournalDisconnect, nullptr},        {kJournalDisconnected, kJournalDisconnect},
+    {kJournalRecordsLost, nullptr},
+};
+
+// What ties an answer to its request: the line's identity (task and assignment), the element's task.
+std::string AnswerIdentity(const JournalRecord& r, const std::string& kind) {
+    if (kind == kJournalCreateLine || kind == kJournalCreatedLine || kind == kJournalCreateRefused)
+        return r.Get("task") + "/" + r.Get("assignment");
+    if (kind == kJournalNewElement || kind == kJournalElementCode) return r.Get("task");
+    return {};
+}
+
 } // namespace
+
+namespace {
+const JournalKind* WrittenKind(const std::string& kind) {
+    for (const JournalKind& k : kWrittenKinds)
+        if (kind == k.kind) return &k;
+    return nullptr;
+}
+} // namespace
+
+std::string JournalRecordCheck::UnknownKind(const std::string& kind) {
+    return WrittenKind(kind) ? std::string() : "the record kind \"" + kind + "\" is none this version of the integration writes";
+}
+
+std::string JournalRecordCheck::Next(const JournalRecord& r) {
+    const JournalKind* known = WrittenKind(r.kind);
+    if (!known) return UnknownKind(r.kind);
+    if (known->request && !asked_.count({known->request, AnswerIdentity(r, known->kind)})) {
+        const std::string identity = AnswerIdentity(r, known->kind);
+        return "the answer " + r.kind + (identity.empty() ? std::string() : " of task " + r.Get("task")) +
+               " follows no " + known->request + " record it answers";
+    }
+    asked_.insert({r.kind, AnswerIdentity(r, r.kind)});
+    return {};
+}
+
+std::string UnverifiedJournalRecord(const std::vector<JournalRecord>& records, int& line) {
+    JournalRecordCheck check;
+    for (size_t i = 0; i < records.size(); ++i) {
+        line = static_cast<int>(i) + 2;
+        std::string why = check.Next(records[i]);
+        if (!why.empty()) return why;
+    }
+    line = 0;
+    return {};
+}
 
 void CrashPoint(const std::string& point) {
     const char* at = ::getenv("KOVA_CRASH_AT");
@@ -234,6 +297,7 @@ bool FinishEarlierRun() {
     int line = 0;
     bool read = error.empty() && ReadJournal(path, records, header, line, why);
     if (read) why = NotThisPlansJournal(header, records, planName, line);
+    if (read && why.empty()) why = UnverifiedJournalRecord(records, line);
     if (error.empty() && (!read || !why.empty())) {
         platform::automation::ErrObject before = Err();
         error = DamagedJournalText(path, line, why, MSProjectApplication->ActiveProject().FullName());

@@ -4,7 +4,9 @@
 // plan, after its checks, is to finish what an earlier run of the plan left in its journal; the
 // journal goes once the plan is saved.
 #include <functional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "integration/core/PlanJournal.h"
@@ -33,9 +35,33 @@ inline constexpr char kJournalElementCode[] = "element-code";
 inline constexpr char kJournalStructureSent[] = "structure-sent";
 inline constexpr char kJournalDisconnect[] = "disconnect";
 inline constexpr char kJournalDisconnected[] = "disconnected";
+// A budget-line assignment the planner turned into a subtask while a run's journal waits beside the
+// plan: the line the journal's records name by the assignment is now the subtask.
+inline constexpr char kJournalMovedLine[] = "moved-line";
+// Left by the mend of a damaged journal in place of records it could not read: a run of this plan wrote
+// to Kova, and what it wrote is lost. The next command then names every line Kova links to the plan that
+// no line of the plan holds (FinishLostRecords).
+inline constexpr char kJournalRecordsLost[] = "records-lost";
 
 inline constexpr char kRecoveredPhrase[] = "recovered from a run of this plan that was not saved";
 
+
+// Whether the records are as this version writes them: each of a kind it writes, each answer after its
+// request. "" when they are; else why not, with the record's line in the journal (the header is line 1,
+// the first record line 2). A journal that is not is damaged: nothing is taken from it.
+std::string UnverifiedJournalRecord(const std::vector<JournalRecord>& records, int& line);
+// The same check one record at a time, for a reader that goes on past a record that fails it (the mend
+// of a damaged journal): Next gives "" when the record may follow those it was given before, else why
+// not; a record that fails is not counted as asked.
+class JournalRecordCheck {
+public:
+    std::string Next(const JournalRecord& record);
+    // Why a record of this kind is none this version writes; "" when it is one.
+    static std::string UnknownKind(const std::string& kind);
+
+private:
+    std::set<std::pair<std::string, std::string>> asked_; // (request kind, identity)
+};
 
 // Records one step, or several, in the active plan's journal. True when the records are on disk, or
 // when the plan has no file yet to keep a journal beside. False after logging why as a failed step:

@@ -448,7 +448,8 @@ bool ReadJournal(const std::string& path, std::vector<JournalRecord>& records, s
     if (!exists) return true;
     const std::vector<JournalLine> lines = SplitJournal(bytes);
     if (!ReadJournalHead(lines, planName, why)) {
-        damagedLine = 1;
+        // An empty file has no line 1 to name: the file as a whole is damaged.
+        damagedLine = lines.empty() ? 0 : 1;
         return false;
     }
     for (size_t i = 1; i < lines.size() && lines[i].whole; ++i) {

@@ -103,7 +103,7 @@ void RemoveJournal(const std::string& path);
 std::string DamagedJournalText(const std::string& path, int lineNumber, const std::string& why,
                                const std::string& planFile = {});
 // That program's command line for `planFile`, quoted for a shell.
-inline constexpr char kMendJournalProgram[] = "winproj --mend-journal";
+inline constexpr char kMendJournalProgram[] = "grantry --mend-journal";
 std::string MendJournalCommand(const std::string& planFile);
 
 } // namespace Grantry

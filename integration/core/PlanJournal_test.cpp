@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "integration/core/CommandJournal.h"
 #include "platform/os/TestSupport.h"
 
 namespace Grantry {
@@ -104,7 +105,8 @@ TEST_F(PlanJournalTest, AJournalWithoutHeaderAndRecordOrNoFileOfThePlansFolderIs
         std::string bytes;
         std::string why;
     } cases[] = {
-        {"empty", "", "(line 1: it is empty, and a journal is never written without its header and a record)"},
+        // An empty file has no line 1 to name: the damage is the file's.
+        {"empty", "", "(it is empty, and a journal is never written without its header and a record)"},
         {"cut inside its header", "Kova plan jour", "(line 1: it ends inside its header"},
         {"cut inside its plan's name", "Kova plan journal 1\tplan=Bri", "(line 1: it ends inside its header"},
         {"header only", header, "(line 1: it holds its header and no whole record"},
@@ -194,7 +196,7 @@ TEST_F(PlanJournalTest, TheDamagedJournalTextIsWholeAndAdvisesNoRemoval) {
               "read. Do not remove or empty it: without it the next command cannot tell the lines, links and "
               "baselines that run made in Kova, and would unlink them or make them twice. A journal of another "
               "plan goes back beside that plan, under its name. Any other is mended with the plan closed, by "
-              "running: winproj --mend-journal '/plans/Bridge'\\''s.mpp' It shows each record next to what Kova "
+              "running: grantry --mend-journal '/plans/Bridge'\\''s.mpp' It shows each record next to what Kova "
               "and the plan hold for it and, once you agree, sets the journal aside (it is kept); the next command "
               "finishes what can be read of it, and the lines it cannot tell wait on both sides.");
     EXPECT_NE(DamagedJournalText("/plans/Bridge.jnl", 0, "it is a folder, not a file")
@@ -416,6 +418,73 @@ TEST_F(PlanJournalTest, TheJournalIsOpenedOnceForARunAndAgainOnlyWhenItWasReplac
     EXPECT_EQ(ReadBytes(Path() + ".moved"), "Kova plan journal 1\tplan=Bridge.mpp\nconnected\ndisconnected\n");
     EXPECT_EQ(JournalOpens(), before + 3);
 }
+
+
+// Records verify as this version writes them: every kind it writes, each answer after the request it
+// answers (a line's answer after the create of the same task and assignment, an element's code after
+// the new element of its task); anything else names its line (the header is line 1).
+TEST(JournalRecordsVerify, AKindNotWrittenOrAnAnswerWithoutItsRequestIsNamedWithItsLine) {
+    auto create = [](int task, int assignment = 0) {
+        JournalRecord r(kJournalCreateLine);
+        r.Set("task", task);
+        if (assignment) r.Set("assignment", assignment);
+        return r;
+    };
+    auto answer = [](const char* kind, int task, int assignment = 0) {
+        JournalRecord r(kind);
+        r.Set("task", task);
+        if (assignment) r.Set("assignment", assignment);
+        return r;
+    };
+    const std::vector<JournalRecord> whole{
+        JournalRecord(kJournalReadLine), create(12), create(12, 3), answer(kJournalCreatedLine, 12),
+        answer(kJournalCreateRefused, 12, 3), JournalRecord(kJournalReturnedLine), JournalRecord(kJournalMovedLine),
+        JournalRecord(kJournalConnect), JournalRecord(kJournalConnected), JournalRecord(kJournalOwnership),
+        JournalRecord(kJournalOwnershipSet), JournalRecord(kJournalSaveBaseline), JournalRecord(kJournalSavedBaseline),
+        JournalRecord(kJournalSendStructure), answer(kJournalNewElement, 40), JournalRecord(kJournalStructureSent),
+        answer(kJournalElementCode, 40), JournalRecord(kJournalDisconnect), JournalRecord(kJournalDisconnected),
+        JournalRecord(kJournalRecordsLost)};
+    int line = -1;
+    EXPECT_EQ(UnverifiedJournalRecord(whole, line), "");
+    EXPECT_EQ(line, 0);
+
+    struct Case {
+        const char* name;
+        std::vector<JournalRecord> records;
+        int line;
+        std::string why;
+    } cases[] = {
+        {"a kind damaged", {JournalRecord("create-lin"), answer(kJournalCreatedLine, 12)}, 2,
+         "the record kind \"create-lin\" is none this version of the integration writes"},
+        {"a kind never written to a journal", {JournalRecord(kJournalRecoveredBaseline)}, 2,
+         "the record kind \"recovered-baseline\" is none this version of the integration writes"},
+        {"a line's answer alone", {JournalRecord(kJournalReadLine), answer(kJournalCreatedLine, 12)}, 3,
+         "the answer created-line of task 12 follows no create-line record it answers"},
+        {"an answer to another line", {create(12), answer(kJournalCreatedLine, 12, 3)}, 3,
+         "the answer created-line of task 12 follows no create-line record it answers"},
+        {"an answer before its request", {answer(kJournalCreateRefused, 12), create(12)}, 2,
+         "the answer create-refused of task 12 follows no create-line record it answers"},
+        {"a connect's answer alone", {JournalRecord(kJournalConnectRefused)}, 2,
+         "the answer connect-refused follows no connect record it answers"},
+        {"an ownership's answer alone", {JournalRecord(kJournalOwnershipSet)}, 2,
+         "the answer ownership-set follows no ownership record it answers"},
+        {"a baseline's answer alone", {JournalRecord(kJournalBaselineRefused)}, 2,
+         "the answer baseline-refused follows no save-baseline record it answers"},
+        {"a structure's answer alone", {JournalRecord(kJournalStructureSent)}, 2,
+         "the answer structure-sent follows no send-structure record it answers"},
+        {"a code of another element", {JournalRecord(kJournalSendStructure), answer(kJournalNewElement, 40),
+                                       answer(kJournalElementCode, 41)}, 4,
+         "the answer element-code of task 41 follows no new-element record it answers"},
+        {"a disconnect's answer alone", {JournalRecord(kJournalDisconnected)}, 2,
+         "the answer disconnected follows no disconnect record it answers"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(UnverifiedJournalRecord(c.records, line), c.why);
+        EXPECT_EQ(line, c.line);
+    }
+}
+
 
 } // namespace
 } // namespace Grantry

@@ -186,7 +186,7 @@ std::string Fields(const Grantry::JournalRecord& r) {
 int MendJournal(std::ostream& out, std::ostream& err) {
     Err().Clear();
     if (!Grantry::AttachMSProject()) {
-        err << "winproj: the plan cannot be reached\n";
+        err << "grantry: the plan cannot be reached\n";
         return 1;
     }
     msp::Project plan = Grantry::MSProjectApplication->ActiveProject();
@@ -194,7 +194,7 @@ int MendJournal(std::ostream& out, std::ostream& err) {
     // Another program that has the plan open may be writing its journal.
     if (plan.ReadOnly()) {
         Err().Clear();
-        err << "winproj: " << planFile << " is open in another program: close it there, then mend its journal\n";
+        err << "grantry: " << planFile << " is open in another program: close it there, then mend its journal\n";
         return 1;
     }
     const std::string path = Grantry::GetJournalFilePath();
@@ -244,6 +244,7 @@ int MendJournal(std::ostream& out, std::ostream& err) {
             answers[answer.Get("task") + "/" + answer.Get("assignment")] = answer;
     }
     int unreadable = 0, foreign = 0;
+    Grantry::JournalRecordCheck check;
     for (size_t i = 1; i < lines.size(); ++i) {
         const Grantry::JournalLine& line = lines[i];
         std::string n = "line " + std::to_string(line.number) + ": ";
@@ -258,6 +259,12 @@ int MendJournal(std::ostream& out, std::ostream& err) {
             out << n << "cannot be read (" << recordWhy << "); it stays only in the journal set aside: " << line.text << "\n";
             continue;
         }
+        const std::string kindWhy = Grantry::JournalRecordCheck::UnknownKind(r.kind);
+        if (!kindWhy.empty()) {
+            ++unreadable;
+            out << n << "cannot be read (" << kindWhy << "); it stays only in the journal set aside: " << line.text << "\n";
+            continue;
+        }
         out << n << r.kind << Fields(r) << "\n";
         const bool thisPlan = ours && (!r.Has("file") || SamePlanFile(r.Get("file"), planName)) &&
                               (project.empty() || !r.Has("project") || r.Get("project") == project);
@@ -266,7 +273,9 @@ int MendJournal(std::ostream& out, std::ostream& err) {
             out << "    of another plan or project: not carried over\n";
             continue;
         }
-        carried.push_back(r);
+        const std::string answersNothing = check.Next(r);
+        if (answersNothing.empty()) carried.push_back(r);
+        else ++unreadable;
         const std::string identity = r.Get("task") + "/" + r.Get("assignment");
         if (r.kind == Grantry::kJournalCreateLine) {
             creates[identity] = &r;
@@ -297,6 +306,7 @@ int MendJournal(std::ostream& out, std::ostream& err) {
                                                               : "the plan is connected to Kova Project " + project)
                 << "\n";
         }
+        if (!answersNothing.empty()) out << "    not carried over: " << answersNothing << "; it stays only in the journal set aside\n";
     }
     out << carried.size() << " record(s) can be read and are carried over; " << unreadable
         << " line(s) cannot be read and " << foreign << " record(s) are another plan's: those stay only in the journal set aside.\n";
@@ -306,12 +316,23 @@ int MendJournal(std::ostream& out, std::ostream& err) {
                "plan finishes it. Nothing to mend.\n";
         return 0;
     }
+    // What could not be read of what the run wrote to Kova is lost: a mark of that goes with the records
+    // carried (alone, when none can be read), so that the next command does not act as if the run had
+    // written nothing more.
+    const bool lost = carried.empty();
+    if (!whole || unreadable > 0) carried.push_back(Grantry::JournalRecord(Grantry::kJournalRecordsLost).Set("unreadable", unreadable));
     const std::string question =
-        "Set the journal " + path + " aside (it is kept beside it, under its name and \".damaged\") and put the " + std::to_string(carried.size()) +
-        " record(s) that can be read in its place?\r\n\r\nThe next command on the plan finishes them as it finishes "
-        "any run that was not saved: a line both Kova and the plan show as made is taken once, a line that "
-        "cannot be told waits on both sides (in Kova it comes into the plan with the next synchronization, in "
-        "the plan it waits to be created), and its log names each line.";
+        "Set the journal " + path + " aside (it is kept beside it, under its name and \".damaged\") and put " +
+        (lost ? std::string("a mark that its records were lost") : "the " + std::to_string(carried.size()) + " record(s) that can be read") +
+        " in its place?\r\n\r\n" +
+        (lost ? std::string("The next command on the plan names each line Kova links to this plan that no line of the plan holds, "
+                            "with what the plan asks for instead; it takes such a line only where both show the same "
+                            "line, and any other waits on both sides (in Kova it comes into the plan with the next "
+                            "synchronization, in the plan it waits to be created).")
+              : std::string("The next command on the plan finishes them as it finishes "
+                            "any run that was not saved: a line both Kova and the plan show as made is taken once, a line that "
+                            "cannot be told waits on both sides (in Kova it comes into the plan with the next synchronization, in "
+                            "the plan it waits to be created), and its log names each line."));
     if (platform::forms::MsgBox(question, platform::forms::vbYesNo + platform::forms::vbQuestion + platform::forms::vbDefaultButton2, kTitle) !=
         platform::forms::vbYes) {
         Err().Clear();
@@ -321,7 +342,7 @@ int MendJournal(std::ostream& out, std::ostream& err) {
     Err().Clear();
     std::string asideAt, error;
     if (!Grantry::SetJournalAside(path, planName, carried, asideAt, error)) {
-        err << "winproj: " << error << "\n";
+        err << "grantry: " << error << "\n";
         return 1;
     }
     out << "The journal is set aside as " << asideAt << ". Run the command again: its log names the lines.\n";

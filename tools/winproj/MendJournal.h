@@ -1,5 +1,5 @@
 #pragma once
-// `winproj --mend-journal PLAN.mpp`: the way on from a damaged journal. It shows each line of the plan's
+// `grantry --mend-journal PLAN.mpp` (the integration's program): the way on from a damaged journal. It shows each line of the plan's
 // journal next to what Kova and the plan hold for it now and, once the user agrees, sets the journal aside
 // (kept as it is, never deleted) and leaves in its place the records that can be read, which the next
 // command finishes as it finishes any run that was not saved: its log names each line, what both sides

@@ -35,14 +35,14 @@ namespace {
 const char* const kUsage =
     "usage: winproj [--home DIR] [--script FILE] [--transcript FILE] [PLAN.mpp]\n"
     "               [--view NAME | --select ROW | --run MACRO]... [--dump] [-- PLAN.mpp]\n"
-    "       winproj [--home DIR] [--script FILE] --mend-journal PLAN.mpp\n";
+    "       grantry [--home DIR] [--script FILE] --mend-journal PLAN.mpp\n";
 const char* const kHelp =
     "Plays the planning program of the machine folder (--home, else $KOVA_HOME, else ~/.kova) with a new\n"
     "plan or the one named. Without --script, --run or --dump it is a prompt at the terminal (type help\n"
     "there); with them a scripted run: the script answers the dialogs and boxes, --run runs macros of the\n"
     "global template, --view applies a view and --select clicks a row of the active view before the next\n"
     "macro, --dump prints the active plan, --transcript writes what the user saw.\n"
-    "--mend-journal shows the plan's damaged journal line by line next to what Kova and the plan hold for\n"
+    "grantry --mend-journal (the integration's program) shows the plan's damaged journal line by line next to what Kova and the plan hold for\n"
     "each record and, once you agree, sets it aside (kept as PLAN.jnl.damaged) with the records that can be\n"
     "read left in its place for the next command to finish; exit 0 when set aside or there is none, 1 when\n"
     "kept.\n"
@@ -151,11 +151,33 @@ int Finish(forms::UserDriver& user, forms::ScriptedUser* scripted, const Command
 
 } // namespace
 
+namespace {
+int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err, bool mendProgram);
+} // namespace
+
 int RunProgram(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+    return Run(args, in, out, err, false);
+}
+
+int RunMendJournalProgram(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+    return Run(args, in, out, err, true);
+}
+
+namespace {
+
+int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err, bool mendProgram) {
     CommandLine line;
     std::string error;
     if (!Parse(args, line, error)) {
         err << "winproj: " << error << "\n" << kUsage;
+        return 2;
+    }
+    // The planning program has no option of the integration's: the journal is mended by the
+    // integration's own program, which starts the planning program for it as a client does.
+    if (line.mend != mendProgram) {
+        err << (mendProgram ? "grantry: --mend-journal PLAN.mpp is what this program is started with\n"
+                            : "winproj: --mend-journal is no option of the planning program: the integration's "
+                              "program mends a plan's journal: grantry --mend-journal PLAN.mpp\n");
         return 2;
     }
     if (line.help) {
@@ -306,5 +328,7 @@ int RunProgram(const std::vector<std::string>& args, std::istream& in, std::ostr
     platform::os::SetLogViewerWaits(viewerWaited);
     return status;
 }
+
+} // namespace
 
 } // namespace winproj

@@ -122,7 +122,7 @@ connect
 cut before-save "$winproj" --script "$data/demo-office-connect.script" --run ConnectProject
 cp Office.jnl office-journal
 damaged() { # LINE WHY
-    printf '%s' "The journal $KOVA_HOME/Bridge.jnl of this plan is damaged (line $1: $2). It records what a run of this plan that was not saved wrote to Kova; nothing is sent to Kova while it cannot be read. Do not remove or empty it: without it the next command cannot tell the lines, links and baselines that run made in Kova, and would unlink them or make them twice. A journal of another plan goes back beside that plan, under its name. Any other is mended with the plan closed, by running: winproj --mend-journal '$KOVA_HOME/Bridge.mpp' It shows each record next to what Kova and the plan hold for it and, once you agree, sets the journal aside (it is kept); the next command finishes what can be read of it, and the lines it cannot tell wait on both sides."
+    printf '%s' "The journal $KOVA_HOME/Bridge.jnl of this plan is damaged (line $1: $2). It records what a run of this plan that was not saved wrote to Kova; nothing is sent to Kova while it cannot be read. Do not remove or empty it: without it the next command cannot tell the lines, links and baselines that run made in Kova, and would unlink them or make them twice. A journal of another plan goes back beside that plan, under its name. Any other is mended with the plan closed, by running: grantry --mend-journal '$KOVA_HOME/Bridge.mpp' It shows each record next to what Kova and the plan hold for it and, once you agree, sets the journal aside (it is kept); the next command finishes what can be read of it, and the lines it cannot tell wait on both sides."
 }
 refused_journal() { # LINE WHY
     erp_rows >before-journal.txt

@@ -209,6 +209,39 @@ later_run "" >uncut-later.txt
 later_run journal:ownership-set >cut-later.txt
 diff -u uncut-later.txt cut-later.txt >later.diff ||
     fail "the way back saved by another command after the cut differs from the uncut run: $(cat later.diff)"
+# The planner's later choice of owner wins over the journal's. The ERP user's changes first; the transfer
+# to the plan chosen and saved (Connection Details, then the master data, which saves); the
+# synchronisation cut once the ERP took it; the planner then picks "Kova" in Connection Details, confirms
+# and saves. The next synchronisation carries that choice out, confirmed, before anything of the plan's
+# structure is sent: the ERP user's changes stay and the plan ends owned by the ERP.
+restore ownership
+erp_changes
+printf '%s\n' 'pick frmConnectionDetail.cmbOwnership "Transfer to MsP"' 'click frmConnectionDetail.cmdOK' \
+    'box OK contains "Continue with Save ?"' 'box No contains "Would you like to view it now?"' >pending.script
+"$winproj" --script pending.script Bridge.mpp --run ConnectionDetails --run SynchronizeMasterData >pending.out 2>&1 ||
+    fail "the transfer to the plan could not be chosen and saved: $(tail -n 5 pending.out)"
+sed -n '/frmSyncOptions/,$p' "$data/demo-sync-transfer.script" >cut-transfer.script
+set +e
+KOVA_CRASH_AT=journal:ownership-set "$winproj" --script cut-transfer.script Bridge.mpp --run SynchronizeBudgetSchedule >choice-cut.out 2>&1
+set -e
+holds -P '^ownership-set\t' Bridge.jnl || fail "the transfer was not cut once the ERP took it: $(tail -n 5 choice-cut.out)"
+printf '%s\n' 'pick frmConnectionDetail.cmbOwnership "Kova"' 'click frmConnectionDetail.cmdOK' \
+    'box OK contains "Continue with Save ?"' 'box No contains "Would you like to view it now?"' >kova-choice.script
+"$winproj" --script kova-choice.script Bridge.mpp --run ConnectionDetails --run SynchronizeMasterData >kova-choice.out 2>&1 ||
+    fail "the planner's choice of Kova could not be made and saved: $(tail -n 5 kova-choice.out)"
+# The log of the command that finished the cut run names the later choice and what it asks for.
+tr -d '\r' <Bridge.log | holds -F "was taken by Kova; the plan was saved since with the ownership of Kova, and that later choice stands: Kova holds the ownership of MsProject, so the plan asks for the transfer to Kova" ||
+    fail "the log does not name the planner's later choice: $(cat Bridge.log)"
+printf '%s\n' 'click frmSyncOptions.cmdSync' 'box Yes contains "will be lost since the ownership is being set to Kova"' \
+    'box No contains "Would you like to view it now?"' >chosen-sync.script
+"$winproj" --script chosen-sync.script Bridge.mpp --run SynchronizeBudgetSchedule --dump >chosen-sync.out 2>&1 ||
+    fail "the synchronisation after the planner chose Kova failed: $(tail -n 5 chosen-sync.out)"
+elements >chosen-elements.txt
+for element in 'BR13|BR10|Tender' 'BR21|BR10|' 'BR12|BR10|Permits and licences'; do
+    holds -F "$element" chosen-elements.txt || fail "the ERP user's change $element was undone though the planner chose Kova: $(cat chosen-elements.txt)"
+done
+grep '^  "OwnershipChBSAndBudgQty" ' chosen-sync.out | holds ' 1$' ||
+    fail "the plan does not end owned by Kova: $(grep OwnershipChBSAndBudgQty chosen-sync.out)"
 # A transfer the ERP never took: the next synchronisation names it.
 restore ownership
 set +e
@@ -230,7 +263,7 @@ set -e
 printf 'read-line\tproject=BRIDGE\tplan=ALT\tce=BR21\ttype=4\tline=9\n' >>Bridge.jnl
 line=$(wc -l <Bridge.jnl)
 kind=read-line
-refusal="The journal $KOVA_HOME/Bridge.jnl of this plan is damaged (line $line: the record $kind names the Kova plan ALT, and this plan is connected to MAIN). It records what a run of this plan that was not saved wrote to Kova; nothing is sent to Kova while it cannot be read. Do not remove or empty it: without it the next command cannot tell the lines, links and baselines that run made in Kova, and would unlink them or make them twice. A journal of another plan goes back beside that plan, under its name. Any other is mended with the plan closed, by running: winproj --mend-journal '$KOVA_HOME/Bridge.mpp' It shows each record next to what Kova and the plan hold for it and, once you agree, sets the journal aside (it is kept); the next command finishes what can be read of it, and the lines it cannot tell wait on both sides."
+refusal="The journal $KOVA_HOME/Bridge.jnl of this plan is damaged (line $line: the record $kind names the Kova plan ALT, and this plan is connected to MAIN). It records what a run of this plan that was not saved wrote to Kova; nothing is sent to Kova while it cannot be read. Do not remove or empty it: without it the next command cannot tell the lines, links and baselines that run made in Kova, and would unlink them or make them twice. A journal of another plan goes back beside that plan, under its name. Any other is mended with the plan closed, by running: grantry --mend-journal '$KOVA_HOME/Bridge.mpp' It shows each record next to what Kova and the plan hold for it and, once you agree, sets the journal aside (it is kept); the next command finishes what can be read of it, and the lines it cannot tell wait on both sides."
 before=$(baselines)
 set +e
 "$winproj" --script "$data/demo-baseline-new.script" Bridge.mpp --run SaveBaseline --dump >other-plan.out 2>&1

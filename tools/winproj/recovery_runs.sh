@@ -17,6 +17,12 @@
 # - typed-same-id, typed-same-again: a line typed in the dialog and synchronised in one process that
 #   never saved it; the planner types another line (PAINTING, or the same SURVEY 9 again), which gets
 #   the same unique id.
+# - removed-saved, removed-typed-again: the ERP owns; SURVEY 9 typed and saved; the synchronisation cut
+#   once the ERP's answer was recorded; the planner removes the assignment (and types SURVEY 9 again)
+#   and saves: the line is let go as after the uncut run, never brought back.
+# - object-in-field: the plan owns; REBAR 12 typed and saved; the synchronisation cut before its save;
+#   the planner types the cost object MAT.CONCRETE over the line in the plan's own field and saves:
+#   that is the planner's edit of the line the ERP made, which becomes concrete, as uncut.
 # - like-line-elsewhere: a line like the typed one (same element, cost object, quantity and dates)
 #   linked to another plan file; the synchronisation cut after the ERP made the typed line and before
 #   its answer was recorded.
@@ -148,6 +154,18 @@ type_painting() {
     dialog_at_prompt "$permits" 'pick cmbCostType "Subcontracting"' 'pick cmbCostObj "SUB.PAINTING Corrosion protection painting"' \
         'type txtBudgetQuantity "4"' 'choose optResAssgnt' 'click cmdOK'
 }
+remove_survey() { # the planner takes the SURVEY assignment off Permits and saves
+    printf 'unassign %s "SUB.SURVEY Land survey"\nsave\nquit\n' "$permits" | "$winproj" Bridge.mpp >remove.out 2>&1 ||
+        fail "the assignment could not be removed: $(tail -n 3 remove.out)"
+}
+remove_type_again() { remove_survey && type_survey_again; }
+plan_concrete() { # the cost object of the REBAR line set to concrete in the plan's own field, and saved
+    local row
+    row=$("$winproj" Bridge.mpp --dump | awk '$4 == "level" && index($0, "\"Reinforcing steel\"") && !found {print $1; found = 1}')
+    [ -n "$row" ] || fail "the plan holds no REBAR line"
+    printf 'set %s Text3 "MAT.CONCRETE"\nsave\nquit\n' "$row" | "$winproj" Bridge.mpp >edit.out 2>&1 ||
+        fail "the cost object could not be typed: $(tail -n 3 edit.out)"
+}
 survey_sync() { "$winproj" --script "$work/survey-sync.script" Bridge.mpp --select "$permits" --run BudgetLineDetails --run SynchronizeBudgetSchedule; }
 
 # The state compared: the ERP's lines and elements, the plan's lines, codes and parent codes.
@@ -236,6 +254,11 @@ check typed-same-id start_unassigned survey_sync journal:created-line type_paint
 # line the run asked for is gone then, and the one typed with its unique id never takes Kova's line.
 any_form=1 check typed-same-again start_unassigned survey_sync journal:created-line type_survey_again erp_sync \
     '   Budget line 3 of Charge Element BR12 recovered from a run of this plan that was not saved: Kova created it for a line of the plan, but the plan'"'"'s line that asked for it is gone. It waits in Kova again and comes into the plan with the next synchronization.'
+# The planner's later edits of the line the cut run made, saved before the next command: the line
+# removed (and typed again), its cost object typed in the plan's own field.
+check removed-saved start_survey erp_sync journal:created-line remove_survey erp_sync
+check removed-typed-again start_survey erp_sync journal:created-line remove_type_again erp_sync
+check object-in-field start_rebar owned_sync before-save plan_concrete owned_sync
 if [[ -z "${KOVA_CASES:-}" || like-line-elsewhere =~ ${KOVA_CASES} ]]; then
     check like-line-elsewhere start_like_elsewhere owned_sync "write:$(create_write start_like_elsewhere owned_sync)" none owned_sync
 fi
