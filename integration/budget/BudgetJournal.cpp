@@ -25,6 +25,7 @@
 #include "integration/core/ProcessState.h"
 #include "platform/automation/Error.h"
 #include "platform/automation/Variant.h"
+#include "platform/forms/MsgBox.h"
 
 namespace Grantry {
 
@@ -289,10 +290,13 @@ public:
                     TakeCreated(r, FieldNumber(*answer->second, "line"));
             } else if (r.kind == kJournalConnect) {
                 const JournalRecord* answer = nullptr;
-                for (size_t j = i + 1; j < records_.size() && records_[j].kind != kJournalConnect && !answer; ++j)
-                    if (records_[j].kind == kJournalConnected || records_[j].kind == kJournalConnectRefused)
+                bool later = false; // a connect asked again after it (by the command that took its link)
+                for (size_t j = i + 1; j < records_.size() && !later; ++j) {
+                    later = records_[j].kind == kJournalConnect;
+                    if (!later && !answer && (records_[j].kind == kJournalConnected || records_[j].kind == kJournalConnectRefused))
                         answer = &records_[j];
-                KeepConnectNotSaved(r, answer);
+                }
+                if (!later) KeepConnectNotSaved(r, answer);
             } else if (r.kind == kJournalSaveBaseline) {
                 const JournalRecord* answer = nullptr;
                 for (size_t j = i + 1; j < records_.size() && !answer; ++j)
@@ -616,12 +620,14 @@ private:
         }
     }
 
-    // A connect the plan was never saved with leaves its link in Kova as it is. Kova's External Schedule
-    // link holds the project, plan, element, ownership and the plan's file name, nothing that tells this
-    // plan file from another of the same name: after an ERP administrator removed the link, another plan
-    // file named so may have connected since, and removing "ours" would remove its link under it. So the
-    // link stays, and so do the budget lines linked to it; the log names the link and how an ERP
-    // administrator removes it where it is this plan's. A refused connect made nothing.
+    // A connect the plan was never saved with, that Kova took. Kova's External Schedule link holds the
+    // project, plan, element, ownership and the plan's file name, nothing that tells this plan file from
+    // another of the same name. Where the link stands as the journal left it (the ownership the connect
+    // asked, and Kova answered), it is this plan's: the lines the connect linked wait again and the
+    // connect is completed (CutConnectTaken). Where it holds another ownership, another plan file of the
+    // same name may have connected since an ERP administrator removed this one's: the planner says
+    // whether it is this plan's (Yes: the connect is completed on it) or not (No: Kova keeps it as it
+    // is, with the lines linked to it). A refused connect made nothing.
     void KeepConnectNotSaved(const JournalRecord& r, const JournalRecord* answer) {
         if (answer && answer->kind == kJournalConnectRefused) return;
         Variant connected;
@@ -641,23 +647,38 @@ private:
         const int32_t linked = data.determineCHBSOwnership(BOIConnector);
         if (Err().Number != 0) return LogLookUpFailure();
         if (linked <= 0) return;
-        connectLinkStays_ = true;
         const std::string connection = "The connection to Kova Project " + data.ProjectCode + " (plan " + data.Plan +
                                        ", charge element " + data.ConnectedCE + ")";
-        const std::string removal = "If it is this plan's, an ERP administrator removes the External Schedule link of " +
-                                    data.ESProject + " to project " + data.ProjectCode + ", plan " + data.Plan +
-                                    ", charge element " + data.ConnectedCE + ".";
-        if (!answer) {
-            PrintLog("   " + connection + " asked by a run of this plan that was not saved has no answer from Kova: "
-                     "the External Schedule link of " + data.ESProject + " that Kova shows may be another plan "
-                     "file's of the same name, so it stays. " + removal);
-            return;
+        const int32_t asked = FieldNumber(answer && answer->Has("ownership") ? *answer : r, "ownership");
+        if (linked != asked) {
+            const std::string question =
+                "Kova holds a connection of a plan file named " + data.ESProject + " to Kova Project " +
+                data.ProjectCode + " (plan " + data.Plan + ", charge element " + data.ConnectedCE + ", ownership " +
+                OwnershipName(linked) + "). A connect of this plan that was not saved asked for it with ownership " +
+                OwnershipName(asked) + ", so it may be another plan file's of the same name, connected since." +
+                "\r\n\r\nYes: it is this plan's; the connect is completed on it, and the budget lines linked to " +
+                data.ESProject + " come into this plan.\r\nNo: Kova keeps it as it is, with its budget lines, and "
+                "this plan stays without a connection.";
+            if (platform::forms::MsgBox(question, platform::forms::vbYesNo + platform::forms::vbQuestion,
+                                        kMessageTitle) != platform::forms::vbYes) {
+                Err().Clear();
+                connectLinkStays_ = true;
+                PrintLog("   " + connection + " made by a run of this plan that was not saved stays as Kova holds it: "
+                         "the plan was never saved connected, and the planner answered that the External Schedule "
+                         "link of " + data.ESProject + " that Kova shows is not this plan's, so neither the link nor "
+                         "the budget lines linked to " + data.ESProject + " are undone. The next command on this "
+                         "plan asks again.");
+                return;
+            }
+            Err().Clear();
+            PrintLog("   " + connection + " that Kova holds for " + data.ESProject + " is this plan's, as the "
+                     "planner answered: the connect of a run of this plan that was not saved is completed on it.");
         }
-        PrintLog("   " + connection + " made by a run of this plan that was not saved stays as Kova holds it: the "
-                 "plan was never saved connected, and the External Schedule link of " + data.ESProject +
-                 " that Kova shows may be another plan file's of the same name that connected since, so neither "
-                 "the link nor the budget lines linked to " + data.ESProject + " are undone. " + removal +
-                 " The budget lines then wait in Kova again, and the plan can be connected again.");
+        NoteCutConnectTaken(r);
+    }
+
+    static std::string OwnershipName(int32_t ownership) {
+        return ownership == 1 ? "Kova" : ownership == 2 ? "MsP" : std::to_string(ownership);
     }
 
     void RecordBaseline(const JournalRecord& r, const JournalRecord* answer) {
