@@ -650,12 +650,17 @@ private:
         const std::string connection = "The connection to Kova Project " + data.ProjectCode + " (plan " + data.Plan +
                                        ", charge element " + data.ConnectedCE + ")";
         const int32_t asked = FieldNumber(answer && answer->Has("ownership") ? *answer : r, "ownership");
-        if (linked != asked) {
+        std::string foreign;
+        if (linked == asked && !ReadAfter(r)) foreign = LineLinkedByAnother(r, data);
+        if (linked != asked || !foreign.empty()) {
             const std::string question =
                 "Kova holds a connection of a plan file named " + data.ESProject + " to Kova Project " +
                 data.ProjectCode + " (plan " + data.Plan + ", charge element " + data.ConnectedCE + ", ownership " +
-                OwnershipName(linked) + "). A connect of this plan that was not saved asked for it with ownership " +
-                OwnershipName(asked) + ", so it may be another plan file's of the same name, connected since." +
+                OwnershipName(linked) + "). A connect of this plan that was not saved asked for it" +
+                (foreign.empty() ? " with ownership " + OwnershipName(asked)
+                                 : std::string(" and linked no budget line to it, but Kova holds") + foreign + " linked to " +
+                                       data.ESProject) +
+                ", so it may be another plan file's of the same name, connected since." +
                 "\r\n\r\nYes: it is this plan's; the connect is completed on it, and the budget lines linked to " +
                 data.ESProject + " come into this plan.\r\nNo: Kova keeps it as it is, with its budget lines, and "
                 "this plan stays without a connection.";
@@ -673,8 +678,51 @@ private:
             Err().Clear();
             PrintLog("   " + connection + " that Kova holds for " + data.ESProject + " is this plan's, as the "
                      "planner answered: the connect of a run of this plan that was not saved is completed on it.");
+        } else {
+            PrintLog("   " + connection + " made by a run of this plan that was not saved stands in Kova as that run "
+                     "left it: the connect is completed, and the budget lines it linked come into the plan.");
         }
         NoteCutConnectTaken(r);
+    }
+
+    // Whether the journal records a line read after the connect `r` (that connect, or a later command,
+    // linked lines to the plan file).
+    bool ReadAfter(const JournalRecord& r) const {
+        for (const JournalRecord* at = &r + 1; at < records_.data() + records_.size(); ++at)
+            if (at->kind == kJournalReadLine) return true;
+        return false;
+    }
+
+    // A connect cut off before it read a line linked none: a line of its structure that Kova links to the
+    // plan file was linked by another plan file of the same name. The first such line (" budget line N of
+    // charge element CE"), "" when there is none or Kova could not say.
+    std::string LineLinkedByAnother(const JournalRecord& r, ko::KovaProjectData& data) {
+        Err().Clear();
+        data.getChBSFromKova(BOIConnector, r.Get("node"));
+        if (Err().Number != 0 || !data.ChargeElements) return Err().Clear(), std::string();
+        std::shared_ptr<ko::KovaBudget> budget = BudgetFor(r);
+        for (const auto& element : *data.ChargeElements) {
+            if (!element) continue;
+            const std::string ce = Trim(element->CECode);
+            // Numbers of removed lines leave gaps; past 16 unused in a row the element has no more.
+            for (int32_t number = 1, unused = 0; unused < 16; ++number) {
+                Err().Clear();
+                const int32_t used = budget->budgetLineNumberInUse(BOIConnector, ce, number);
+                if (used < 0) return Err().Clear(), std::string();
+                unused = used == 0 ? unused + 1 : 0;
+                if (used != 1) continue;
+                for (int32_t costType = 1; costType <= 5; ++costType) {
+                    ko::KovaBudgetLine line;
+                    std::string linkedTo;
+                    Err().Clear();
+                    if (budget->findLinkedBudgetLine(BOIConnector, ce, costType, number, line, linkedTo) &&
+                        SamePlanFile(linkedTo, r.Get("file")))
+                        return Err().Clear(), " budget line " + std::to_string(number) + " of charge element " + ce;
+                }
+            }
+        }
+        Err().Clear();
+        return {};
     }
 
     static std::string OwnershipName(int32_t ownership) {
