@@ -651,15 +651,15 @@ private:
                                        ", charge element " + data.ConnectedCE + ")";
         const int32_t asked = FieldNumber(answer && answer->Has("ownership") ? *answer : r, "ownership");
         std::string foreign;
-        if (linked == asked && !ReadAfter(r)) foreign = LineLinkedByAnother(r, data);
+        if (linked == asked) foreign = LineLinkedByAnother(r, data);
         if (linked != asked || !foreign.empty()) {
             const std::string question =
                 "Kova holds a connection of a plan file named " + data.ESProject + " to Kova Project " +
                 data.ProjectCode + " (plan " + data.Plan + ", charge element " + data.ConnectedCE + ", ownership " +
                 OwnershipName(linked) + "). A connect of this plan that was not saved asked for it" +
                 (foreign.empty() ? " with ownership " + OwnershipName(asked)
-                                 : std::string(" and linked no budget line to it, but Kova holds") + foreign + " linked to " +
-                                       data.ESProject) +
+                                 : std::string(", but Kova holds") + foreign + " linked to " + data.ESProject +
+                                       ", which that connect did not link") +
                 ", so it may be another plan file's of the same name, connected since." +
                 "\r\n\r\nYes: it is this plan's; the connect is completed on it, and the budget lines linked to " +
                 data.ESProject + " come into this plan.\r\nNo: Kova keeps it as it is, with its budget lines, and "
@@ -685,41 +685,43 @@ private:
         NoteCutConnectTaken(r);
     }
 
-    // Whether the journal records a line read after the connect `r` (that connect, or a later command,
-    // linked lines to the plan file).
-    bool ReadAfter(const JournalRecord& r) const {
-        for (const JournalRecord* at = &r + 1; at < records_.data() + records_.size(); ++at)
-            if (at->kind == kJournalReadLine) return true;
-        return false;
-    }
-
-    // A connect cut off before it read a line linked none: a line of its structure that Kova links to the
-    // plan file was linked by another plan file of the same name. The first such line (" budget line N of
-    // charge element CE"), "" when there is none or Kova could not say.
+    // A connect cut off links only the lines the journal records it read (each page is recorded before
+    // Kova links it), and another plan file's connect since links every line that waits. So a line of the
+    // connect's structure that Kova links to the plan file, and no read record names, was linked by
+    // another plan file of the same name; a line the journal does not name that is linked to no plan
+    // file tells that none connected since. The first such linked line (" budget line N of charge element
+    // CE"); "" when the lines tell of none or Kova could not say.
     std::string LineLinkedByAnother(const JournalRecord& r, ko::KovaProjectData& data) {
+        std::set<std::pair<std::string, int32_t>> read; // (charge element, number) the journal names
+        for (const JournalRecord* at = &r + 1; at < records_.data() + records_.size(); ++at)
+            if (at->kind == kJournalReadLine) read.emplace(Trim(at->Get("ce")), FieldNumber(*at, "line"));
         Err().Clear();
         data.getChBSFromKova(BOIConnector, r.Get("node"));
         if (Err().Number != 0 || !data.ChargeElements) return Err().Clear(), std::string();
         std::shared_ptr<ko::KovaBudget> budget = BudgetFor(r);
+        int unlinked = 0; // lines the journal does not name that no plan file links
         for (const auto& element : *data.ChargeElements) {
             if (!element) continue;
             const std::string ce = Trim(element->CECode);
             // Numbers of removed lines leave gaps; past 16 unused in a row the element has no more.
-            for (int32_t number = 1, unused = 0; unused < 16; ++number) {
+            for (int32_t number = 1, unused = 0; unused < 16 && unlinked < 8; ++number) {
                 Err().Clear();
                 const int32_t used = budget->budgetLineNumberInUse(BOIConnector, ce, number);
                 if (used < 0) return Err().Clear(), std::string();
                 unused = used == 0 ? unused + 1 : 0;
-                if (used != 1) continue;
-                for (int32_t costType = 1; costType <= 5; ++costType) {
+                if (used != 1 || read.count({ce, number})) continue;
+                bool linkedAnywhere = false;
+                for (int32_t costType = 1; costType <= 5 && !linkedAnywhere; ++costType) {
                     ko::KovaBudgetLine line;
                     std::string linkedTo;
                     Err().Clear();
-                    if (budget->findLinkedBudgetLine(BOIConnector, ce, costType, number, line, linkedTo) &&
-                        SamePlanFile(linkedTo, r.Get("file")))
+                    linkedAnywhere = budget->findLinkedBudgetLine(BOIConnector, ce, costType, number, line, linkedTo);
+                    if (linkedAnywhere && SamePlanFile(linkedTo, r.Get("file")))
                         return Err().Clear(), " budget line " + std::to_string(number) + " of charge element " + ce;
                 }
+                if (!linkedAnywhere) ++unlinked;
             }
+            if (unlinked >= 8) break;
         }
         Err().Clear();
         return {};

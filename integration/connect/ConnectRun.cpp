@@ -1,6 +1,7 @@
 #include "integration/connect/ConnectRun.h"
 
 #include <cmath>
+#include <filesystem>
 #include <optional>
 
 #include "dataobjects/KovaProjectData.h"
@@ -264,6 +265,15 @@ bool ConnectChoicesOf(const JournalRecord& record, ConnectChoices& c) {
     return true;
 }
 
+std::string PlanFileStamp(const std::string& path) {
+    std::error_code ec;
+    const auto written = std::filesystem::last_write_time(path, ec);
+    if (ec) return {};
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec) return {};
+    return std::to_string(written.time_since_epoch().count()) + ":" + std::to_string(size);
+}
+
 bool CompleteConnectTaken(const JournalRecord& connect) {
     const std::string project = connect.Get("project"), plan = connect.Get("plan"), node = connect.Get("node");
     const std::string what = "The connect of this plan to Kova Project " + project + " (plan " + plan +
@@ -275,6 +285,14 @@ bool CompleteConnectTaken(const JournalRecord& connect) {
                        "made with. Choose Connect Project: it takes the connection Kova holds for this plan.");
         return false;
     }
+    if (connect.Has("planfile") && connect.Get("planfile") != PlanFileStamp(App()->ActiveProject().FullName())) {
+        Err().Clear();
+        PrintLog("   " + what + " is not completed here: the plan was saved since, and what the planner did then "
+                 "stands. Choose Connect Project to complete it with the choices wanted now; Kova keeps the "
+                 "connection for this plan until then.");
+        return false;
+    }
+    Err().Clear();
     PrintLog("   " + what + " is completed now, with the choices it was made with.");
     KovaDataObjects::KovaProjectData& data = *CurrentProjectData;
     // What the dialog read of the company and the project when the planner chose them.

@@ -53,10 +53,15 @@ void AddConnectChoices(JournalRecord& record, const ConnectChoices& choices);
 // The choices a connect record carries; false for a record that carries none.
 bool ConnectChoicesOf(const JournalRecord& record, ConnectChoices& choices);
 
+// The plan file at `path` as its time and size ("" when there is none), as a connect record keeps it.
+std::string PlanFileStamp(const std::string& path);
+
 // Completes the connect of `connect`, a record of the plan's journal, that Kova took for a run of this
 // plan that was not saved (CutConnectTaken): the run goes as the dialog's confirm would with the
 // recorded choices, the link Kova holds taken as the plan's, and the plan is saved. The command's
-// objects (Kova connection, project data, the open log) are set up. False, logged, when it could not be.
+// objects (Kova connection, project data, the open log) are set up. False, logged, when it could not be,
+// or when the plan's file was saved since that connect: the planner's later work stands, and Connect
+// Project completes the connect with the choices wanted now.
 bool CompleteConnectTaken(const JournalRecord& connect);
 
 // Plugs the run into the dialog's confirm button.

@@ -182,6 +182,9 @@ void RecordConnectionInKova(std::string& connectionNode) {
         .Set("file", Trim(planName))
         .Set("path", MSProjectApplication->ActiveProject().FullName());
     if (const ConnectChoices* choices = RunningConnectChoices()) AddConnectChoices(intent, *choices);
+    // The plan's file as the connect found it (saved just before): a plan saved since holds the planner's
+    // later work, and the connect is then completed only by Connect Project.
+    intent.Set("planfile", PlanFileStamp(MSProjectApplication->ActiveProject().FullName()));
     if (!JournalStep(intent)) {
         Err().Raise(1004, "", "The connection could not be recorded in the plan's journal.");
         return;

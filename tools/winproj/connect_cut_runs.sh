@@ -76,6 +76,8 @@ state >expected-sync.txt
 points=(journal:connect journal:connected journal:read-line before-save)
 for k in $(seq 1 400); do points+=("write:$k"); done
 # A row that fails is noted and the table goes on, so that a run shows every failing row.
+# (KOVA_CONNECT_POINTS=no leaves the table out, for random kills of a large connect alone.)
+if [ "${KOVA_CONNECT_POINTS:-yes}" = yes ]; then
 cut=0 taken=0 completed=0
 : >failures.txt
 bad() { echo "$point, then $next: $*" >>failures.txt; }
@@ -133,6 +135,7 @@ done
 $(cat failures.txt)"
 [ "$taken" -ge 5 ] || fail "only $taken cuts came after Kova took the connect"
 echo "kill points: $cut connects cut off, $completed completed by the next command ($taken by a synchronisation)"
+fi
 
 # 2. Random kills from outside, at moments spread over the whole connect's time.
 kills=${KOVA_CONNECT_KILLS:-6}

@@ -271,7 +271,7 @@ for b_does in connects takes-structure; do
     (cd A && "$winproj" --script ../connect-saved-no.script --transcript again.transcript Bridge.mpp --run ConnectProject \
         >again.out 2>&1) || rc=$?
     if [ "$b_does" = connects ]; then
-        said="A connect of this plan that was not saved asked for it and linked no budget line to it, but Kova holds budget line 1 of charge element"
+        said="A connect of this plan that was not saved asked for it, but Kova holds budget line 1 of charge element BR11 linked to Bridge.mpp, which that connect did not link, so it may be another plan file's"
     else
         said="(plan MAIN, charge element BR, ownership MsP). A connect of this plan that was not saved asked for it with ownership Kova, so it may be another plan file's"
     fi
