@@ -318,8 +318,9 @@ private:
     }
 
     // A line Kova linked in the plan's name while a run read it, and the plan never recorded: back to
-    // waiting, so that the next synchronization brings it in as it does every new line of Kova. A line a
-    // connect read stays linked with the link that connect left in Kova (KeepConnectNotSaved).
+    // waiting, so that the next synchronization brings it in as it does every new line of Kova (or the
+    // completed connect does). A line a connect read stays linked where the planner said the link Kova
+    // holds is not this plan's (KeepConnectNotSaved).
     void ReturnUnrecordedRead(const JournalRecord& r, size_t at) {
         const LineKey key{r.Get("ce"), FieldNumber(r, "type"), FieldNumber(r, "line")};
         if (plan_.held.count(key) || connectLinkStays_) return;
@@ -624,10 +625,11 @@ private:
     // project, plan, element, ownership and the plan's file name, nothing that tells this plan file from
     // another of the same name. Where the link stands as the journal left it (the ownership the connect
     // asked, and Kova answered), it is this plan's: the lines the connect linked wait again and the
-    // connect is completed (CutConnectTaken). Where it holds another ownership, another plan file of the
-    // same name may have connected since an ERP administrator removed this one's: the planner says
-    // whether it is this plan's (Yes: the connect is completed on it) or not (No: Kova keeps it as it
-    // is, with the lines linked to it). A refused connect made nothing.
+    // connect is completed (CutConnectTaken). Where it holds another ownership, or lines the connect did
+    // not read are linked to the file name, another plan file of the same name may have connected since
+    // an ERP administrator removed this one's: the planner says whether it is this plan's (Yes: the
+    // connect is completed on it) or not (No: Kova keeps it as it is, with the lines linked to it, and
+    // the next command asks again). A refused connect made nothing.
     void KeepConnectNotSaved(const JournalRecord& r, const JournalRecord* answer) {
         if (answer && answer->kind == kJournalConnectRefused) return;
         Variant connected;

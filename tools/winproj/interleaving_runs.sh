@@ -460,9 +460,10 @@ run_uncut() { # ROW ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY START
 }
 export -f uncut_start run_uncut
 
-# A retried connect after a cut one that Kova had answered: the recovery leaves the link the cut run made
-# in Kova (it may be another plan file's of the same name, connected since) and says so, and the retry is
-# refused as any connect to a linked element is. The plan then holds nothing of the connection, which the
+# A retried connect after a cut one whose link Kova holds otherwise than the journal left it (another
+# ownership, lines the cut run did not read linked to the file name): the planner is asked whether it is
+# this plan's, and where not (the table's scripts answer no question), the recovery leaves the link in
+# Kova and says so, and the retry is refused as any connect to a linked element is. The plan then holds nothing of the connection, which the
 # log names as a whole (KOVA_COMPARE_CONNECTION_KEPT); Kova's side is compared whole.
 connection_kept() { [ "$row+$next" = connect+same ] && grep -q ' stays as Kova holds it: the plan was never saved connected' logs.txt; }
 # One row: cut the row's command off at POINT, do ACTION, run NEXT, check, and compare with the uncut
