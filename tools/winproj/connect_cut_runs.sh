@@ -14,6 +14,7 @@
 # 3. A link of the plan's file name that holds another ownership than the cut connect asked: the planner
 #    is asked; No leaves Kova as it is and the plan unconnected (asked again by the next command), Yes
 #    completes the connect on it.
+# 4. A plan saved since the cut: only Connect Project completes the connect.
 # Usage: connect_cut_runs.sh KOVA_SETUP KOVA_ERP TOLVANE WINPROJ SOURCE_DIR
 . "$(dirname "$0")/demo_machine.sh" "$@"
 data="$source/testdata"
@@ -190,4 +191,30 @@ state >got.txt
 diff -u expected-sync.txt got.txt >got.diff || fail "Yes differs from a whole connect and the same synchronisation: $(head -n 40 got.diff)"
 [ ! -e Bridge.jnl ] || fail "Yes left the journal"
 echo "another ownership: No leaves Kova as it is, Yes completes the connect"
+
+# 4. The plan saved since the cut (here while Kova could not be reached, with a task of the planner's):
+# a synchronisation does not complete the connect over the planner's work and says so; Connect Project
+# then completes it, the planner letting the structure replace the plan's tasks.
+restore start
+set +e
+KOVA_CRASH_AT=before-save connect_new >cut.out 2>&1
+set -e
+"$erp" config DEMO --started no >/dev/null
+printf 'add "Own task" 1\nsave\nquit\n' | "$winproj" Bridge.mpp >edit.out 2>&1 || fail "the plan could not be edited: $(tail -n 3 edit.out)"
+"$erp" config DEMO --started yes >/dev/null
+sync_plan >next.out 2>&1 || :
+tr -d '\r' <Bridge.log | holds "is not completed here: the plan was saved since, and what the planner did then stands" ||
+    fail "a plan saved since the cut: the log does not say the connect waits for Connect Project: $(tr -d '\r' <Bridge.log)"
+"$winproj" Bridge.mpp --dump >saved-since.txt
+holds '"Own task"' saved-since.txt && ! holds '^  "KovaProject" .*BRIDGE' saved-since.txt ||
+    fail "a plan saved since the cut was connected over the planner's work"
+[ -s Bridge.jnl ] && [ "$(links)" = 1 ] || fail "a plan saved since the cut: the journal or Kova's link is gone"
+sed '/^box OK "The Project must be saved first/d; /^saveas /d' "$data/demo-connect.script" |
+    sed '/^click frmConnectProject.cmdConnectProject$/a box OK contains "There are tasks present in Microsoft Project"' >connect-saved.script
+"$winproj" --script connect-saved.script Bridge.mpp --run ConnectProject >next.out 2>&1 ||
+    fail "Connect Project on the plan saved since failed: $(tail -n 5 next.out)"
+state >got.txt
+diff -u expected-connect.txt got.txt >got.diff || fail "Connect Project on the plan saved since differs from one whole connect: $(head -n 40 got.diff)"
+[ ! -e Bridge.jnl ] || fail "Connect Project on the plan saved since left the journal"
+echo "a plan saved since the cut: left to Connect Project, which completes the connect"
 echo "connect cut runs passed"
