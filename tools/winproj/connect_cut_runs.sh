@@ -79,63 +79,63 @@ for k in $(seq 1 400); do points+=("write:$k"); done
 # A row that fails is noted and the table goes on, so that a run shows every failing row.
 # (KOVA_CONNECT_POINTS=no leaves the table out, for random kills of a large connect alone.)
 if [ "${KOVA_CONNECT_POINTS:-yes}" = yes ]; then
-cut=0 taken=0 completed=0
-: >failures.txt
-bad() { echo "$point, then $next: $*" >>failures.txt; }
-for point in "${points[@]}"; do
-    if [ "${point%%:*}" = write ]; then
-        k=${point#write:}
-        [ "$k" -le 5 ] || [ $((k % step)) = 0 ] || continue
-    fi
-    for next in connect sync; do
-        restore start
-        rc=0
+    cut=0 taken=0 completed=0
+    : >failures.txt
+    bad() { echo "$point, then $next: $*" >>failures.txt; }
+    for point in "${points[@]}"; do
         if [ "${point%%:*}" = write ]; then
-            KOVA_ERP_END_AFTER_WRITE=${point#write:} connect_new >cut.out 2>&1 || rc=$?
-        else
-            KOVA_CRASH_AT=$point connect_new >cut.out 2>&1 || rc=$?
+            k=${point#write:}
+            [ "$k" -le 5 ] || [ $((k % step)) = 0 ] || continue
         fi
-        if [ "$rc" = 0 ]; then
-            # Past the connect's last write: the rest of the write points are not on its way.
-            [ "${point%%:*}" = write ] && break 2
-            fail "the connect was not cut off at $point"
-        fi
-        [ "$rc" = 137 ] || fail "the connect at $point failed instead of being cut off: $(tail -n 5 cut.out)"
-        [ -s Bridge.jnl ] || fail "the connect cut off at $point left no journal"
-        cut=$((cut + 1))
-        was_taken=$(links)
-        if [ "$next" = connect ]; then
-            connect_again >next.out 2>&1 || { bad "Connect Project again failed: $(tail -n 3 next.out)"; continue; }
-            state >got.txt
-            diff -u expected-connect.txt got.txt >got.diff ||
-                { bad "Connect Project again differs from one whole connect: $(head -n 40 got.diff)"; continue; }
-        elif [ "$was_taken" = 1 ]; then
-            sync_plan >next.out 2>&1 || { bad "the synchronisation failed: $(tail -n 3 next.out)"; continue; }
-            state >got.txt
-            diff -u expected-sync.txt got.txt >got.diff ||
-                { bad "differs from a whole connect and the same synchronisation: $(head -n 40 got.diff)"; continue; }
-            tr -d '\r' <Bridge.log | holds "is completed now, with the choices it was made with" ||
-                { bad "the log does not say the connect was completed: $(tr -d '\r' <Bridge.log)"; continue; }
-            taken=$((taken + 1))
-        else
-            # Kova never took it: nothing of it to complete, and nothing of it left in Kova.
-            sync_plan >next.out 2>&1 || :
-            [ "$(links)" = 0 ] && [ "$(linked_lines)" = 0 ] ||
-                { bad "not taken by Kova, Kova holds $(links) links and $(linked_lines) lines of it"; continue; }
-            connect_again >next.out 2>&1 || { bad "a connect after it failed: $(tail -n 3 next.out)"; continue; }
-            state >got.txt
-            diff -u expected-connect.txt got.txt >got.diff ||
-                { bad "a connect after it differs from one whole connect: $(head -n 40 got.diff)"; continue; }
-        fi
-        [ -z "$(twice)" ] || { bad "the plan holds lines twice: $(twice)"; continue; }
-        [ ! -e Bridge.jnl ] || { bad "the journal is still there"; continue; }
-        completed=$((completed + 1))
+        for next in connect sync; do
+            restore start
+            rc=0
+            if [ "${point%%:*}" = write ]; then
+                KOVA_ERP_END_AFTER_WRITE=${point#write:} connect_new >cut.out 2>&1 || rc=$?
+            else
+                KOVA_CRASH_AT=$point connect_new >cut.out 2>&1 || rc=$?
+            fi
+            if [ "$rc" = 0 ]; then
+                # Past the connect's last write: the rest of the write points are not on its way.
+                [ "${point%%:*}" = write ] && break 2
+                fail "the connect was not cut off at $point"
+            fi
+            [ "$rc" = 137 ] || fail "the connect at $point failed instead of being cut off: $(tail -n 5 cut.out)"
+            [ -s Bridge.jnl ] || fail "the connect cut off at $point left no journal"
+            cut=$((cut + 1))
+            was_taken=$(links)
+            if [ "$next" = connect ]; then
+                connect_again >next.out 2>&1 || { bad "Connect Project again failed: $(tail -n 3 next.out)"; continue; }
+                state >got.txt
+                diff -u expected-connect.txt got.txt >got.diff ||
+                    { bad "Connect Project again differs from one whole connect: $(head -n 40 got.diff)"; continue; }
+            elif [ "$was_taken" = 1 ]; then
+                sync_plan >next.out 2>&1 || { bad "the synchronisation failed: $(tail -n 3 next.out)"; continue; }
+                state >got.txt
+                diff -u expected-sync.txt got.txt >got.diff ||
+                    { bad "differs from a whole connect and the same synchronisation: $(head -n 40 got.diff)"; continue; }
+                tr -d '\r' <Bridge.log | holds "is completed now, with the choices it was made with" ||
+                    { bad "the log does not say the connect was completed: $(tr -d '\r' <Bridge.log)"; continue; }
+                taken=$((taken + 1))
+            else
+                # Kova never took it: nothing of it to complete, and nothing of it left in Kova.
+                sync_plan >next.out 2>&1 || :
+                [ "$(links)" = 0 ] && [ "$(linked_lines)" = 0 ] ||
+                    { bad "not taken by Kova, Kova holds $(links) links and $(linked_lines) lines of it"; continue; }
+                connect_again >next.out 2>&1 || { bad "a connect after it failed: $(tail -n 3 next.out)"; continue; }
+                state >got.txt
+                diff -u expected-connect.txt got.txt >got.diff ||
+                    { bad "a connect after it differs from one whole connect: $(head -n 40 got.diff)"; continue; }
+            fi
+            [ -z "$(twice)" ] || { bad "the plan holds lines twice: $(twice)"; continue; }
+            [ ! -e Bridge.jnl ] || { bad "the journal is still there"; continue; }
+            completed=$((completed + 1))
+        done
     done
-done
-[ ! -s failures.txt ] || fail "$((cut - completed)) of $cut cut connects were not completed by the next command:
-$(cat failures.txt)"
-[ "$taken" -ge 5 ] || fail "only $taken cuts came after Kova took the connect"
-echo "kill points: $cut connects cut off, $completed completed by the next command ($taken by a synchronisation)"
+    [ ! -s failures.txt ] || fail "$((cut - completed)) of $cut cut connects were not completed by the next command:
+    $(cat failures.txt)"
+    [ "$taken" -ge 5 ] || fail "only $taken cuts came after Kova took the connect"
+    echo "kill points: $cut connects cut off, $completed completed by the next command ($taken by a synchronisation)"
 fi
 
 # 2. Random kills from outside, at moments spread over the whole connect's time.
