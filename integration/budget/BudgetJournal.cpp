@@ -25,6 +25,7 @@
 #include "integration/core/ProcessState.h"
 #include "platform/automation/Error.h"
 #include "platform/automation/Variant.h"
+#include "platform/forms/MsgBox.h"
 
 namespace Grantry {
 
@@ -289,10 +290,13 @@ public:
                     TakeCreated(r, FieldNumber(*answer->second, "line"));
             } else if (r.kind == kJournalConnect) {
                 const JournalRecord* answer = nullptr;
-                for (size_t j = i + 1; j < records_.size() && records_[j].kind != kJournalConnect && !answer; ++j)
-                    if (records_[j].kind == kJournalConnected || records_[j].kind == kJournalConnectRefused)
+                bool later = false; // a connect asked again after it (by the command that took its link)
+                for (size_t j = i + 1; j < records_.size() && !later; ++j) {
+                    later = records_[j].kind == kJournalConnect;
+                    if (!later && !answer && (records_[j].kind == kJournalConnected || records_[j].kind == kJournalConnectRefused))
                         answer = &records_[j];
-                KeepConnectNotSaved(r, answer);
+                }
+                if (!later) KeepConnectNotSaved(r, answer);
             } else if (r.kind == kJournalSaveBaseline) {
                 const JournalRecord* answer = nullptr;
                 for (size_t j = i + 1; j < records_.size() && !answer; ++j)
@@ -319,8 +323,9 @@ private:
     }
 
     // A line Kova linked in the plan's name while a run read it, and the plan never recorded: back to
-    // waiting, so that the next synchronization brings it in as it does every new line of Kova. A line a
-    // connect read stays linked with the link that connect left in Kova (KeepConnectNotSaved).
+    // waiting, so that the next synchronization brings it in as it does every new line of Kova (or the
+    // completed connect does). A line a connect read stays linked where the planner said the link Kova
+    // holds is not this plan's (KeepConnectNotSaved).
     void ReturnUnrecordedRead(const JournalRecord& r, size_t at) {
         const LineKey key{r.Get("ce"), FieldNumber(r, "type"), FieldNumber(r, "line")};
         if (plan_.held.count(key) || connectLinkStays_) return;
@@ -769,12 +774,15 @@ private:
         }
     }
 
-    // A connect the plan was never saved with leaves its link in Kova as it is. Kova's External Schedule
-    // link holds the project, plan, element, ownership and the plan's file name, nothing that tells this
-    // plan file from another of the same name: after an ERP administrator removed the link, another plan
-    // file named so may have connected since, and removing "ours" would remove its link under it. So the
-    // link stays, and so do the budget lines linked to it; the log names the link and how an ERP
-    // administrator removes it where it is this plan's. A refused connect made nothing.
+    // A connect the plan was never saved with, that Kova took. Kova's External Schedule link holds the
+    // project, plan, element, ownership and the plan's file name, nothing that tells this plan file from
+    // another of the same name. Where the link stands as the journal left it (the ownership the connect
+    // asked, and Kova answered), it is this plan's: the lines the connect linked wait again and the
+    // connect is completed (CutConnectTaken). Where it holds another ownership, or lines the connect did
+    // not read are linked to the file name, another plan file of the same name may have connected since
+    // an ERP administrator removed this one's: the planner says whether it is this plan's (Yes: the
+    // connect is completed on it) or not (No: Kova keeps it as it is, with the lines linked to it, and
+    // the next command asks again). A refused connect made nothing.
     void KeepConnectNotSaved(const JournalRecord& r, const JournalRecord* answer) {
         if (answer && answer->kind == kJournalConnectRefused) return;
         Variant connected;
@@ -794,23 +802,88 @@ private:
         const int32_t linked = data.determineCHBSOwnership(BOIConnector);
         if (Err().Number != 0) return LogLookUpFailure();
         if (linked <= 0) return;
-        connectLinkStays_ = true;
         const std::string connection = "The connection to Kova Project " + data.ProjectCode + " (plan " + data.Plan +
                                        ", charge element " + data.ConnectedCE + ")";
-        const std::string removal = "If it is this plan's, an ERP administrator removes the External Schedule link of " +
-                                    data.ESProject + " to project " + data.ProjectCode + ", plan " + data.Plan +
-                                    ", charge element " + data.ConnectedCE + ".";
-        if (!answer) {
-            PrintLog("   " + connection + " asked by a run of this plan that was not saved has no answer from Kova: "
-                     "the External Schedule link of " + data.ESProject + " that Kova shows may be another plan "
-                     "file's of the same name, so it stays. " + removal);
-            return;
+        const int32_t asked = FieldNumber(answer && answer->Has("ownership") ? *answer : r, "ownership");
+        std::string foreign;
+        if (linked == asked) foreign = LineLinkedByAnother(r, data);
+        if (linked != asked || !foreign.empty()) {
+            const std::string question =
+                "Kova holds a connection of a plan file named " + data.ESProject + " to Kova Project " +
+                data.ProjectCode + " (plan " + data.Plan + ", charge element " + data.ConnectedCE + ", ownership " +
+                OwnershipName(linked) + "). A connect of this plan that was not saved asked for it" +
+                (foreign.empty() ? " with ownership " + OwnershipName(asked)
+                                 : std::string(", but Kova holds") + foreign + " linked to " + data.ESProject +
+                                       ", which that connect did not link") +
+                ", so it may be another plan file's of the same name, connected since." +
+                "\r\n\r\nYes: it is this plan's; the connect is completed on it, and the budget lines linked to " +
+                data.ESProject + " come into this plan.\r\nNo: Kova keeps it as it is, with its budget lines, and "
+                "this plan stays without a connection.";
+            if (platform::forms::MsgBox(question, platform::forms::vbYesNo + platform::forms::vbQuestion,
+                                        kMessageTitle) != platform::forms::vbYes) {
+                Err().Clear();
+                connectLinkStays_ = true;
+                PrintLog("   " + connection + " made by a run of this plan that was not saved stays as Kova holds it: "
+                         "the plan was never saved connected, and the planner answered that the External Schedule "
+                         "link of " + data.ESProject + " that Kova shows is not this plan's, so neither the link nor "
+                         "the budget lines linked to " + data.ESProject + " are undone. The next command on this "
+                         "plan asks again.");
+                return;
+            }
+            Err().Clear();
+            PrintLog("   " + connection + " that Kova holds for " + data.ESProject + " is this plan's, as the "
+                     "planner answered: the connect of a run of this plan that was not saved is completed on it.");
+        } else {
+            PrintLog("   " + connection + " made by a run of this plan that was not saved stands in Kova as that run "
+                     "left it: the connect is completed, and the budget lines it linked come into the plan.");
         }
-        PrintLog("   " + connection + " made by a run of this plan that was not saved stays as Kova holds it: the "
-                 "plan was never saved connected, and the External Schedule link of " + data.ESProject +
-                 " that Kova shows may be another plan file's of the same name that connected since, so neither "
-                 "the link nor the budget lines linked to " + data.ESProject + " are undone. " + removal +
-                 " The budget lines then wait in Kova again, and the plan can be connected again.");
+        NoteCutConnectTaken(r);
+    }
+
+    // A connect cut off links only the lines the journal records it read (each page is recorded before
+    // Kova links it), and another plan file's connect since links every line that waits. So a line of the
+    // connect's structure that Kova links to the plan file, and no read record names, was linked by
+    // another plan file of the same name; a line the journal does not name that is linked to no plan
+    // file tells that none connected since. The first such linked line (" budget line N of charge element
+    // CE"); "" when the lines tell of none or Kova could not say.
+    std::string LineLinkedByAnother(const JournalRecord& r, ko::KovaProjectData& data) {
+        std::set<std::pair<std::string, int32_t>> read; // (charge element, number) the journal names
+        for (const JournalRecord* at = &r + 1; at < records_.data() + records_.size(); ++at)
+            if (at->kind == kJournalReadLine) read.emplace(Trim(at->Get("ce")), FieldNumber(*at, "line"));
+        Err().Clear();
+        data.getChBSFromKova(BOIConnector, r.Get("node"));
+        if (Err().Number != 0 || !data.ChargeElements) return Err().Clear(), std::string();
+        std::shared_ptr<ko::KovaBudget> budget = BudgetFor(r);
+        int unlinked = 0; // lines the journal does not name that no plan file links
+        for (const auto& element : *data.ChargeElements) {
+            if (!element) continue;
+            const std::string ce = Trim(element->CECode);
+            // Numbers of removed lines leave gaps; past 16 unused in a row the element has no more.
+            for (int32_t number = 1, unused = 0; unused < 16 && unlinked < 8; ++number) {
+                Err().Clear();
+                const int32_t used = budget->budgetLineNumberInUse(BOIConnector, ce, number);
+                if (used < 0) return Err().Clear(), std::string();
+                unused = used == 0 ? unused + 1 : 0;
+                if (used != 1 || read.count({ce, number})) continue;
+                bool linkedAnywhere = false;
+                for (int32_t costType = 1; costType <= 5 && !linkedAnywhere; ++costType) {
+                    ko::KovaBudgetLine line;
+                    std::string linkedTo;
+                    Err().Clear();
+                    linkedAnywhere = budget->findLinkedBudgetLine(BOIConnector, ce, costType, number, line, linkedTo);
+                    if (linkedAnywhere && SamePlanFile(linkedTo, r.Get("file")))
+                        return Err().Clear(), " budget line " + std::to_string(number) + " of charge element " + ce;
+                }
+                if (!linkedAnywhere) ++unlinked;
+            }
+            if (unlinked >= 8) break;
+        }
+        Err().Clear();
+        return {};
+    }
+
+    static std::string OwnershipName(int32_t ownership) {
+        return ownership == 1 ? "Kova" : ownership == 2 ? "MsP" : std::to_string(ownership);
     }
 
     void RecordBaseline(const JournalRecord& r, const JournalRecord* answer) {

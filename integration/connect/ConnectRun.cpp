@@ -1,6 +1,7 @@
 #include "integration/connect/ConnectRun.h"
 
 #include <cmath>
+#include <filesystem>
 #include <optional>
 
 #include "dataobjects/KovaProjectData.h"
@@ -17,6 +18,7 @@
 #include "integration/connect/frmConnectProject.h"
 #include "integration/connect/frmConnectionDetail.h"
 #include "integration/core/CommandFrame.h"
+#include "integration/core/CommandJournal.h"
 #include "integration/core/ConnectionDetailsCommand.h"
 #include "integration/core/GlobalDeclarations.h"
 #include "integration/core/IntegrationFunctions.h"
@@ -79,13 +81,30 @@ void WriteProperties(ConnectChoices& c) {
 }
 
 // The windows of the run go; the failure state stays as the run left it.
-void CloseRunWindows(frmConnectProject& dialog) {
+void CloseRunWindows(frmConnectProject* dialog) {
     ErrObject before = Err();
     // The node chooser goes first.
     UnloadForm<frmChargeElement>();
-    dialog.Unload();
+    if (dialog) dialog->Unload();
     UnloadForm<frmIntegrationStatus>();
     Err() = before;
+}
+
+const ConnectChoices* runningChoices = nullptr; // RunningConnectChoices
+
+std::string Flags(std::initializer_list<bool> flags) {
+    std::string text;
+    for (bool flag : flags) text += flag ? '1' : '0';
+    return text;
+}
+
+// A field of 0s and 1s of exactly `n` flags; false when it is not one.
+bool FlagsOf(const JournalRecord& record, const char* name, size_t n, std::vector<bool>& flags) {
+    const std::string text = record.Get(name);
+    if (text.size() != n || text.find_first_not_of("01") != std::string::npos) return false;
+    flags.clear();
+    for (char c : text) flags.push_back(c == '1');
+    return true;
 }
 
 // The plan is scheduled from the ERP project's start, as the planning program schedules a project
@@ -128,12 +147,16 @@ std::string AvailabilityCalendarName(const std::string& availabilityType) {
     return "C" + (type.empty() ? std::string("AVAILABLE") : type);
 }
 
-void RunConnect(frmConnectProject& dialog) {
-    Err().Clear();
-    ConnectChoices choices = dialog.GatherChoices();
-    const ConnectRunSteps& steps = ConnectRunHooks();
+namespace {
 
-    dialog.Hide();
+// The run after the dialog, for the dialog's choices or a cut connect's recorded ones (no dialog).
+void RunConnectSteps(ConnectChoices choices, frmConnectProject* dialog) {
+    const ConnectRunSteps& steps = ConnectRunHooks();
+    struct Running {
+        explicit Running(const ConnectChoices& c) { runningChoices = &c; }
+        ~Running() { runningChoices = nullptr; }
+    } running(choices);
+
     DefaultInstance<frmIntegrationStatus>().Show(vbModeless);
     Progress("Establishing Connection between Kova and Microsoft Project ...");
 
@@ -188,6 +211,130 @@ void RunConnect(frmConnectProject& dialog) {
     CloseRunWindows(dialog);
 }
 
+} // namespace
+
+void RunConnect(frmConnectProject& dialog) {
+    Err().Clear();
+    ConnectChoices choices = dialog.GatherChoices();
+    dialog.Hide();
+    RunConnectSteps(choices, &dialog);
+}
+
+const ConnectChoices* RunningConnectChoices() {
+    return runningChoices;
+}
+
+void AddConnectChoices(JournalRecord& record, const ConnectChoices& c) {
+    const std::array<bool, 13>& t = c.transfer;
+    record.Set("shown", c.node)
+        .Set("ownershiptext", c.ownershipText)
+        .Set("availability", c.availabilityType)
+        .Set("transfer", Flags({t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8], t[9], t[10], t[11], t[12]}))
+        .Set("subtasks", Flags({c.matSubTask, c.labSubTask, c.eqpSubTask, c.subSubTask, c.sunSubTask}))
+        .Set("structure", Flags({c.createStructure}))
+        .Set("sort", Flags({c.sort}))
+        .Set("schedulebase", c.scheduleBase)
+        .Set("currency", c.currency)
+        .Set("kovastructure", Flags({c.defaultKovaStructure}))
+        .Set("company", c.company);
+}
+
+bool ConnectChoicesOf(const JournalRecord& record, ConnectChoices& c) {
+    std::vector<bool> transfer, subTasks, structure, sort, kovaStructure;
+    if (!record.Has("shown") || !record.Has("ownershiptext") || !record.Has("schedulebase") ||
+        !FlagsOf(record, "transfer", 13, transfer) || !FlagsOf(record, "subtasks", 5, subTasks) ||
+        !FlagsOf(record, "structure", 1, structure) || !FlagsOf(record, "sort", 1, sort) ||
+        !FlagsOf(record, "kovastructure", 1, kovaStructure))
+        return false;
+    c = ConnectChoices();
+    c.node = record.Get("shown");
+    c.ownershipText = record.Get("ownershiptext");
+    c.ownership = platform::automation::CLng(Variant(record.Get("ownership")));
+    if (Err().Number != 0 || (c.ownership != 1 && c.ownership != 2)) return Err().Clear(), false;
+    c.availabilityType = record.Get("availability");
+    for (size_t i = 0; i < 13; ++i) c.transfer[i] = transfer[i];
+    c.matSubTask = subTasks[0], c.labSubTask = subTasks[1], c.eqpSubTask = subTasks[2];
+    c.subSubTask = subTasks[3], c.sunSubTask = subTasks[4];
+    c.createStructure = structure[0];
+    c.sort = sort[0];
+    c.scheduleBase = platform::automation::CLng(Variant(record.Get("schedulebase")));
+    if (Err().Number != 0) return Err().Clear(), false;
+    c.currency = record.Get("currency");
+    c.defaultKovaStructure = kovaStructure[0];
+    c.company = record.Get("company");
+    return true;
+}
+
+std::string PlanFileStamp(const std::string& path) {
+    std::error_code ec;
+    const auto written = std::filesystem::last_write_time(path, ec);
+    if (ec) return {};
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec) return {};
+    return std::to_string(written.time_since_epoch().count()) + ":" + std::to_string(size);
+}
+
+bool CompleteConnectTaken(const JournalRecord& connect) {
+    const std::string project = connect.Get("project"), plan = connect.Get("plan"), node = connect.Get("node");
+    const std::string what = "The connect of this plan to Kova Project " + project + " (plan " + plan +
+                             ", charge element " + node + ") that Kova took for a run of this plan that was not saved";
+    ConnectChoices choices;
+    if (!CurrentProjectData || !App() || !ConnectChoicesOf(connect, choices)) {
+        Err().Clear();
+        LogStepFailure("   " + what + " cannot be completed here: its journal does not hold the choices it was "
+                       "made with. Choose Connect Project: it takes the connection Kova holds for this plan.");
+        return false;
+    }
+    if (connect.Has("planfile") && connect.Get("planfile") != PlanFileStamp(App()->ActiveProject().FullName())) {
+        Err().Clear();
+        PrintLog("   " + what + " is not completed here: the plan was saved since, and what the planner did then "
+                 "stands. Choose Connect Project to complete it with the choices wanted now; Kova keeps the "
+                 "connection for this plan until then.");
+        return false;
+    }
+    Err().Clear();
+    PrintLog("   " + what + " is completed now, with the choices it was made with.");
+    KovaDataObjects::KovaProjectData& data = *CurrentProjectData;
+    // What the dialog read of the company and the project when the planner chose them.
+    int32_t company = 0;
+    std::string host;
+    FetchConnectorProperties(company, host);
+    Err().Clear();
+    data.ProjectCode = project;
+    FetchProjectInfo();
+    if (Err().Number != 0) PrintLog(FormatErrorForLog(Err().Description));
+    Err().Clear();
+    data.ProjectCode = project;
+    data.Plan = plan;
+    data.TopCE = choices.node;
+    data.Ownership = choices.ownership;
+    if (!Trim(choices.node).empty()) data.getChBSFromKova(BOIConnector, choices.node);
+    Err().Clear();
+    // The properties a connect adds to the plan before its dialog.
+    if (platform::msproject::Application* app = App()) {
+        platform::msproject::CustomDocumentProperties properties = app->ActiveProject().CustomDocumentProperties();
+        for (const DocumentPropertyDefinition& definition : IntegrationDocumentProperties()) {
+            properties.Add(definition.name, false, definition.type, definition.initial);
+            Err().Clear();
+        }
+    }
+    Err().Clear();
+    RunConnectSteps(choices, nullptr);
+    if (Err().Number != 0) {
+        PrintLog(std::string(kConnectFailedLine) + kCRLF);
+        NoteCommandFailed(kConnectFailedLine);
+        Err().Clear();
+        return false;
+    }
+    Variant connected;
+    std::string code;
+    if (ReadDocumentProperty("KovaProject", connected)) code = platform::automation::CStr(connected);
+    Err().Clear();
+    PrintLog(kConnectEstablishedLine + code);
+    SavePlanAndLog();
+    return true;
+}
+
 void InstallConnectRun() {
     frmConnectProject::ConnectRun = [](frmConnectProject& dialog) { RunConnect(dialog); };
     ConnectRunHooks().writeLaborCostObjectsFile = WriteLaborCostObjectsFile;
@@ -202,6 +349,7 @@ void InstallConnectRun() {
     InstallResourcesAndCostObjectsStep();
     InstallSortTasksOnChargeElementCode();
     ConnectStructureHooks().sendChargeStructureToKova = SendChargeStructureToKova;
+    CompleteCutConnect() = CompleteConnectTaken;
 }
 
 void InstallConnectDialog() {

@@ -16,6 +16,7 @@ namespace Grantry {
 
 class frmConnectProject;
 struct ConnectChoices;
+struct JournalRecord;
 
 // Steps of the run that other units provide. An empty one is skipped and the run goes on, as it
 // does after a failed master-data step.
@@ -43,6 +44,25 @@ std::string AvailabilityCalendarName(const std::string& availabilityType);
 
 // The run, on the dialog that is shown and whose node passed its check.
 void RunConnect(frmConnectProject& dialog);
+
+// The choices of the connect run that is running; null outside one. Its connect record in the plan's
+// journal carries them (AddConnectChoices), so that a connect cut off after Kova took it can be
+// completed as it was chosen.
+const ConnectChoices* RunningConnectChoices();
+void AddConnectChoices(JournalRecord& record, const ConnectChoices& choices);
+// The choices a connect record carries; false for a record that carries none.
+bool ConnectChoicesOf(const JournalRecord& record, ConnectChoices& choices);
+
+// The plan file at `path` as its time and size ("" when there is none), as a connect record keeps it.
+std::string PlanFileStamp(const std::string& path);
+
+// Completes the connect of `connect`, a record of the plan's journal, that Kova took for a run of this
+// plan that was not saved (CutConnectTaken): the run goes as the dialog's confirm would with the
+// recorded choices, the link Kova holds taken as the plan's, and the plan is saved. The command's
+// objects (Kova connection, project data, the open log) are set up. False, logged, when it could not be,
+// or when the plan's file was saved since that connect: the planner's later work stands, and Connect
+// Project completes the connect with the choices wanted now.
+bool CompleteConnectTaken(const JournalRecord& connect);
 
 // Plugs the run into the dialog's confirm button.
 void InstallConnectRun();

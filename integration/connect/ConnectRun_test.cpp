@@ -11,6 +11,7 @@
 #include "integration/connect/ConnectTestSupport.h"
 #include "integration/connect/frmConnectProject.h"
 #include "integration/core/CommandFrame.h"
+#include "integration/core/CommandJournal.h"
 #include "integration/core/IntegrationFunctions.h"
 #include "integration/core/KovaMSP.h"
 #include "integration/core/frmIntegrationStatus.h"
@@ -407,6 +408,66 @@ TEST_F(ConnectCommandTest, TheCommandReportsWhatTheRunAchieved) {
         EXPECT_THAT(log.str(), HasSubstr("Transferring Base Calendars ...\r\n"));
         EXPECT_THAT(log.str(), HasSubstr(std::string(c.outcome) + "\r\n"));
         EXPECT_EQ(CStr(Plan().CustomDocumentProperties().Item("KovaProject").Value()), c.project);
+    }
+}
+
+
+// A connect record carries the run's choices so that a cut connect is completed as it was chosen: read
+// back, they are the run's; a record of an earlier version, or one whose choices are not whole, gives
+// none, and the connect is not completed with guessed ones.
+TEST(ConnectChoicesRecord, ReadBackAsRunOrNotAtAll) {
+    ConnectChoices run;
+    run.node = " BR ";
+    run.ownership = 2;
+    run.ownershipText = "MsP";
+    run.availabilityType = "SHIFT";
+    run.transfer = {true, false, true, false, false, true, false, true, false, false, true, false, true};
+    run.labSubTask = run.sunSubTask = true;
+    run.createStructure = true;
+    run.scheduleBase = 2;
+    run.currency = "NOK";
+    run.defaultKovaStructure = true;
+    run.company = "7";
+    JournalRecord whole(kJournalConnect);
+    whole.Set("ownership", run.ownership);
+    AddConnectChoices(whole, run);
+    ConnectChoices read;
+    ASSERT_TRUE(ConnectChoicesOf(whole, read));
+    EXPECT_EQ(read.node, run.node);
+    EXPECT_EQ(read.ownership, 2);
+    EXPECT_EQ(read.ownershipText, "MsP");
+    EXPECT_EQ(read.availabilityType, "SHIFT");
+    EXPECT_EQ(read.transfer, run.transfer);
+    EXPECT_EQ(std::vector<bool>({read.matSubTask, read.labSubTask, read.eqpSubTask, read.subSubTask, read.sunSubTask}),
+              std::vector<bool>({false, true, false, false, true}));
+    EXPECT_TRUE(read.createStructure);
+    EXPECT_FALSE(read.sort);
+    EXPECT_EQ(read.scheduleBase, 2);
+    EXPECT_EQ(read.currency, "NOK");
+    EXPECT_TRUE(read.defaultKovaStructure);
+    EXPECT_EQ(read.company, "7");
+
+    struct Case {
+        const char* what;
+        const char* field;
+        const char* value; // nullptr: the field is left out
+    };
+    const Case cases[] = {
+        {"an earlier version's record", "shown", nullptr},
+        {"twelve transfer switches", "transfer", "101001010010"},
+        {"a switch that is no flag", "subtasks", "01201"},
+        {"an ownership of no owner", "ownership", "3"},
+        {"a schedule base that is no number", "schedulebase", "x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        JournalRecord record(kJournalConnect);
+        for (const auto& [name, value] : whole.fields)
+            if (name != c.field) record.Set(name, value);
+        if (c.value) record.Set(c.field, c.value);
+        ConnectChoices none;
+        EXPECT_FALSE(ConnectChoicesOf(record, none));
+        Err().Clear();
     }
 }
 

@@ -7,6 +7,8 @@
 #include "dataobjects/KovaConnection.h"
 #include "dataobjects/KovaProjectData.h"
 #include "integration/chargestructure/ChargeElements.h"
+#include "integration/connect/ConnectRun.h"
+#include "integration/connect/frmConnectProject.h"
 #include "integration/core/CommandJournal.h"
 #include "integration/core/GlobalDeclarations.h"
 #include "integration/core/IntegrationFunctions.h"
@@ -155,20 +157,54 @@ void RecordConnectionInKova(std::string& connectionNode) {
     std::string plan = CurrentProjectData->Plan;
     int32_t ownership = CurrentProjectData->Ownership;
     std::string planName = MSProjectApplication->ActiveProject().Name();
-    // The link is recorded in the plan's journal first: a connect cut off before the plan is saved
-    // connected is undone by the next command on the plan.
-    if (!JournalStep(JournalRecord(kJournalConnect)
-                         .Set("project", Trim(project))
-                         .Set("plan", Trim(plan))
-                         .Set("node", Trim(connectionNode))
-                         .Set("ownership", ownership)
-                         .Set("file", Trim(planName))
-                         .Set("path", MSProjectApplication->ActiveProject().FullName()))) {
+    // A connect of this plan cut off after Kova took it left its link, which the finishing found standing
+    // as the journal left it: connected as asked before, the plan takes that link (with the ownership
+    // asked now); connected elsewhere now, that link goes first, as it is this plan's.
+    const JournalRecord* taken = CutConnectTaken();
+    if (taken && (taken->Get("project") != Trim(project) || taken->Get("plan") != Trim(plan) ||
+                  taken->Get("node") != Trim(connectionNode))) {
+        auto earlier = std::make_shared<KovaDataObjects::KovaProjectData>();
+        earlier->ProjectCode = taken->Get("project");
+        earlier->Plan = taken->Get("plan");
+        earlier->ConnectedCE = taken->Get("node");
+        earlier->disconnectKovaProject(BOIConnector, planName);
+        ForgetCutConnectTaken();
+        taken = nullptr;
+        if (Err().Number != 0) return;
+    }
+    // The link is recorded in the plan's journal first, with what the run was asked for: a connect cut
+    // off before the plan is saved connected is completed by the next command on the plan.
+    JournalRecord intent(kJournalConnect);
+    intent.Set("project", Trim(project))
+        .Set("plan", Trim(plan))
+        .Set("node", Trim(connectionNode))
+        .Set("ownership", ownership)
+        .Set("file", Trim(planName))
+        .Set("path", MSProjectApplication->ActiveProject().FullName());
+    if (const ConnectChoices* choices = RunningConnectChoices()) AddConnectChoices(intent, *choices);
+    // The plan's file as the connect found it (saved just before): a plan saved since holds the planner's
+    // later work, and the connect is then completed only by Connect Project.
+    intent.Set("planfile", PlanFileStamp(MSProjectApplication->ActiveProject().FullName()));
+    if (!JournalStep(intent)) {
         Err().Raise(1004, "", "The connection could not be recorded in the plan's journal.");
         return;
     }
-    CurrentProjectData->updateConnectionInfoInKova(BOIConnector, project, plan, connectionNode, ownership,
-                                                   planName);
+    if (taken) {
+        ForgetCutConnectTaken();
+        CurrentProjectData->ProjectCode = Trim(project);
+        CurrentProjectData->Plan = Trim(plan);
+        CurrentProjectData->ConnectedCE = Trim(connectionNode);
+        CurrentProjectData->ESProject = planName;
+        const int32_t held = CurrentProjectData->determineCHBSOwnership(BOIConnector);
+        if (Err().Number == 0 && held <= 0)
+            Err().Raise(1004, "", "The connection Kova held for this plan is gone.");
+        if (Err().Number == 0 && held != ownership)
+            CurrentProjectData->updateCHBSOwnershipInKova(BOIConnector, ownership);
+        CurrentProjectData->Ownership = ownership;
+    } else {
+        CurrentProjectData->updateConnectionInfoInKova(BOIConnector, project, plan, connectionNode, ownership,
+                                                       planName);
+    }
     {
         // Kova's answer either way: a refused connect made no link, and nothing of it is undone later.
         ErrObject answer = Err();

@@ -234,7 +234,7 @@ bool FinishEarlierRunFirst(const std::string& command) {
     OpenLogFile(LogFilePath);
     doorJournal = journal;
     PrintLog(std::string(kLogHeaderPrefix) + kEarlierRunTitle);
-    const bool finished = FinishEarlierRun();
+    const bool finished = FinishEarlierRun(command);
     os::CloseFile(os::LogFileNumber);
     if (!finished) return done(false);
     NoteEarlierRunFinishedFirst(true);
@@ -411,7 +411,7 @@ void KovaMSP::connectProject() {
     Err().Clear();
 
     OpenCommandLog(kConnectTitle);
-    if (!FinishEarlierRun()) {
+    if (!FinishEarlierRun("connectProject")) {
         CloseCommandLog();
         return ReleaseCommandObjects();
     }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include "integration/core/CommandFrame.h"
 #include "integration/core/GlobalDeclarations.h"
@@ -261,6 +262,7 @@ namespace {
 // disconnect was taken by Kova.
 bool finishedFirst = false;
 bool disconnectTaken = false;
+std::optional<JournalRecord> cutConnect; // CutConnectTaken
 
 const bool journalStateResets = AddProcessStateReset([] {
     journalInUse = false;
@@ -269,6 +271,8 @@ const bool journalStateResets = AddProcessStateReset([] {
     FinishedThisCommand().clear();
     finishedFirst = false;
     disconnectTaken = false;
+    cutConnect.reset();
+    CompleteCutConnect() = nullptr;
 });
 } // namespace
 
@@ -284,11 +288,29 @@ void NoteEarlierDisconnectTaken() {
     disconnectTaken = true;
 }
 
-bool FinishEarlierRun() {
+const JournalRecord* CutConnectTaken() {
+    return cutConnect ? &*cutConnect : nullptr;
+}
+
+void NoteCutConnectTaken(const JournalRecord& connect) {
+    cutConnect = connect;
+}
+
+void ForgetCutConnectTaken() {
+    cutConnect.reset();
+}
+
+std::function<bool(const JournalRecord&)>& CompleteCutConnect() {
+    static std::function<bool(const JournalRecord&)> complete;
+    return complete;
+}
+
+bool FinishEarlierRun(const std::string& command) {
     // The frame finished it before the command began: what it noted stays for the command.
     if (finishedFirst) return true;
     journalInUse = false;
     disconnectTaken = false;
+    cutConnect.reset();
     FinishedThisCommand().clear();
     std::string path, planName;
     if (!ActiveJournal(path, planName)) return true;
@@ -315,6 +337,14 @@ bool FinishEarlierRun() {
     journalInUse = !records.empty() || std::filesystem::exists(path, ec);
     if (!records.empty() && JournalRecovery()) JournalRecovery()(records);
     Err().Clear();
+    // A connect Kova took is completed as the whole run would have: by the connect run of a connect asked
+    // again (with the planner's choices now), else here with the choices it was made with.
+    if (cutConnect && command != "connectProject" && CompleteCutConnect()) {
+        const JournalRecord connect = *cutConnect;
+        CompleteCutConnect()(connect);
+        cutConnect.reset();
+        Err().Clear();
+    }
     return true;
 }
 

@@ -91,8 +91,21 @@ std::function<void(const std::vector<JournalRecord>&)>& JournalRecovery();
 
 // Finishes an earlier run's journal of the active plan, logging what it finished. False when the
 // journal is damaged: the user has been told (naming the file) and the command ends without sending
-// anything to Kova.
-bool FinishEarlierRun();
+// anything to Kova. `command` is the method about to run ("" where none is known): a connect Kova took
+// for the plan is completed here (CompleteCutConnect), but for connectProject, whose own run takes it.
+bool FinishEarlierRun(const std::string& command = {});
+
+// A connect of an earlier run that Kova took, while the plan was never saved connected, and that is this
+// plan's as far as Kova shows (its link stands as the journal left it, or the planner said so): its
+// record. The lines that connect linked wait in Kova again. Either the connect run of the command takes
+// the link as its own (RecordConnectionInKova), or the finishing completes the connect with the choices
+// its record holds. Null when there is none; forgotten when a command starts finishing an earlier run.
+const JournalRecord* CutConnectTaken();
+void NoteCutConnectTaken(const JournalRecord& connect);
+void ForgetCutConnectTaken();
+// Completes the noted connect: installed by the module that runs connects. False when it could not be
+// completed (logged).
+std::function<bool(const JournalRecord&)>& CompleteCutConnect();
 
 // What the running command finished of an earlier run, as the recovery notes it (for instance a
 // "recovered-baseline" with its number and description), so that the command does not ask Kova

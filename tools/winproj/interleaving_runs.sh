@@ -277,9 +277,13 @@ act() { # ROW ACTION ELEMENT TASKNAME OBJECT TYPE QUANTITY
             "$at" | session act.out ;;
     cmd-convert) printf 'select %s\nrun ConvertAssignmentsToTask\ntick chkEquipment\ntick chkSubcontracting\nclick cmdConvert\nOK\nsave\nquit\n' "$at" | session act.out ;;
     plan-quantity | plan-object)
-        # The synchronisation's line comes into the plan with the run: where the cut run had not brought
-        # it in, the planner cannot edit it (act-nothing: the measure is the uncut side with nothing done).
-        if [ "$row" = sync ] && [ -z "$(lineof "$taskname" "$object" exact)" ]; then : >act-nothing; return 0; fi
+        # The synchronisation's (or the connect's) line comes into the plan with the run: where the cut run
+        # had not brought it in, the planner cannot edit it (act-nothing: the measure is the uncut side with
+        # nothing done).
+        if { [ "$row" = sync ] || [ "$row" = connect ]; } && [ -z "$(lineof "$taskname" "$object" exact)" ]; then
+            : >act-nothing
+            return 0
+        fi
         line=$(lineof "$taskname" "$object")
         [ -n "$line" ] || line=$(lineof Foundations MAT.CONCRETE)
         [ -n "$line" ] || return 0
@@ -456,9 +460,10 @@ run_uncut() { # ROW ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY START
 }
 export -f uncut_start run_uncut
 
-# A retried connect after a cut one that Kova had answered: the recovery leaves the link the cut run made
-# in Kova (it may be another plan file's of the same name, connected since) and says so, and the retry is
-# refused as any connect to a linked element is. The plan then holds nothing of the connection, which the
+# A retried connect after a cut one whose link Kova holds otherwise than the journal left it (another
+# ownership, lines the cut run did not read linked to the file name): the planner is asked whether it is
+# this plan's, and where not (the table's scripts answer no question), the recovery leaves the link in
+# Kova and says so, and the retry is refused as any connect to a linked element is. The plan then holds nothing of the connection, which the
 # log names as a whole (KOVA_COMPARE_CONNECTION_KEPT); Kova's side is compared whole.
 connection_kept() { [ "$row+$next" = connect+same ] && grep -q ' stays as Kova holds it: the plan was never saved connected' logs.txt; }
 # One row: cut the row's command off at POINT, do ACTION, run NEXT, check, and compare with the uncut
@@ -841,7 +846,7 @@ if [ -n "${ROW:-}" ]; then
 fi
 if [ -n "${KOVA_CASES:-}" ]; then grep -E "$KOVA_CASES" "$work/cases.txt" >"$work/picked.txt" || true; mv "$work/picked.txt" "$work/cases.txt"; fi
 # The uncut sides first, each once for all the points that share it.
-awk '{print $2, $4, $5, $6, $7, $8, $9, $10} $4 == "erp-quantity" || $4 == "erp-unlinks" || $4 == "kova-deletes" || $4 == "cmd-browser" || $4 == "cmd-insert-ce" || ($2 == "disconnect" && $4 ~ /^cmd-/) || ($2 == "sync" && $4 ~ /^plan-(object|quantity)$/) {print $2, "nothing", $5, $6, $7, $8, $9, $10}' "$work/cases.txt" | sort -u |
+awk '{print $2, $4, $5, $6, $7, $8, $9, $10} $4 == "erp-quantity" || $4 == "erp-unlinks" || $4 == "kova-deletes" || $4 == "cmd-browser" || $4 == "cmd-insert-ce" || ($2 == "disconnect" && $4 ~ /^cmd-/) || (($2 == "sync" || $2 == "connect") && $4 ~ /^plan-(object|quantity)$/) {print $2, "nothing", $5, $6, $7, $8, $9, $10}' "$work/cases.txt" | sort -u |
     while read -r uncut_row uncut_action uncut_next uncut_rest; do
         echo "$uncut_row $uncut_action $uncut_next $uncut_rest $(uncut_start "$uncut_row" "$uncut_next")"
         # A disconnect Kova never took is measured from the row's start: no disconnect at all.

@@ -2,9 +2,8 @@
 # End to end: a cut-off run is finished only where the plan and the ERP still show what its journal
 # recorded. 1: a connect the ERP refused (a plan of the same file name in another folder, while the
 # first is connected) leaves nothing to undo: the next connect of that plan touches neither the other
-# plan's link nor its lines. 2: a connect cut off after the ERP answered is undone with its log line;
-# one cut off before the answer leaves the link, and the log line says how an ERP administrator
-# removes it. 3: another plan's journal, or one whose records name another plan file or project, is
+# plan's link nor its lines. 2: a connect cut off after Kova took it, before or after its answer, is
+# completed by the connect asked again, as one whole connect. 3: another plan's journal, or one whose records name another plan file or project, is
 # refused whole and nothing is sent. 4: the ownership passed to the plan in Connection Details and the
 # synchronisation cut off after the ERP took it: the next plain synchronisation finishes the transfer
 # and ends as one whole run does. 5: Save Baseline cut off after the ERP made the baseline, finished by a
@@ -89,32 +88,26 @@ log | holds '^Synchronization completed with Kova Project BRIDGE$' || fail "the 
 [ "$(sqlite3 erp/DEMO.db "select count(*) from budget_line where schedule_link = 3 and external_schedule = 'Bridge.mpp'")" = \
     "$linked" ] || fail "the first plan's lines were unlinked"
 
-# 2. A connect cut off once the ERP answered is not undone (Kova's link cannot tell this plan file from
-# another of the same name connected since), and the log says so in one line, with how an ERP
-# administrator removes the link; one cut off before its answer is not undone either.
+# 2. A connect cut off once Kova took it, after its answer and lines (before its save) or before its
+# answer (after its first write): Kova's link and the lines stand as the journal left them, so the connect
+# asked again on the saved plan completes it, says so in one line, and ends as one whole connect.
 fresh
-cut before-save "$winproj" --script "$data/demo-connect.script" --run ConnectProject
-grep -q '^connected\(	\|$\)' Bridge.jnl || fail "the connect's answer is not in its journal"
-sed '1,2d' refused.script >refused-again.script
-"$winproj" --script refused-again.script Bridge.mpp --run ConnectProject >/dev/null 2>&1 &&
-    fail "a link the journal cannot prove this plan's was removed"
-log | holds -x '   The connection to Kova Project BRIDGE (plan MAIN, charge element BR) made by a run of this plan that was not saved stays as Kova holds it: the plan was never saved connected, and the External Schedule link of Bridge.mpp that Kova shows may be another plan file'"'"'s of the same name that connected since, so neither the link nor the budget lines linked to Bridge.mpp are undone. If it is this plan'"'"'s, an ERP administrator removes the External Schedule link of Bridge.mpp to project BRIDGE, plan MAIN, charge element BR. The budget lines then wait in Kova again, and the plan can be connected again.' ||
-    fail "the kept connect is not logged as one whole line: $(log)"
-[ "$(sqlite3 erp/DEMO.db "select count(*) from external_schedule_link")" = 1 ] || fail "the answered connect's link was removed"
-fresh
-cut write:1 "$winproj" --script "$data/demo-connect.script" --run ConnectProject
-[ "$(sqlite3 erp/DEMO.db "select count(*) from external_schedule_link")" = 1 ] || fail "the cut-off connect made no link"
-if grep -q '^connected$' Bridge.jnl; then fail "the connect was cut off after its answer was recorded"; fi
-sed '1,2d' refused.script >refused-again.script
-"$winproj" --script refused-again.script Bridge.mpp --run ConnectProject >/dev/null 2>&1 &&
-    fail "a link the journal does not prove was removed"
-unlink_line='   The connection to Kova Project BRIDGE (plan MAIN, charge element BR) asked by a run of this plan that was not saved has no answer from Kova: the External Schedule link of Bridge.mpp that Kova shows may be another plan file'"'"'s of the same name, so it stays. If it is this plan'"'"'s, an ERP administrator removes the External Schedule link of Bridge.mpp to project BRIDGE, plan MAIN, charge element BR.'
-log | holds -xF "$unlink_line" || fail "the log does not say how the link is removed: $(log)"
-"$erp" unlink DEMO BRIDGE MAIN Bridge.mpp >/dev/null || fail "kova-erp could not unlink"
+connect
+state >whole-connect.txt
 # The saved plan is connected as it is: the script's steps naming it are not used.
 sed '/^box OK "The Project must be saved first/d; /^saveas /d' "$data/demo-connect.script" >connect-saved.script
-"$winproj" --script connect-saved.script Bridge.mpp --run ConnectProject >/dev/null || fail "the plan could not be connected after the unlink"
-[ ! -e Bridge.jnl ] || fail "the journal is still there after the connect saved the plan"
+for point in before-save write:1; do
+    fresh
+    cut "$point" "$winproj" --script "$data/demo-connect.script" --run ConnectProject
+    [ "$(sqlite3 erp/DEMO.db "select count(*) from external_schedule_link")" = 1 ] || fail "$point: the cut-off connect made no link"
+    "$winproj" --script connect-saved.script Bridge.mpp --run ConnectProject >again.out 2>&1 ||
+        fail "$point: the connect asked again failed: $(tail -n 5 again.out)"
+    log | holds -x '   The connection to Kova Project BRIDGE (plan MAIN, charge element BR) made by a run of this plan that was not saved stands in Kova as that run left it: the connect is completed, and the budget lines it linked come into the plan.' ||
+        fail "$point: the completed connect is not logged as one whole line: $(log)"
+    state >got-connect.txt
+    diff -u whole-connect.txt got-connect.txt >connect.diff || fail "$point, then the connect asked again, differs from one whole connect: $(cat connect.diff)"
+    [ ! -e Bridge.jnl ] || fail "$point: the journal is still there after the connect saved the plan"
+done
 
 # 3. Another plan's journal beside Bridge.mpp: refused whole, naming the file, and nothing is sent.
 fresh

@@ -237,30 +237,6 @@ row baseline
 [ -z "${JOURNAL_ROWS:-}" ] || read -ra rows <<<"$JOURNAL_ROWS"
 
 # Each named point must be reached by some row: a record left out of a command is caught.
-# A connect cut off leaves its link (it may be another plan file's of the same name, connected since an
-# ERP administrator removed this one's): the next connect is refused, and the log says how an ERP
-# administrator removes the link. The log names the link in the ERP's own terms; here kova-erp unlink
-# removes it, and then the plan connects as one whole run does after the same unlink.
-unlink_and_compare() { # NAME WHEN OUT
-    local name=$1 when=$2 unlink
-    unlink=$(tr -d '\r' <Bridge.log | sed -n 's/.*an ERP administrator removes the External Schedule link of \(.*\) to project \(.*\), plan \(.*\), charge element [A-Z0-9]*\..*$/DEMO \2 \3 \1/p')
-    [ -n "$unlink" ] || fail "$name after $when: the next run failed: $(tail -n 5 "$3")"
-    # shellcheck disable=SC2086
-    "$erp" unlink $unlink >/dev/null || fail "$name after $when: kova-erp unlink $unlink failed"
-    sed '/^box OK "The Project must be saved first/d; /^saveas /d' "$data/demo-connect.script" >connect-saved.script
-    "$winproj" --script connect-saved.script Bridge.mpp --run ConnectProject >"$3" 2>&1 ||
-        fail "$name after $when and kova-erp unlink: the connect failed: $(tail -n 5 "$3")"
-    state >"$name-got.txt"
-    # What one whole run leaves after the same unlink (it also puts back lines the seed had linked to
-    # the plan file).
-    restore "$name"
-    # shellcheck disable=SC2086
-    "$erp" unlink $unlink >/dev/null 2>&1 || true
-    "${name}_cmd" >/dev/null 2>&1 || fail "$name: the whole run after kova-erp unlink failed"
-    state >"$name-expected-unlinked.txt"
-    diff -u "$name-expected-unlinked.txt" "$name-got.txt" >"$name-unlinked.diff" ||
-        fail "$name cut off at $when, unlinked and run again, differs from a whole run: $(cat "$name-unlinked.diff")"
-}
 named_points=(before-save journal:create-line journal:created-line journal:read-line journal:connect journal:connected
               journal:save-baseline journal:saved-baseline journal:send-structure journal:new-element journal:element-code journal:structure-sent
               journal:ownership journal:ownership-set journal:disconnect journal:disconnected)
@@ -302,10 +278,9 @@ for name in "${rows[@]}"; do
         # The ERP took the transfer the cut run asked for: the next command's frame finishes it.
         [ -s Bridge.jnl ] && grep -q '^ownership' Bridge.jnl &&
             [ "$(sqlite3 erp/DEMO.db "select group_concat(ownership) from external_schedule_link")" = 2 ] && transfer_taken=1
-        if ! "${name}_cmd" >"$name-again.out" 2>&1; then
-            unlink_and_compare "$name" "$point" "$name-again.out"
-            continue
-        fi
+        # A connect Kova took is completed by the connect asked again, as every other command is finished.
+        "${name}_cmd" >"$name-again.out" 2>&1 ||
+            fail "$name cut off at $point, then run again: it failed: $(tail -n 5 "$name-again.out")"
         state >"$name-got.txt"
         expected="$name-expected.txt"
         if [ "$transfer_taken" = 1 ] && declare -F "expected_taken_$name" >/dev/null; then
@@ -380,11 +355,8 @@ for sig in INT TERM HUP; do
         if [ -e saved.mpp ]; then
             cmp -s saved.mpp Bridge.mpp || fail "$name, SIG$sig at $point: the plan's file is not as it was saved"
         fi
-        if ! "${name}_cmd" >"$name-again.out" 2>&1; then
-            unlink_and_compare "$name" "SIG$sig at $point" "$name-again.out"
-            signalled=$((signalled + 1))
-            continue
-        fi
+        "${name}_cmd" >"$name-again.out" 2>&1 ||
+            fail "$name cut off by SIG$sig at $point, then run again: it failed: $(tail -n 5 "$name-again.out")"
         state >"$name-got.txt"
         diff -u "$name-expected.txt" "$name-got.txt" >"$name-$sig.diff" ||
             fail "$name cut off by SIG$sig at $point, then run again, differs from a whole run: $(cat "$name-$sig.diff")"

@@ -273,9 +273,10 @@ tr -d '\r' <Bridge.log | holds -xF "$refusal" || fail "the journal of another ER
 
 # 6. A connect of A/Bridge.mpp cut after the ERP answered; an ERP administrator removes that link; then
 #    B/Bridge.mpp is connected, with the same ownership as A's run made it, or passing the structure to
-#    the plan after. Kova's link holds nothing that tells A's from B's: connecting A again leaves B's
-#    link and lines as they are, is refused as any connect to a linked element is, and A's log says why
-#    the link stays and how an ERP administrator removes it.
+#    the plan after. Kova's link holds nothing that tells A's from B's, but B's lines linked to the file
+#    name (A's run linked none) or the ownership do: connecting A again asks the planner, saying what
+#    Kova holds; No leaves B's link and lines as they are, the connect is refused as any connect to a
+#    linked element is, and A's log says why the link stays.
 links() { sqlite3 erp/DEMO.db "select project_id, plan_id, ce_id, ownership, external_schedule from external_schedule_link"; }
 lines() { sqlite3 erp/DEMO.db "select ce_id, seq_no, schedule_link, external_schedule, start_ts, finish_ts from budget_line order by 1, 2"; }
 sed '/^box OK "The Project must be saved first/d; /^saveas /d' "$data/demo-connect.script" >connect-saved.script
@@ -298,13 +299,22 @@ for b_does in connects takes-structure; do
     lines >b-lines.txt
     "$winproj" B/Bridge.mpp --dump >b-plan.txt 2>&1 || fail "B's plan does not open"
     rc=0
-    (cd A && "$winproj" --script ../connect-saved.script Bridge.mpp --run ConnectProject >again.out 2>&1) || rc=$?
+    { echo 'box No contains "Kova holds a connection of a plan file named Bridge.mpp to Kova Project BRIDGE"'
+        cat connect-saved.script; } >connect-saved-no.script
+    (cd A && "$winproj" --script ../connect-saved-no.script --transcript again.transcript Bridge.mpp --run ConnectProject \
+        >again.out 2>&1) || rc=$?
+    if [ "$b_does" = connects ]; then
+        said="A connect of this plan that was not saved asked for it, but Kova holds budget line 1 of charge element BR11 linked to Bridge.mpp, which that connect did not link, so it may be another plan file's"
+    else
+        said="(plan MAIN, charge element BR, ownership MsP). A connect of this plan that was not saved asked for it with ownership Kova, so it may be another plan file's"
+    fi
+    tr -d '\r' <A/again.transcript | holds -F "$said" || fail "B $b_does: the planner is not told what Kova holds: $(grep -i 'kova holds' A/again.transcript)"
     [ "$rc" != 0 ] || fail "B $b_does: connecting A again was taken over B's link"
     links | diff -u b-links.txt - >links.diff || fail "B $b_does: connecting A again changed B's link: $(cat links.diff)"
     lines | diff -u b-lines.txt - >lines.diff || fail "B $b_does: connecting A again changed the ERP's lines: $(cat lines.diff)"
     "$winproj" B/Bridge.mpp --dump | diff -u b-plan.txt - >b-plan.diff || fail "B $b_does: B's plan changed: $(cat b-plan.diff)"
     if "$winproj" A/Bridge.mpp --dump 2>&1 | holds '"KovaProject" string "BRIDGE"'; then fail "B $b_does: A was connected over B's link"; fi
-    tr -d '\r' <A/Bridge.log | holds -F "made by a run of this plan that was not saved stays as Kova holds it: the plan was never saved connected, and the External Schedule link of Bridge.mpp that Kova shows may be another plan file's of the same name that connected since, so neither the link nor the budget lines linked to Bridge.mpp are undone. If it is this plan's, an ERP administrator removes the External Schedule link of Bridge.mpp to project BRIDGE, plan MAIN, charge element BR." ||
+    tr -d '\r' <A/Bridge.log | holds -F "made by a run of this plan that was not saved stays as Kova holds it: the plan was never saved connected, and the planner answered that the External Schedule link of Bridge.mpp that Kova shows is not this plan's, so neither the link nor the budget lines linked to Bridge.mpp are undone. The next command on this plan asks again." ||
         fail "B $b_does: A's log does not say why the link stays: $(cat A/Bridge.log)"
 done
 
