@@ -1,5 +1,6 @@
 #include "tools/winproj/Program.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -236,6 +237,10 @@ int RunProgram(const std::vector<std::string>& args, std::istream& in, std::ostr
             for (const std::string& notice : host.app().StartNotices())
                 err << "winproj: " << notice << "\n";
             if (!line.Scripted()) PrintBanner(host, out);
+            // A dump or a mend of the journal only looks: no macro runs when the plan opens.
+            const bool runs = std::any_of(line.macros.begin(), line.macros.end(),
+                                          [](const CommandLine::Step& step) { return step.kind == CommandLine::Step::Run; });
+            host.SetInspection(line.mend || (line.dump && !runs));
             if (line.plan.empty()) {
                 host.NewPlan();
             } else if (!host.OpenPlan(line.plan)) {
