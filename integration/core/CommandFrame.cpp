@@ -167,6 +167,9 @@ std::string doorJournal;
 std::string openLog;
 // The journals the planner was told at an opening could not be finished then: said once a process.
 std::vector<std::string> toldAtOpen;
+// The journal the opening finished, for the first command of the process after it: that command is the
+// one after the finishing, as after the door's (a Save Baseline asked again then makes none twice).
+std::string openFinishedJournal;
 bool commandRunning = false;
 int32_t failedCommands = 0;
 std::string lastCommandFailure;
@@ -375,6 +378,7 @@ void FinishEarlierRunAtOpen() {
         return done();
     }
     openLog = log;
+    openFinishedJournal = journal;
     MsgBox(kFinishedAtOpenMessage + log, vbOKOnly + vbInformation, kFinishedAtOpenTitle);
     done();
 }
@@ -397,7 +401,12 @@ bool FinishEarlierRunFirst(const std::string& command) {
     // Only nothing at all in the journal's place lets the command go on as if no run had been cut off:
     // an empty journal, or a pipe, folder or link there, is named as damaged by the finishing.
     std::error_code ec;
-    if (journal.empty() || !std::filesystem::exists(std::filesystem::symlink_status(journal, ec))) return done(true);
+    if (journal.empty() || !std::filesystem::exists(std::filesystem::symlink_status(journal, ec))) {
+        if (!journal.empty() && journal == openFinishedJournal) NoteEarlierRunFinishedFirst(true);
+        openFinishedJournal.clear();
+        return done(true);
+    }
+    openFinishedJournal.clear();
 
     // Finishing writes to Kova and to the plan: a plan that cannot record it is not touched.
     if (!RequireSavablePlan()) return done(false);
@@ -482,6 +491,7 @@ const bool commandStateResets = AddProcessStateReset([] {
     continueDoorLog.clear();
     doorJournal.clear();
     openLog.clear();
+    openFinishedJournal.clear();
     toldAtOpen.clear();
     commandRunning = false;
     ShowConnectDialog = nullptr;

@@ -76,7 +76,8 @@ erp_rows >before-b.txt
 mkdir B
 (cd B && "$winproj" --script ../refused.script --run ConnectProject >/dev/null 2>&1) && fail "the ERP took a second link"
 # The planner tries again, as the box asks: again refused, and nothing of the first plan is touched.
-sed '1,2d' refused.script >again.script
+# Its opening finishes the refused connect's journal first (nothing to do but say so).
+{ echo "$finished_at_open"; sed '1,2d' refused.script; } >again.script
 (cd B && "$winproj" --script ../again.script Bridge.mpp --run ConnectProject >/dev/null 2>&1) &&
     fail "the second connect of B/Bridge.mpp was taken: the first plan's link was removed"
 erp_rows >after-b.txt
@@ -95,7 +96,7 @@ log | holds '^Synchronization completed with Kova Project BRIDGE$' || fail "the 
 fresh
 cut before-save "$winproj" --script "$data/demo-connect.script" --run ConnectProject
 grep -q '^connected\(	\|$\)' Bridge.jnl || fail "the connect's answer is not in its journal"
-sed '1,2d' refused.script >refused-again.script
+{ echo "$finished_at_open"; sed '1,2d' refused.script; } >refused-again.script
 "$winproj" --script refused-again.script Bridge.mpp --run ConnectProject >/dev/null 2>&1 &&
     fail "a link the journal cannot prove this plan's was removed"
 log | holds -x '   The connection to Kova Project BRIDGE (plan MAIN, charge element BR) made by a run of this plan that was not saved stays as Kova holds it: the plan was never saved connected, and the External Schedule link of Bridge.mpp that Kova shows may be another plan file'"'"'s of the same name that connected since, so neither the link nor the budget lines linked to Bridge.mpp are undone. If it is this plan'"'"'s, an ERP administrator removes the External Schedule link of Bridge.mpp to project BRIDGE, plan MAIN, charge element BR. The budget lines then wait in Kova again, and the plan can be connected again.' ||
@@ -105,7 +106,7 @@ fresh
 cut write:1 "$winproj" --script "$data/demo-connect.script" --run ConnectProject
 [ "$(sqlite3 erp/DEMO.db "select count(*) from external_schedule_link")" = 1 ] || fail "the cut-off connect made no link"
 if grep -q '^connected$' Bridge.jnl; then fail "the connect was cut off after its answer was recorded"; fi
-sed '1,2d' refused.script >refused-again.script
+{ echo "$finished_at_open"; sed '1,2d' refused.script; } >refused-again.script
 "$winproj" --script refused-again.script Bridge.mpp --run ConnectProject >/dev/null 2>&1 &&
     fail "a link the journal does not prove was removed"
 unlink_line='   The connection to Kova Project BRIDGE (plan MAIN, charge element BR) asked by a run of this plan that was not saved has no answer from Kova: the External Schedule link of Bridge.mpp that Kova shows may be another plan file'"'"'s of the same name, so it stays. If it is this plan'"'"'s, an ERP administrator removes the External Schedule link of Bridge.mpp to project BRIDGE, plan MAIN, charge element BR.'
@@ -113,7 +114,8 @@ log | holds -xF "$unlink_line" || fail "the log does not say how the link is rem
 "$erp" unlink DEMO BRIDGE MAIN Bridge.mpp >/dev/null || fail "kova-erp could not unlink"
 # The saved plan is connected as it is: the script's steps naming it are not used.
 sed '/^box OK "The Project must be saved first/d; /^saveas /d' "$data/demo-connect.script" >connect-saved.script
-"$winproj" --script connect-saved.script Bridge.mpp --run ConnectProject >/dev/null || fail "the plan could not be connected after the unlink"
+# The refused connect left its journal: the opening finishes it.
+"$winproj" --script "$(after_cut connect-saved.script)" Bridge.mpp --run ConnectProject >/dev/null || fail "the plan could not be connected after the unlink"
 [ ! -e Bridge.jnl ] || fail "the journal is still there after the connect saved the plan"
 
 # 3. Another plan's journal beside Bridge.mpp: refused whole, naming the file, and nothing is sent.
@@ -127,7 +129,9 @@ damaged() { # LINE WHY
 refused_journal() { # LINE WHY
     erp_rows >before-journal.txt
     local rc=0
-    sed 's/box No contains "Would you like to view it now?"//' "$data/demo-budget-sync-netchange.script" >journal.script
+    # The opening names it (and finishes nothing), then the synchronisation's door again.
+    printf 'box OK "%s"\n' "$(damaged "$1" "$2")" >journal.script
+    sed 's/box No contains "Would you like to view it now?"//' "$data/demo-budget-sync-netchange.script" >>journal.script
     printf 'box OK "%s"\n' "$(damaged "$1" "$2")" >>journal.script
     printf 'box No contains "Would you like to view it now?"\n' >>journal.script
     "$winproj" --script journal.script --transcript journal.transcript Bridge.mpp --run SynchronizeBudgetSchedule \
@@ -165,7 +169,7 @@ state >transfer-expected.txt
 for point in before-save journal:ownership-set; do
     rm -rf erp Bridge.* && cp -a start/* .
     cut "$point" transfer
-    "$winproj" --script plan-owned.script --transcript owned.transcript Bridge.mpp --run SynchronizeBudgetSchedule \
+    "$winproj" --script "$(after_cut plan-owned.script)" --transcript owned.transcript Bridge.mpp --run SynchronizeBudgetSchedule \
         >/dev/null 2>owned.err || fail "after the transfer cut off at $point the synchronisation failed: $(cat owned.err)"
     log | holds -x '   The ownership of the Charge Breakdown Structure and the budget quantities, transferred to MsProject, recovered from a run of this plan that was not saved: Kova had taken it, and the plan now records it too. The transfer need not be chosen again.' ||
         fail "after $point the log does not say the transfer was finished: $(log)"
@@ -184,7 +188,7 @@ connect
 baseline_with "Demo baseline"
 cut journal:saved-baseline "$winproj" --script baseline.script Bridge.mpp --run SaveBaseline
 made=$(sqlite3 erp/DEMO.db "select baseline_id from baseline where description = 'Demo baseline'")
-"$winproj" --script "$data/demo-budget-sync-netchange.script" Bridge.mpp --run SynchronizeBudgetSchedule --dump \
+"$winproj" --script "$(after_cut "$data/demo-budget-sync-netchange.script")" Bridge.mpp --run SynchronizeBudgetSchedule --dump \
     >synced.txt || fail "the synchronisation after the cut-off Save Baseline failed"
 log | holds -x "   Kova baseline $made \"Demo baseline\" recovered from a run of this plan that was not saved: the plan records it as its Kova baseline and its own baseline is saved as that run saved it. It is not saved twice: Save Baseline need not be repeated." ||
     fail "the synchronisation does not say the baseline need not be saved again: $(log)"
@@ -198,7 +202,7 @@ fresh
 connect
 cut journal:saved-baseline "$winproj" --script baseline.script Bridge.mpp --run SaveBaseline
 made=$(sqlite3 erp/DEMO.db "select baseline_id from baseline where description = 'Demo baseline'")
-"$winproj" --script baseline.script Bridge.mpp --run SaveBaseline >/dev/null || fail "the Save Baseline after the cut-off failed"
+"$winproj" --script "$(after_cut baseline.script)" Bridge.mpp --run SaveBaseline >/dev/null || fail "the Save Baseline after the cut-off failed"
 [ "$(count_baselines "Demo baseline")" = 1 ] || fail "the Save Baseline that finished the cut-off one made the baseline twice"
 log | holds -x "   Kova baseline $made \"Demo baseline\" is the one asked for: it was made by a run of this plan that was not saved and is not made twice." ||
     fail "the Save Baseline that finished the cut-off one does not name the baseline made: $(log)"
@@ -208,7 +212,7 @@ fresh
 connect
 cut journal:saved-baseline "$winproj" --script baseline.script Bridge.mpp --run SaveBaseline
 cat baseline.script baseline.script >twice.script
-"$winproj" --script twice.script --transcript twice.transcript Bridge.mpp --run SaveBaseline --run SaveBaseline \
+"$winproj" --script "$(after_cut twice.script)" --transcript twice.transcript Bridge.mpp --run SaveBaseline --run SaveBaseline \
     --dump >twice.txt || fail "two Save Baselines in one process failed: $(tail -n 5 twice.transcript)"
 [ "$(count_baselines "Demo baseline")" = 2 ] ||
     fail "the second Save Baseline in the process that finished the cut-off run made no baseline: $(log)"
@@ -220,12 +224,12 @@ fresh
 connect
 baseline_with "Demo baseline"
 cut journal:saved-baseline "$winproj" --script baseline.script Bridge.mpp --run SaveBaseline
-"$winproj" --script "$data/demo-budget-sync-netchange.script" Bridge.mpp --run SynchronizeBudgetSchedule >/dev/null ||
+"$winproj" --script "$(after_cut "$data/demo-budget-sync-netchange.script")" Bridge.mpp --run SynchronizeBudgetSchedule >/dev/null ||
     fail "the synchronisation after the first cut-off Save Baseline failed"
 baseline_with "Second baseline"
 cut journal:saved-baseline "$winproj" --script baseline.script Bridge.mpp --run SaveBaseline
 made=$(sqlite3 erp/DEMO.db "select baseline_id from baseline where description = 'Second baseline'")
-"$winproj" --script "$data/demo-budget-sync-netchange.script" Bridge.mpp --run SynchronizeBudgetSchedule >/dev/null ||
+"$winproj" --script "$(after_cut "$data/demo-budget-sync-netchange.script")" Bridge.mpp --run SynchronizeBudgetSchedule >/dev/null ||
     fail "the synchronisation after the second cut-off Save Baseline failed"
 log | holds -x "   Kova baseline $made \"Second baseline\" recovered from a run of this plan that was not saved: the plan records it as its Kova baseline and its own baseline is saved as that run saved it. It is not saved twice: Save Baseline need not be repeated." ||
     fail "the synchronisation does not finish the second cut-off Save Baseline: $(log)"
@@ -238,7 +242,7 @@ connect
 baseline_with "Γέφυρα Ω"
 cut write:1 "$winproj" --script baseline.script Bridge.mpp --run SaveBaseline
 [ "$(count_baselines "Γέφυρα Ω")" = 1 ] || fail "the cut-off Save Baseline made no baseline: $(sqlite3 erp/DEMO.db 'select * from baseline')"
-"$winproj" --script baseline.script Bridge.mpp --run SaveBaseline --dump >greek.txt || fail "the Save Baseline after the cut-off failed"
+"$winproj" --script "$(after_cut baseline.script)" Bridge.mpp --run SaveBaseline --dump >greek.txt || fail "the Save Baseline after the cut-off failed"
 [ "$(count_baselines "Γέφυρα Ω")" = 1 ] || fail "a description outside the code page was made twice"
 made=$(sqlite3 erp/DEMO.db "select baseline_id from baseline where description = 'Γέφυρα Ω'")
 grep -q "^  \"KovaBaseline\" .* $made\$" greek.txt || fail "the plan does not record baseline $made"
