@@ -327,6 +327,20 @@ void FinishEarlierRunAtOpen() {
         LeaveCommand();
         Err() = before;
     };
+    // A journal that cannot be read is named, and nothing else is done: not even the log is written.
+    {
+        std::vector<JournalRecord> records;
+        std::string header, damage;
+        int line = 0;
+        if (!ReadJournal(journal, records, header, line, damage)) {
+            toldAtOpen.push_back(journal);
+            Err().Clear();
+            const std::string text = DamagedJournalText(journal, line, damage, MSProjectApplication->ActiveProject().FullName());
+            Err().Clear();
+            MsgBox(text, vbOKOnly + vbCritical, kMessageTitle);
+            return done();
+        }
+    }
     std::string why = WhyPlanNotSavable();
     if (!why.empty()) {
         cannot("this plan cannot be saved where it is, " + why);
