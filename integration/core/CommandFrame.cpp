@@ -294,6 +294,25 @@ std::string WhatWaits(const std::string& path) {
     return text;
 }
 
+// The Kova project of a connect the journal at `path` records that Kova did not refuse and the plan was
+// never saved with; "" when there is none.
+std::string ConnectNotSaved(const std::string& path) {
+    std::vector<JournalRecord> records;
+    std::string header, why;
+    int line = 0;
+    if (!ReadJournal(path, records, header, line, why)) return {};
+    // Each answer is to the connect just before it: a refused one made nothing.
+    std::vector<std::string> asked;
+    for (const JournalRecord& r : records) {
+        if (r.kind == kJournalConnect) asked.push_back(KovaDataObjects::Trim(r.Get("project")));
+        if (r.kind == kJournalConnectRefused && !asked.empty()) asked.pop_back();
+    }
+    const std::string connected = KovaDataObjects::Trim(PropertyText("KovaProject"));
+    for (const std::string& project : asked)
+        if (project != connected) return project;
+    return {};
+}
+
 } // namespace
 
 void NoteCommandRunning(bool running) {
@@ -369,6 +388,16 @@ void FinishEarlierRunAtOpen() {
         toldAtOpen.push_back(journal);
         doorJournal = journal;
         MsgBox(DisconnectTakenText() + " The log says what was found: " + log, vbOKOnly + vbCritical, kMessageTitle);
+        return done();
+    }
+    // A connect the plan was never saved with: the journal is what tells the link Kova may hold as this
+    // plan's, so the plan is not saved over it, and the next connect takes it up.
+    if (const std::string project = ConnectNotSaved(journal); !project.empty()) {
+        os::CloseFile(os::LogFileNumber);
+        toldAtOpen.push_back(journal);
+        doorJournal = journal;
+        MsgBox(std::string(kConnectWaitsAtOpenMessage) + project + kConnectWaitsAtOpenTail + log, vbOKOnly + vbExclamation,
+               kWaitsAtOpenTitle);
         return done();
     }
     if (StepFailed()) {

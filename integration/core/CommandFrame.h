@@ -86,6 +86,12 @@ inline constexpr char kFinishedAtOpenMessage[] =
 inline constexpr char kFinishedNotSavedAtOpenMessage[] =
     "A run of this plan that was cut off before the plan was saved has been finished now that the plan is "
     "open, but the plan could not be saved";
+inline constexpr char kConnectWaitsAtOpenMessage[] =
+    "A run of this plan that was cut off was finished as far as it can be now that the plan is open, but it "
+    "asked Kova to connect the plan to Kova Project ";
+inline constexpr char kConnectWaitsAtOpenTail[] =
+    ", and the plan was never saved connected: its journal stays beside the plan for the next connect, and the "
+    "plan is not saved. The log says what Kova holds and how its link is removed: ";
 inline constexpr char kWaitsAtOpenMessage[] =
     "A run of this plan that was cut off before the plan was saved left its journal ";
 inline constexpr char kWaitsAtOpenCannot[] = " beside the plan, and it cannot be finished now: ";

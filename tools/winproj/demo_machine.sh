@@ -16,10 +16,12 @@ holds() { grep "$@" >/dev/null; }
 # The box a plan opened with the journal of a run that was cut off shows once that run is finished, and
 # a script for a command on such a plan: that box first, then the script FILE.
 finished_at_open='box OK contains "has been finished now that the plan is open"'
-after_cut() { # FILE: prints the path of the script made
+# A cut connect the plan was never saved with is finished as far as it can be, and its journal stays.
+connect_waits_at_open='box OK contains "and the plan was never saved connected"'
+after_cut() { # FILE [BOX]: prints the path of the script made
     local made
     made=$(mktemp -p "$KOVA_HOME" after-cut-XXXXXX.script)
-    { echo "$finished_at_open"; cat "$1"; } >"$made"
+    { echo "${2:-$finished_at_open}"; cat "$1"; } >"$made"
     echo "$made"
 }
 

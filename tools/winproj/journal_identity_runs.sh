@@ -96,7 +96,7 @@ log | holds '^Synchronization completed with Kova Project BRIDGE$' || fail "the 
 fresh
 cut before-save "$winproj" --script "$data/demo-connect.script" --run ConnectProject
 grep -q '^connected\(	\|$\)' Bridge.jnl || fail "the connect's answer is not in its journal"
-{ echo "$finished_at_open"; sed '1,2d' refused.script; } >refused-again.script
+{ echo "$connect_waits_at_open"; sed '1,2d' refused.script; } >refused-again.script
 "$winproj" --script refused-again.script Bridge.mpp --run ConnectProject >/dev/null 2>&1 &&
     fail "a link the journal cannot prove this plan's was removed"
 log | holds -x '   The connection to Kova Project BRIDGE (plan MAIN, charge element BR) made by a run of this plan that was not saved stays as Kova holds it: the plan was never saved connected, and the External Schedule link of Bridge.mpp that Kova shows may be another plan file'"'"'s of the same name that connected since, so neither the link nor the budget lines linked to Bridge.mpp are undone. If it is this plan'"'"'s, an ERP administrator removes the External Schedule link of Bridge.mpp to project BRIDGE, plan MAIN, charge element BR. The budget lines then wait in Kova again, and the plan can be connected again.' ||
@@ -106,7 +106,7 @@ fresh
 cut write:1 "$winproj" --script "$data/demo-connect.script" --run ConnectProject
 [ "$(sqlite3 erp/DEMO.db "select count(*) from external_schedule_link")" = 1 ] || fail "the cut-off connect made no link"
 if grep -q '^connected$' Bridge.jnl; then fail "the connect was cut off after its answer was recorded"; fi
-{ echo "$finished_at_open"; sed '1,2d' refused.script; } >refused-again.script
+{ echo "$connect_waits_at_open"; sed '1,2d' refused.script; } >refused-again.script
 "$winproj" --script refused-again.script Bridge.mpp --run ConnectProject >/dev/null 2>&1 &&
     fail "a link the journal does not prove was removed"
 unlink_line='   The connection to Kova Project BRIDGE (plan MAIN, charge element BR) asked by a run of this plan that was not saved has no answer from Kova: the External Schedule link of Bridge.mpp that Kova shows may be another plan file'"'"'s of the same name, so it stays. If it is this plan'"'"'s, an ERP administrator removes the External Schedule link of Bridge.mpp to project BRIDGE, plan MAIN, charge element BR.'
@@ -114,8 +114,8 @@ log | holds -xF "$unlink_line" || fail "the log does not say how the link is rem
 "$erp" unlink DEMO BRIDGE MAIN Bridge.mpp >/dev/null || fail "kova-erp could not unlink"
 # The saved plan is connected as it is: the script's steps naming it are not used.
 sed '/^box OK "The Project must be saved first/d; /^saveas /d' "$data/demo-connect.script" >connect-saved.script
-# The refused connect left its journal: the opening finishes it.
-"$winproj" --script "$(after_cut connect-saved.script)" Bridge.mpp --run ConnectProject >/dev/null || fail "the plan could not be connected after the unlink"
+# The cut connect's journal is still there: the opening says so again.
+"$winproj" --script "$(after_cut connect-saved.script "$connect_waits_at_open")" Bridge.mpp --run ConnectProject >/dev/null || fail "the plan could not be connected after the unlink"
 [ ! -e Bridge.jnl ] || fail "the journal is still there after the connect saved the plan"
 
 # 3. Another plan's journal beside Bridge.mpp: refused whole, naming the file, and nothing is sent.

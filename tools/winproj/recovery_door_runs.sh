@@ -271,7 +271,7 @@ for b_does in connects takes-structure; do
     lines >b-lines.txt
     "$winproj" B/Bridge.mpp --dump >b-plan.txt 2>&1 || fail "B's plan does not open"
     rc=0
-    (cd A && "$winproj" --script "$(after_cut ../connect-saved.script)" Bridge.mpp --run ConnectProject >again.out 2>&1) || rc=$?
+    (cd A && "$winproj" --script "$(after_cut ../connect-saved.script "$connect_waits_at_open")" Bridge.mpp --run ConnectProject >again.out 2>&1) || rc=$?
     [ "$rc" != 0 ] || fail "B $b_does: connecting A again was taken over B's link"
     links | diff -u b-links.txt - >links.diff || fail "B $b_does: connecting A again changed B's link: $(cat links.diff)"
     lines | diff -u b-lines.txt - >lines.diff || fail "B $b_does: connecting A again changed the ERP's lines: $(cat lines.diff)"
