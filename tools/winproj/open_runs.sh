@@ -6,6 +6,7 @@
 #   gone, the plan saved with what Kova made, the log holds the finishing;
 # - kova-down: Kova is not started; one box says what waits and why, and plan, journal and Kova stay as they
 #   were; the next command, Kova started, finishes it as the command door does;
+# - kova-fails: Kova is reached but a look-up of the finishing fails: the same, the log naming the failure;
 # - in-use: another planning program holds the plan, which opens read-only; the same, once;
 # - dump: winproj --dump only looks: plan, journal and log stay as they were.
 # Each row then runs the next synchronisation and must end as the uncut run does (the sync run whole, then
@@ -57,7 +58,7 @@ plan_state >uncut-plan.txt
 
 rows=0
 for point in journal:create-line journal:created-line before-save; do
-    for action in open kova-down in-use dump; do
+    for action in open kova-down kova-fails in-use dump; do
         row="$point+$action"
         restore start
         cut_sync "$point"
@@ -85,8 +86,16 @@ for point in journal:create-line journal:created-line before-save; do
                     fail "$row: the plan does not hold Kova's line 5 once after the opening"
             fi
             ;;
-        kova-down | in-use | dump)
-            if [ "$action" = kova-down ]; then
+        kova-down | kova-fails | in-use | dump)
+            if [ "$action" = kova-fails ]; then
+                # Kova is reached, but its budget lines cannot be read: the finishing's look-up fails.
+                sqlite3 erp/DEMO.db "alter table budget_line rename to budget_line_away"
+                printf 'OK\nquit\n' | "$winproj" Bridge.mpp >open.out 2>&1 || fail "$row: the plan did not open: $(tail -n 5 open.out)"
+                sqlite3 erp/DEMO.db "alter table budget_line_away rename to budget_line"
+                holds "cannot be finished now: a step of it failed, as the log .*Bridge.log says" open.out ||
+                    fail "$row: the box does not say why: $(cat open.out)"
+                holds "could not be finished" Bridge.log || fail "$row: the log does not name the failed step: $(cat Bridge.log)"
+            elif [ "$action" = kova-down ]; then
                 "$erp" config DEMO --started no >/dev/null
                 printf 'OK\nquit\n' | "$winproj" Bridge.mpp >open.out 2>&1 || fail "$row: the plan did not open: $(tail -n 5 open.out)"
                 holds "cannot be finished now: Kova cannot be reached" open.out || fail "$row: the box does not say why: $(cat open.out)"
