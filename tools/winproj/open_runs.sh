@@ -149,16 +149,16 @@ done
 # Two doors, one conclusion. The plan's line that asked for Kova's line 5 is moved up a level while Kova
 # cannot be reached (the opening says so and leaves the run waiting), so the finishing puts line 5 back to
 # waiting; the synchronisation then brings it into the plan. No door may say Kova keeps it as it is.
-two_doors() { # NAME
-    local log=$1.log
+two_doors() { # NAME [LINE [TYPE]]: the line (5, of cost type 1) the first door put back to waiting
+    local log=$1.log n=${2:-5} type=${3:-1}
     tr -d '\r' <Bridge.log >"$log"
     holds "Kova no longer links it to this plan and keeps it as it is\|links it to no plan now" "$log" &&
         fail "$1: a later door took the first door's line for an ERP user's: $(cat "$log")"
-    holds "Budget line 5 of Charge Element BR21 .*It waits in Kova again" first.log ||
-        fail "$1: the first door did not put line 5 back to waiting: $(cat first.log)"
-    [ "$(sqlite3 erp/DEMO.db "select schedule_link from budget_line where ce_id = 'BR21' and seq_no = 5")" = 3 ] ||
-        fail "$1: line 5 is not linked to the plan after the synchronisation"
-    [ "$("$winproj" Bridge.mpp --dump | grep -c 'Text20 "BR21_1_5"')" = 1 ] || fail "$1: the plan does not hold line 5 once"
+    holds "Budget line $n of Charge Element BR21 .*It waits in Kova again" first.log ||
+        fail "$1: the first door did not put line $n back to waiting: $(cat first.log)"
+    [ "$(sqlite3 erp/DEMO.db "select schedule_link from budget_line where ce_id = 'BR21' and seq_no = $n")" = 3 ] ||
+        fail "$1: line $n is not linked to the plan after the synchronisation"
+    [ "$("$winproj" Bridge.mpp --dump | grep -c "Text20 \"BR21_${type}_$n\"")" = 1 ] || fail "$1: the plan does not hold line $n once"
     [ ! -e Bridge.jnl ] || fail "$1: the journal stayed"
 }
 cancelled='click frmSaveBaseline.cmdCancel
@@ -182,21 +182,33 @@ two_doors apart
 
 # Both doors in one process whose opening could not reach Kova: Kova is started while it waits before the
 # first command, whose door finishes the run and does not save; the second door reads what it concluded.
+doors_in_one_process() { # NAME [LINE [TYPE]]
+    "$erp" config DEMO --started no >/dev/null
+    { echo "$waits_box"; echo "$cancelled"; cat "$data/demo-budget-sync-netchange.script"; } >doors.script
+    KOVA_CRASH_AT=stop:run:SaveBaseline "$winproj" --script doors.script Bridge.mpp --run SaveBaseline \
+        --run SynchronizeBudgetSchedule >doors.out 2>&1 &
+    local doors=$!
+    for _ in $(seq 300); do [ "$(awk '{print $3}' "/proc/$doors/stat" 2>/dev/null)" = T ] && break; sleep 0.1; done
+    [ "$(awk '{print $3}' "/proc/$doors/stat")" = T ] || fail "$1: the run did not stop before its first command"
+    "$erp" config DEMO --started yes >/dev/null
+    kill -CONT "$doors"
+    wait "$doors" || fail "$1: the two doors in one process failed: $(tail -n 5 doors.out)"
+    # The first door's lines head the log; the synchronisation's log goes on after them.
+    tr -d '\r' <Bridge.log >first.log
+    holds "Budget line ${2:-5} of Charge Element BR21 .*an earlier command finished that run and put it back to waiting in Kova" first.log ||
+        fail "$1: the second door did not read the first door's conclusion: $(cat first.log)"
+    two_doors "$@"
+}
 restore moved
-"$erp" config DEMO --started no >/dev/null
-{ echo "$waits_box"; echo "$cancelled"; cat "$data/demo-budget-sync-netchange.script"; } >doors.script
-KOVA_CRASH_AT=stop:run:SaveBaseline "$winproj" --script doors.script Bridge.mpp --run SaveBaseline \
-    --run SynchronizeBudgetSchedule >doors.out 2>&1 &
-doors=$!
-for _ in $(seq 300); do [ "$(awk '{print $3}' "/proc/$doors/stat" 2>/dev/null)" = T ] && break; sleep 0.1; done
-[ "$(awk '{print $3}' "/proc/$doors/stat")" = T ] || fail "the run did not stop before its first command"
-"$erp" config DEMO --started yes >/dev/null
-kill -CONT "$doors"
-wait "$doors" || fail "the two doors in one process failed: $(tail -n 5 doors.out)"
-# The first door's lines head the log; the synchronisation's log goes on after them.
-tr -d '\r' <Bridge.log >first.log
-holds "an earlier command finished that run and put it back to waiting in Kova" first.log ||
-    fail "the second door did not read the first door's conclusion: $(cat first.log)"
-two_doors together
+doors_in_one_process together
+# A line Kova linked to the plan while the cut synchronisation read it (a new REBAR line that waited in
+# Kova), which the plan never recorded: the first door puts it back to waiting, the second reads that.
+restore start
+sqlite3 erp/DEMO.db "create temp table t as select * from budget_line where ce_id = 'BR21' and seq_no = 1;
+    update t set seq_no = 9, cost_object = 'REBAR', required_quantity = 77, net_quantity = 77, schedule_link = 2,
+    external_schedule = ''; insert into budget_line select * from t;"
+cut_sync before-save
+grep -q '^read-line	.*	line=9$' Bridge.jnl || fail "the cut synchronisation did not read the waiting line: $(cat Bridge.jnl)"
+doors_in_one_process read 9 "$(sqlite3 erp/DEMO.db "select cost_type from budget_line where ce_id = 'BR21' and seq_no = 9")"
 
-echo "open runs passed: $rows rows, two doors apart and together"
+echo "open runs passed: $rows rows, two doors apart and together, a read line's two doors"
