@@ -96,7 +96,7 @@ inline constexpr char kWaitsAtOpenMessage[] =
     "A run of this plan that was cut off before the plan was saved left its journal ";
 inline constexpr char kWaitsAtOpenCannot[] = " beside the plan, and it cannot be finished now: ";
 inline constexpr char kWaitsAtOpenTail[] =
-    ". Nothing is changed now; the first command run on this plan finishes it once that is mended.";
+    ". The plan is not saved now; the first command run on this plan finishes it once that is mended.";
 
 // False, after the view-missing message, when the plan lacks the integration's view; otherwise
 // makes it the current view (single pane).
