@@ -277,6 +277,11 @@ public:
                 moved_[{FieldNumber(r, "task"), FieldNumber(r, "assignment")}] = FieldNumber(r, "to");
             if (r.kind == kJournalReturnedLine)
                 lastReturned_[{r.Get("ce"), FieldNumber(r, "type"), FieldNumber(r, "line")}] = &r - records_.data();
+            if (r.kind == kJournalConcludedLine) {
+                const LineKey key{r.Get("ce"), FieldNumber(r, "type"), FieldNumber(r, "line")};
+                concluded_.insert(key);
+                claimed_.insert(key);
+            }
         }
         for (size_t i = 0; i < records_.size(); ++i) {
             const JournalRecord& r = records_[i];
@@ -328,7 +333,7 @@ private:
     // holds is not this plan's (KeepConnectNotSaved).
     void ReturnUnrecordedRead(const JournalRecord& r, size_t at) {
         const LineKey key{r.Get("ce"), FieldNumber(r, "type"), FieldNumber(r, "line")};
-        if (plan_.held.count(key) || connectLinkStays_) return;
+        if (plan_.held.count(key) || connectLinkStays_ || Concluded(key)) return;
         // The run put the line back to waiting after this read: Kova has it as the run left it.
         if (auto returned = lastReturned_.find(key); returned != lastReturned_.end() && returned->second > at) return;
         KovaLine kova;
@@ -473,6 +478,14 @@ private:
         Err().Clear();
         budget->correctScheduleLinks(BOIConnector, costType, ce, number);
         if (Err().Number != 0) return LogLookUpFailure();
+        // Kova holds the line otherwise now than the run left it: a later door reads this conclusion
+        // rather than taking the line's new state for an ERP user's doing.
+        JournalConclusion(JournalRecord(kJournalConcludedLine)
+                              .Set("ce", ce)
+                              .Set("type", costType)
+                              .Set("line", number)
+                              .Set("as", kConcludedWaiting));
+        returnedNow_.insert(key);
         PrintLog(LineInLog(std::to_string(number), ce) + " " + kRecoveredPhrase + ": " + because +
                  " It waits in Kova again and comes into the plan with the next synchronization.");
     }
@@ -607,7 +620,7 @@ private:
         const std::string ce = r.Get("ce");
         const int32_t costType = FieldNumber(r, "type");
         const LineKey key{ce, costType, number};
-        if (plan_.held.count(key)) return;
+        if (plan_.held.count(key) || Concluded(key)) return;
         KovaLine kova;
         if (!ReadKovaLine(r, key, kova)) return;
         if (kova.linkedElsewhere) {
@@ -686,6 +699,17 @@ private:
         char text[40];
         std::snprintf(text, sizeof text, "%.15g", value);
         return text;
+    }
+
+    // A line an earlier door of this journal put back to waiting: it stays as that door concluded, said
+    // once in this door's log.
+    bool Concluded(const LineKey& key) {
+        if (returnedNow_.count(key)) return true;
+        if (!concluded_.count(key) || !concludedRead_.insert(key).second) return concluded_.count(key) > 0;
+        PrintLog(LineInLog(std::to_string(std::get<2>(key)), std::get<0>(key)) + " " + kRecoveredPhrase +
+                 ": an earlier command finished that run and put it back to waiting in Kova, where it stays; it "
+                 "comes into the plan with the next synchronization.");
+        return true;
     }
 
     void Know(const std::string& chargeElement, int32_t number) {
@@ -963,6 +987,9 @@ private:
     std::set<LineKey> claimed_;
     std::map<LineKey, size_t> lastReturned_; // where a run last put a line it read back to waiting
     std::map<LineKey, const JournalRecord*> unsure_;
+    std::set<LineKey> concluded_;     // lines a door of this journal put back to waiting
+    std::set<LineKey> concludedRead_; // those this door has named in its log
+    std::set<LineKey> returnedNow_;   // lines this door put back to waiting
     std::map<std::string, std::vector<int32_t>> inUseAbove_;
     std::map<std::pair<int32_t, int32_t>, int32_t> moved_; // (task, assignment) -> the subtask it became
     bool planOwnsQuantities_ = false;

@@ -1,12 +1,16 @@
 // The integration's menu and toolbar follow the active plan, also when a plan is activated.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
+#include "integration/core/CommandFrame.h"
+#include "integration/core/CommandJournal.h"
 #include "integration/core/IntegrationFunctions.h"
 #include "integration/core/KovaMSP.h"
 #include "integration/core/PlanTestSupport.h"
 #include "platform/automation/ClassRegistry.h"
+#include "platform/forms/ScriptedUser.h"
 #include "platform/os/TestSupport.h"
 
 namespace Grantry {
@@ -106,6 +110,9 @@ protected:
         UnregisterKovaMSP();
         CommandBarStateTest::TearDown();
     }
+    // Whether the planner was told of the journal at an earlier activation of this process.
+    bool FinishedAtOpenToldBefore() const { return told_; }
+    bool told_ = false;
 };
 
 TEST_F(KovaProjectOpenTest, ActivatingAPlanSetsTheStateAndReleasesNothingOfARunningCommand) {
@@ -120,6 +127,35 @@ TEST_F(KovaProjectOpenTest, ActivatingAPlanSetsTheStateAndReleasesNothingOfARunn
         EXPECT_EQ(test::MenuState(*app), "1111110");
         EXPECT_EQ(test::ToolbarState(*app), "000011");
         EXPECT_EQ(MSProjectApplication, commandRunning ? app : nullptr);
+    }
+}
+
+// A plan activated with a cut run's journal beside it: the activation says once what waits (Kova cannot
+// be reached here), unless a command is running, whose doors finish it; the journal stays either way.
+TEST_F(KovaProjectOpenTest, AJournalBesideThePlanIsLeftToTheDoorsWhileACommandRuns) {
+    const std::filesystem::path plan = home.path() / "Bridge.mpp";
+    app->FileNew(false);
+    app->FileSaveAs(plan.string());
+    ASSERT_EQ(Err().Number, 0) << Err().Description;
+    const std::string journal = (home.path() / "Bridge.jnl").string();
+    std::string error;
+    ASSERT_TRUE(AppendJournalRecords(journal, "Bridge.mpp", {JournalRecord(kJournalCreateLine).Set("task", 12)}, error))
+        << error;
+    for (bool commandRunning : {true, false, false}) {
+        SCOPED_TRACE(commandRunning ? "inside a command" : "no command");
+        platform::forms::ScriptedUser user;
+        platform::forms::ScopedUser on{user};
+        if (!commandRunning && !FinishedAtOpenToldBefore())
+            user.Add(platform::forms::steps::AnswerContaining(
+                platform::forms::vbOK, "cannot be finished now: Kova cannot be reached"));
+        NoteCommandRunning(commandRunning);
+        automation::Object command = automation::CreateObject(kKovaMSPProgId);
+        automation::Call(command, "KovaProjectOpen");
+        NoteCommandRunning(false);
+        EXPECT_EQ(Err().Number, 0) << Err().Description;
+        EXPECT_TRUE(user.Finish()) << (user.Failures().empty() ? "" : user.Failures()[0]);
+        EXPECT_TRUE(std::filesystem::exists(journal));
+        told_ = told_ || !commandRunning;
     }
 }
 

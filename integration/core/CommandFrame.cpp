@@ -4,16 +4,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "dataobjects/ClassRegistration.h"
+#include "dataobjects/KovaConnection.h"
 #include "dataobjects/KovaProjectData.h"
+#include "dataobjects/LibrarySupport.h"
 #include "integration/core/CommandJournal.h"
 #include "integration/core/GlobalDeclarations.h"
 #include "integration/core/IntegrationFunctions.h"
 #include "integration/core/KovaMSP.h"
 #include "integration/core/ProcessState.h"
+#include "platform/automation/ClassRegistry.h"
 #include "platform/automation/Error.h"
 #include "platform/forms/MsgBox.h"
 #include "platform/msproject/MSProject.h"
@@ -107,19 +112,28 @@ bool RequireOpenPlan() {
     return false;
 }
 
-bool RequireSavablePlan() {
+namespace {
+
+// Why the active plan cannot be saved where it is; "" when it can.
+std::string WhyPlanNotSavable() {
     Err().Clear();
-    if (!MSProjectApplication) return false;
     msp::Project plan = MSProjectApplication->ActiveProject();
     const bool readOnly = plan.ReadOnly();
     const std::string file = plan.FullName();
     Err().Clear();
-    std::string why;
     std::error_code ec;
-    if (readOnly)
-        why = kPlanReadOnlyReason;
-    else if (!file.empty() && std::filesystem::is_regular_file(file, ec) && !FileCanBeReplaced(file))
-        why = kPlanFileNotWritableReason + file;
+    if (readOnly) return kPlanReadOnlyReason;
+    if (!file.empty() && std::filesystem::is_regular_file(file, ec) && !FileCanBeReplaced(file))
+        return kPlanFileNotWritableReason + file;
+    return {};
+}
+
+} // namespace
+
+bool RequireSavablePlan() {
+    Err().Clear();
+    if (!MSProjectApplication) return false;
+    const std::string why = WhyPlanNotSavable();
     if (why.empty()) return true;
     MsgBox(kPlanNotSavableMessage + why + kPlanNotSavableTail, vbOKOnly + vbCritical, kMessageTitle);
     return false;
@@ -148,6 +162,15 @@ std::string continueDoorLog;
 // finishes it again (the plan may have been changed in between) and its log goes on after the lines
 // the earlier command wrote.
 std::string doorJournal;
+// The log the finishing at the plan's opening wrote: the first command's log of the same file goes on
+// after its lines.
+std::string openLog;
+// The journals the planner was told at an opening could not be finished then: said once a process.
+std::vector<std::string> toldAtOpen;
+// The journal the opening finished, for the first command of the process after it: that command is the
+// one after the finishing, as after the door's (a Save Baseline asked again then makes none twice).
+std::string openFinishedJournal;
+bool commandRunning = false;
 int32_t failedCommands = 0;
 std::string lastCommandFailure;
 
@@ -173,8 +196,9 @@ bool OpenLogFile(const std::string& path) {
     // Never over a file that is not the plan's log: its plan, journal or lock mark, the machine's files.
     const std::string refused = os::RefusedWriteTarget(path, os::FileWriter::Log);
     // The plan's log holds what the door finished of an earlier run: the command's own lines follow.
-    const bool append = !continueDoorLog.empty() && path == continueDoorLog;
+    const bool append = (!continueDoorLog.empty() && path == continueDoorLog) || (!openLog.empty() && path == openLog);
     continueDoorLog.clear();
+    openLog.clear();
     if (refused.empty() &&
         os::OpenFile(os::LogFileNumber, path, append ? os::FileMode::Append : os::FileMode::Output)) {
         unwrittenLog.clear();
@@ -200,6 +224,208 @@ void OpenCommandLog(const std::string& title) {
     PrintLog(kLogHeaderPrefix + title);
 }
 
+namespace {
+
+std::string DisconnectTakenText() {
+    return std::string("Kova Project ") + KovaDataObjects::Trim(PropertyText("KovaProject")) +
+           " no longer holds the link of this plan: a Disconnect of it was taken by Kova, and the plan was not "
+           "saved without its connection. Choose Disconnect to finish it; nothing else is done on this plan until "
+           "then.";
+}
+
+// Reaches Kova as the commands do, without their boxes: the planner is told once, by the caller. False,
+// with why, when Kova cannot be reached or is of a release this version does not know.
+bool ReachKovaQuietly(std::string& why) {
+    Err().Clear();
+    automation::Object created = automation::CreateObject(KovaDataObjects::ProgIdOf("KovaConnection"));
+    CurrentConnection = created.As<KovaDataObjects::KovaConnection>();
+    if (!CurrentConnection && Err().Number == 0) Err().Raise(automation::errors::CantCreateObject);
+    if (Err().Number != 0) {
+        why = "Kova cannot be reached (" + KovaDataObjects::Trim(Err().Description) +
+              (CurrentConnection && !CurrentConnection->StartFailure.empty() ? ": " + CurrentConnection->StartFailure
+                                                                             : std::string()) +
+              ")";
+        Err().Clear();
+        return false;
+    }
+    BOIConnector = CurrentConnection->Connector;
+    CurrentConnection->getReleaseId();
+    const std::string release = KovaDataObjects::Trim(CurrentConnection->KovaRelease);
+    Err().Clear();
+    if (release == kSupportedKovaRelease) return true;
+    BOIConnector = "";
+    why = "Kova's release " + (release.empty() ? std::string("cannot be read") : release) +
+          " does not match this version of the integration";
+    return false;
+}
+
+// What the journal at `path` holds that waits to be finished, in words: its records counted by what
+// they ask of Kova.
+std::string WhatWaits(const std::string& path) {
+    std::vector<JournalRecord> records;
+    std::string planName, why;
+    int line = 0;
+    if (!ReadJournal(path, records, planName, line, why))
+        return "its records, which cannot be read (" + (line > 0 ? "line " + std::to_string(line) + ": " : std::string()) +
+               why + ")";
+    int lines = 0, reads = 0, elements = 0;
+    std::vector<std::string> parts;
+    for (const JournalRecord& r : records) {
+        if (r.kind == kJournalCreateLine) ++lines;
+        if (r.kind == kJournalReadLine) ++reads;
+        if (r.kind == kJournalNewElement) ++elements;
+    }
+    auto count = [&](int n, const char* one, const char* many) {
+        if (n > 0) parts.push_back(std::to_string(n) + " " + (n == 1 ? one : many));
+    };
+    count(lines, "budget line asked of Kova", "budget lines asked of Kova");
+    count(reads, "budget line Kova linked to the plan", "budget lines Kova linked to the plan");
+    count(elements, "charge element asked of Kova", "charge elements asked of Kova");
+    for (const JournalRecord& r : records) {
+        if (r.kind == kJournalOwnership) parts.push_back("the transfer of the ownership");
+        if (r.kind == kJournalSaveBaseline) parts.push_back("the Kova baseline \"" + r.Get("description") + "\"");
+        if (r.kind == kJournalConnect) parts.push_back("the connect to Kova Project " + r.Get("project"));
+        if (r.kind == kJournalDisconnect) parts.push_back("the disconnect");
+    }
+    if (parts.empty()) return "what that run recorded";
+    std::string text;
+    for (size_t i = 0; i < parts.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+    return text;
+}
+
+// The Kova project of a connect the journal at `path` records that Kova did not refuse and the plan was
+// never saved with; "" when there is none.
+std::string ConnectNotSaved(const std::string& path) {
+    std::vector<JournalRecord> records;
+    std::string header, why;
+    int line = 0;
+    if (!ReadJournal(path, records, header, line, why)) return {};
+    // Each answer is to the connect just before it: a refused one made nothing.
+    std::vector<std::string> asked;
+    for (const JournalRecord& r : records) {
+        if (r.kind == kJournalConnect) asked.push_back(KovaDataObjects::Trim(r.Get("project")));
+        if (r.kind == kJournalConnectRefused && !asked.empty()) asked.pop_back();
+    }
+    const std::string connected = KovaDataObjects::Trim(PropertyText("KovaProject"));
+    for (const std::string& project : asked)
+        if (project != connected) return project;
+    return {};
+}
+
+} // namespace
+
+void NoteCommandRunning(bool running) {
+    commandRunning = running;
+}
+
+void FinishEarlierRunAtOpen() {
+    if (commandRunning || !MSProjectApplication) return;
+    automation::ErrObject before = Err();
+    Err().Clear();
+    const std::string folder = MSProjectApplication->ActiveProject().Path();
+    Err().Clear();
+    const std::string journal = folder.empty() ? std::string() : GetJournalFilePath();
+    std::error_code ec;
+    if (journal.empty() || !std::filesystem::exists(std::filesystem::symlink_status(journal, ec)) ||
+        std::find(toldAtOpen.begin(), toldAtOpen.end(), journal) != toldAtOpen.end()) {
+        Err() = before;
+        return;
+    }
+    auto cannot = [&](const std::string& why) {
+        toldAtOpen.push_back(journal);
+        MsgBox(kWaitsAtOpenMessage + journal + kWaitsAtOpenCannot + why + ". Waiting to be finished: " +
+                   WhatWaits(journal) + kWaitsAtOpenTail,
+               vbOKOnly + vbExclamation, kWaitsAtOpenTitle);
+    };
+    const std::shared_ptr<KovaDataObjects::KovaProjectData> keptData = CurrentProjectData;
+    auto done = [&] {
+        CloseJournal();
+        CurrentConnection.reset();
+        CurrentProjectData = keptData;
+        LeaveCommand();
+        Err() = before;
+    };
+    // A journal that cannot be read is named, and nothing else is done: not even the log is written.
+    {
+        std::vector<JournalRecord> records;
+        std::string header, damage;
+        int line = 0;
+        if (!ReadJournal(journal, records, header, line, damage)) {
+            toldAtOpen.push_back(journal);
+            Err().Clear();
+            const std::string text = DamagedJournalText(journal, line, damage, MSProjectApplication->ActiveProject().FullName());
+            Err().Clear();
+            MsgBox(text, vbOKOnly + vbCritical, kMessageTitle);
+            return done();
+        }
+    }
+    std::string why = WhyPlanNotSavable();
+    if (!why.empty()) {
+        cannot("this plan cannot be saved where it is, " + why);
+        return done();
+    }
+    CurrentProjectData = std::make_shared<KovaDataObjects::KovaProjectData>();
+    if (!ReachKovaQuietly(why)) {
+        cannot(why);
+        return done();
+    }
+    LoadProjectDataFromProperties();
+    LogFilePath = GetLogFilePath();
+    OpenLogFile(LogFilePath);
+    PrintLog(std::string(kLogHeaderPrefix) + kEarlierRunTitle);
+    ResetStepFailures();
+    // A damaged journal is named by the finishing itself, in its box and the log.
+    if (!FinishEarlierRun()) {
+        toldAtOpen.push_back(journal);
+        os::CloseFile(os::LogFileNumber);
+        return done();
+    }
+    const std::string log = LogFilePath;
+    if (EarlierDisconnectTaken()) {
+        // The plan is not saved: the journal keeps what Disconnect finishes.
+        os::CloseFile(os::LogFileNumber);
+        toldAtOpen.push_back(journal);
+        doorJournal = journal;
+        MsgBox(DisconnectTakenText() + " The log says what was found: " + log, vbOKOnly + vbCritical, kMessageTitle);
+        return done();
+    }
+    // A connect the plan was never saved with: the journal is what tells the link Kova may hold as this
+    // plan's, so the plan is not saved over it, and the next connect takes it up.
+    if (const std::string project = ConnectNotSaved(journal); !project.empty()) {
+        os::CloseFile(os::LogFileNumber);
+        toldAtOpen.push_back(journal);
+        doorJournal = journal;
+        MsgBox(std::string(kConnectWaitsAtOpenMessage) + project + kConnectWaitsAtOpenTail + log, vbOKOnly + vbExclamation,
+               kWaitsAtOpenTitle);
+        return done();
+    }
+    if (StepFailed()) {
+        // What could not be finished stays in the journal, for the first command's door.
+        PrintLog(kPlanNotSavedLine);
+        os::CloseFile(os::LogFileNumber);
+        toldAtOpen.push_back(journal);
+        doorJournal = journal;
+        ResetStepFailures();
+        cannot("a step of it failed, as the log " + log + " says");
+        return done();
+    }
+    const bool saved = SavePlanAndLog();
+    os::CloseFile(os::LogFileNumber);
+    if (!saved) {
+        toldAtOpen.push_back(journal);
+        doorJournal = journal;
+        MsgBox(std::string(kFinishedNotSavedAtOpenMessage) + ": the journal stays beside it, and the first command run on "
+                   "this plan takes up what was finished. The log says what was finished: " + log,
+               vbOKOnly + vbExclamation, kFinishedAtOpenTitle);
+        return done();
+    }
+    openLog = log;
+    openFinishedJournal = journal;
+    MsgBox(kFinishedAtOpenMessage + log, vbOKOnly + vbInformation, kFinishedAtOpenTitle);
+    done();
+}
+
 bool FinishEarlierRunFirst(const std::string& command) {
     LeaveCommand();
     automation::ErrObject before = Err();
@@ -218,7 +444,12 @@ bool FinishEarlierRunFirst(const std::string& command) {
     // Only nothing at all in the journal's place lets the command go on as if no run had been cut off:
     // an empty journal, or a pipe, folder or link there, is named as damaged by the finishing.
     std::error_code ec;
-    if (journal.empty() || !std::filesystem::exists(std::filesystem::symlink_status(journal, ec))) return done(true);
+    if (journal.empty() || !std::filesystem::exists(std::filesystem::symlink_status(journal, ec))) {
+        if (!journal.empty() && journal == openFinishedJournal) NoteEarlierRunFinishedFirst(true);
+        openFinishedJournal.clear();
+        return done(true);
+    }
+    openFinishedJournal.clear();
 
     // Finishing writes to Kova and to the plan: a plan that cannot record it is not touched.
     if (!RequireSavablePlan()) return done(false);
@@ -240,10 +471,7 @@ bool FinishEarlierRunFirst(const std::string& command) {
     NoteEarlierRunFinishedFirst(true);
     continueDoorLog = LogFilePath;
     if (EarlierDisconnectTaken() && command != "disconnectProject") {
-        const std::string text = std::string("Kova Project ") + KovaDataObjects::Trim(PropertyText("KovaProject")) +
-                                 " no longer holds the link of this plan: a Disconnect of it was taken by Kova, "
-                                 "and the plan was not saved without its connection. Choose Disconnect to "
-                                 "finish it; nothing else is done on this plan until then.";
+        const std::string text = DisconnectTakenText();
         MsgBox(text, vbOKOnly + vbCritical, kMessageTitle);
         NoteCommandFailed(text);
         return done(false);
@@ -305,6 +533,10 @@ const bool commandStateResets = AddProcessStateReset([] {
     stepFailed = false;
     continueDoorLog.clear();
     doorJournal.clear();
+    openLog.clear();
+    openFinishedJournal.clear();
+    toldAtOpen.clear();
+    commandRunning = false;
     ShowConnectDialog = nullptr;
 });
 } // namespace

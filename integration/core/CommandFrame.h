@@ -67,6 +67,37 @@ inline constexpr char kEarlierRunNeedsKovaMessage[] =
     "which cannot be reached now. This command changes nothing; run it again once Kova can be reached.";
 inline constexpr char kEarlierRunTitle[] = "Finishing a run of this plan that was not saved";
 
+// First access: a plan has been opened (or activated) with the journal of an earlier run that was not
+// saved beside it. The run is finished before the planner can act on the plan, as the door does it:
+// Kova reached, the finishing written to the plan's log, the plan saved (which removes the journal),
+// and the planner told in one box, naming the log. Where that cannot be done (the plan cannot be saved
+// where it is, Kova cannot be reached, the journal is damaged) the planner is told once, with what
+// waits, and the first command's door finishes it as before. Nothing is done while a command runs (the
+// command opened the plan; its own door or the next one finishes it). Called by KovaProjectOpen.
+void FinishEarlierRunAtOpen();
+// Whether a command of the command class is running in this process: a plan it activates is left to
+// the doors.
+void NoteCommandRunning(bool running);
+inline constexpr char kFinishedAtOpenTitle[] = "A run of this plan that was cut off was finished";
+inline constexpr char kWaitsAtOpenTitle[] = "A run of this plan that was cut off waits";
+inline constexpr char kFinishedAtOpenMessage[] =
+    "A run of this plan that was cut off before the plan was saved has been finished now that the plan is "
+    "open: what that run wrote to Kova is in the plan, and the plan is saved. The log says what was finished: ";
+inline constexpr char kFinishedNotSavedAtOpenMessage[] =
+    "A run of this plan that was cut off before the plan was saved has been finished now that the plan is "
+    "open, but the plan could not be saved";
+inline constexpr char kConnectWaitsAtOpenMessage[] =
+    "A run of this plan that was cut off was finished as far as it can be now that the plan is open, but it "
+    "asked Kova to connect the plan to Kova Project ";
+inline constexpr char kConnectWaitsAtOpenTail[] =
+    ", and the plan was never saved connected: its journal stays beside the plan for the next connect, and the "
+    "plan is not saved. The log says what Kova holds and how its link is removed: ";
+inline constexpr char kWaitsAtOpenMessage[] =
+    "A run of this plan that was cut off before the plan was saved left its journal ";
+inline constexpr char kWaitsAtOpenCannot[] = " beside the plan, and it cannot be finished now: ";
+inline constexpr char kWaitsAtOpenTail[] =
+    ". The plan is not saved now; the first command run on this plan finishes it once that is mended.";
+
 // False, after the view-missing message, when the plan lacks the integration's view; otherwise
 // makes it the current view (single pane).
 bool RequireKovaGanttView();

@@ -240,6 +240,18 @@ bool JournalStep(const JournalRecord& record) {
     return JournalSteps({record});
 }
 
+bool JournalConclusion(const JournalRecord& record) {
+    std::string path, planName;
+    std::error_code ec;
+    if (!ActiveJournal(path, planName) || !std::filesystem::exists(path, ec)) return true;
+    std::string error;
+    if (!AppendJournalRecords(path, planName, {record}, error)) {
+        LogStepFailure("   " + error);
+        return false;
+    }
+    return true;
+}
+
 void JournalPlanSaved() {
     std::string path, planName;
     if (journalInUse && ActiveJournal(path, planName)) RemoveJournal(path);

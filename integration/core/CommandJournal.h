@@ -20,6 +20,10 @@ inline constexpr char kJournalCreateRefused[] = "create-refused";
 inline constexpr char kJournalReadLine[] = "read-line";
 // The run itself put a line it read back to waiting (it could not place it): nothing to finish.
 inline constexpr char kJournalReturnedLine[] = "returned-line";
+// What a door concluded of a line of Kova's when it changed Kova for it (it put a line back to waiting),
+// and its plan was not saved after: the next door reads it instead of finishing that line again.
+inline constexpr char kJournalConcludedLine[] = "concluded-line";
+inline constexpr char kConcludedWaiting[] = "waiting";
 inline constexpr char kJournalConnect[] = "connect";
 inline constexpr char kJournalConnected[] = "connected";
 inline constexpr char kJournalConnectRefused[] = "connect-refused";
@@ -82,6 +86,10 @@ bool JournalAnswer(const JournalRecord& record);
 bool JournalAnswers(const std::vector<JournalRecord>& records);
 // False when the answers could not be synced (logged as a failed step).
 bool JournalSync();
+
+// Keeps what the finishing of an earlier run concluded, in the journal it is finishing (never in a new
+// one), on the disk before it returns. False when it could not be written (logged as a failed step).
+bool JournalConclusion(const JournalRecord& record);
 
 // The command saved the plan: the journal it wrote or finished is done with and removed.
 void JournalPlanSaved();

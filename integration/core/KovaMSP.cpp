@@ -37,8 +37,10 @@ private:
 automation::MemberTable<KovaMSP>::Member Command(const char* name, void (KovaMSP::*method)()) {
     return {name, [method, name](KovaMSP& self, automation::CallArgs&) -> automation::Variant {
                 CommandScope scope;
+                NoteCommandRunning(true);
                 if (FinishEarlierRunFirst(name)) (self.*method)();
                 LeaveCommand();
+                NoteCommandRunning(false);
                 automation::Err().Clear();
                 return {};
             }};
@@ -93,7 +95,11 @@ void KovaMSP::KovaProjectOpen() {
     // A plan may be activated while a command runs (the command adds or opens one); that command keeps
     // its own attachment.
     std::shared_ptr<msp::Application> running = MSProjectApplication;
-    if (AttachMSProject()) UpdateCommandBarState();
+    if (AttachMSProject()) {
+        // A run of the plan that was cut off is finished before the planner can act on the plan.
+        FinishEarlierRunAtOpen();
+        UpdateCommandBarState();
+    }
     MSProjectApplication = running;
 }
 

@@ -40,7 +40,8 @@ public:
     // creation, through the planning program that the running command attached. No error handling of
     // its own: the first property that cannot be deleted ends it, its failure left in Err().
     void RemoveCustomDocumentProperties();
-    // A plan was activated: sets the menu and toolbar state for it. No error handling of its own.
+    // A plan was activated: finishes a run of it that was cut off (FinishEarlierRunAtOpen), then sets the
+    // menu and toolbar state for it. No error handling of its own.
     void KovaProjectOpen();
     // Rewrites the local file of the ERP company's standard charge elements, with the company's own
     // log offered (StandardCECommand.cpp).

@@ -318,7 +318,7 @@ void Host::PlanActivated(const msp::Project& plan) {
     if (activating_) return;
     const automation::ErrObject outer = Err();
     Err().Clear();
-    if (HasActivationCode()) {
+    if (!inspection_ && HasActivationCode()) {
         activating_ = true;
         RunMacro(kActivationMacro);
         activating_ = false;

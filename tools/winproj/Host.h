@@ -88,6 +88,10 @@ public:
     // the reason, if any (a cancelled Save As has none), is in Err().
     bool SavePlan(platform::msproject::Project plan, const std::string& path = {});
 
+    // An inspection (a dump of the plan, a look at its journal) runs none of the template's macros: the
+    // activation macro would let the integration finish a run of the plan that was cut off.
+    void SetInspection(bool inspection) { inspection_ = inspection; }
+
     // Where the host tells the person what became of the plans when a signal cancels a command.
     void SetOutput(std::ostream& out, std::ostream& err) {
         out_ = &out;
@@ -109,6 +113,7 @@ private:
     std::shared_ptr<platform::msproject::Application> app_;
     int macroDepth_ = 0;
     bool activating_ = false;
+    bool inspection_ = false;
     bool closing_ = false; // plans become active only to be saved before they close
     int macroFailures_ = 0;
     platform::os::LogViewerNotice previousNotice_;

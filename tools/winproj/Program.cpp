@@ -1,5 +1,6 @@
 #include "tools/winproj/Program.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -258,6 +259,10 @@ int Run(const std::vector<std::string>& args, std::istream& in, std::ostream& ou
             for (const std::string& notice : host.app().StartNotices())
                 err << "winproj: " << notice << "\n";
             if (!line.Scripted()) PrintBanner(host, out);
+            // A dump or a mend of the journal only looks: no macro runs when the plan opens.
+            const bool runs = std::any_of(line.macros.begin(), line.macros.end(),
+                                          [](const CommandLine::Step& step) { return step.kind == CommandLine::Step::Run; });
+            host.SetInspection(line.mend || (line.dump && !runs));
             if (line.plan.empty()) {
                 host.NewPlan();
             } else if (!host.OpenPlan(line.plan)) {

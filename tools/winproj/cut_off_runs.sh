@@ -27,8 +27,8 @@ erp_state() {
     sqlite3 erp/DEMO.db "select ce_id, sched_start_ts, sched_finish_ts from charge_element order by ce_id"
     sqlite3 erp/DEMO.db "select count(*) from baseline"
 }
-sync() { # NAME
-    "$winproj" --script "$data/demo-budget-sync-netchange.script" --transcript "$1.transcript" Bridge.mpp \
+sync() { # NAME [SCRIPT]
+    "$winproj" --script "${2:-$data/demo-budget-sync-netchange.script}" --transcript "$1.transcript" Bridge.mpp \
         --run SynchronizeBudgetSchedule --dump >"$1.txt" || fail "the scripted $1 failed: $(tail -n 5 "$1.transcript")"
     tr -d '\r' <Bridge.log >"$1.log"
 }
@@ -43,7 +43,7 @@ if KOVA_CRASH_AT=before-save "$winproj" --script "$data/demo-budget-sync-netchan
 [ "$(lines_of BR21 REBAR)" = 1 ] || fail "the first run did not make the new line"
 [ -s Bridge.jnl ] || fail "the cut-off run left no journal"
 grep -q '^created-line	task=[0-9]*	line=5$' Bridge.jnl || fail "the journal lacks the ERP's answer: $(cat Bridge.jnl)"
-sync lost-save-2
+sync lost-save-2 "$(after_cut "$data/demo-budget-sync-netchange.script")"
 [ "$(lines_of BR21 REBAR)" = 1 ] || fail "the new line was made twice: $(lines_of BR21 REBAR) REBAR lines in the ERP"
 [ "$(sqlite3 erp/DEMO.db "select schedule_link from budget_line where ce_id = 'BR21' and cost_object = 'REBAR'")" = 3 ] ||
     fail "the line the ERP made is no longer linked to the plan"
@@ -155,7 +155,8 @@ links() { sqlite3 erp/DEMO.db "select count(*) from external_schedule_link where
 # A journal that cannot be written (a folder in its place): nothing is asked of Kova, and the run says
 # why before it asks anything (a folder where the journal stands is a damaged journal, as an empty one).
 mkdir Bridge.jnl
-echo 'box OK contains "Bridge.jnl of this plan is damaged (it is a folder, not a file)"' >disconnect-folder.script
+# Said when the plan opens, and again by the command's door.
+printf 'box OK contains "Bridge.jnl of this plan is damaged (it is a folder, not a file)"\n%.0s' 1 2 >disconnect-folder.script
 if "$winproj" --script disconnect-folder.script Bridge.mpp --run DisconnectProject >/dev/null 2>disconnect.err; then
     fail "a disconnect whose journal could not be written ended as done"
 fi
@@ -187,7 +188,8 @@ s/^\(disconnect\t.*\)=Bridge.mpp$/\1=Office.mpp/|names the plan file Office.mpp,
 EOF
 cp disconnect-journal Bridge.jnl
 # The synchronisation says so and stops: the plan is disconnected in Kova, and nothing else acts on it.
-printf 'box OK contains "no longer holds the link of this plan"\n' >half-disconnected.script
+# Said when the plan opens (which leaves the journal for Disconnect), and again by the command's door.
+printf 'box OK contains "no longer holds the link of this plan"\n%.0s' 1 2 >half-disconnected.script
 if "$winproj" --script half-disconnected.script --transcript half-disconnected.transcript Bridge.mpp \
     --run SynchronizeBudgetSchedule --dump >half-disconnected.txt 2>half-disconnected.err; then
     fail "the synchronisation of a plan whose disconnect Kova took ended as done"
@@ -199,7 +201,8 @@ holds -xF '   The disconnect from Kova Project BRIDGE of a run of this plan that
     half-disconnected.log || fail "the next command does not say the disconnect is half done: $(cat half-disconnected.log)"
 grep -q '^  "KovaProject" .*BRIDGE' half-disconnected.txt || fail "the next command disconnected the plan itself"
 [ "$(links)" = 0 ] || fail "the next command linked the plan again"
-"$winproj" --script disconnect.script Bridge.mpp --run DisconnectProject --dump >disconnected.txt ||
+{ echo 'box OK contains "no longer holds the link of this plan"'; cat disconnect.script; } >disconnect-again.script
+"$winproj" --script disconnect-again.script Bridge.mpp --run DisconnectProject --dump >disconnected.txt ||
     fail "Disconnect again failed"
 [ ! -e Bridge.jnl ] || fail "the journal is still there after Disconnect saved the plan"
 if grep -q '^  "KovaProject" ' disconnected.txt; then fail "Disconnect again left the plan connected"; fi

@@ -13,6 +13,17 @@ fail() { echo "FAILED: $*" >&2; exit 1; }
 # grep -q for the end of a pipe: grep -q leaves at the first match, and the writer, cut off by the closed
 # pipe, then fails the whole pipe under pipefail. This reads to the end.
 holds() { grep "$@" >/dev/null; }
+# The box a plan opened with the journal of a run that was cut off shows once that run is finished, and
+# a script for a command on such a plan: that box first, then the script FILE.
+finished_at_open='box OK contains "has been finished now that the plan is open"'
+# A cut connect the plan was never saved with is finished as far as it can be, and its journal stays.
+connect_waits_at_open='box OK contains "and the plan was never saved connected"'
+after_cut() { # FILE [BOX]: prints the path of the script made
+    local made
+    made=$(mktemp -p "$KOVA_HOME" after-cut-XXXXXX.script)
+    { echo "${2:-$finished_at_open}"; cat "$1"; } >"$made"
+    echo "$made"
+}
 
 "$setup" >/dev/null
 "$erp" create DEMO --seed "$source/testdata/demo-erp.json" --default >/dev/null

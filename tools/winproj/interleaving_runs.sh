@@ -73,6 +73,9 @@
 . "$(dirname "$0")/demo_machine.sh" "$@"
 . "$source/tools/winproj/interleaving-state.sh"
 data="$source/testdata"
+# A plan opened with a cut run's journal beside it shows a box as it opens: the planner answers it.
+export WINPROJ_PROGRAM=$winproj
+winproj="$source/tools/winproj/planner-opens.sh"
 work=$(mktemp -d)
 [ -z "${ROW:-}" ] || KOVA_KEEP_CASES=1
 trap 'rm -rf "$KOVA_HOME"; [ -n "${KOVA_KEEP_CASES:-}" ] || rm -rf "$work"' EXIT

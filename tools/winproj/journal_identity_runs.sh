@@ -75,7 +75,8 @@ erp_rows >before-b.txt
 mkdir B
 (cd B && "$winproj" --script ../refused.script --run ConnectProject >/dev/null 2>&1) && fail "the ERP took a second link"
 # The planner tries again, as the box asks: again refused, and nothing of the first plan is touched.
-sed '1,2d' refused.script >again.script
+# Its opening finishes the refused connect's journal first (nothing to do but say so).
+{ echo "$finished_at_open"; sed '1,2d' refused.script; } >again.script
 (cd B && "$winproj" --script ../again.script Bridge.mpp --run ConnectProject >/dev/null 2>&1) &&
     fail "the second connect of B/Bridge.mpp was taken: the first plan's link was removed"
 erp_rows >after-b.txt
@@ -100,7 +101,7 @@ for point in before-save write:1; do
     fresh
     cut "$point" "$winproj" --script "$data/demo-connect.script" --run ConnectProject
     [ "$(sqlite3 erp/DEMO.db "select count(*) from external_schedule_link")" = 1 ] || fail "$point: the cut-off connect made no link"
-    "$winproj" --script connect-saved.script Bridge.mpp --run ConnectProject >again.out 2>&1 ||
+    "$winproj" --script "$(after_cut connect-saved.script)" Bridge.mpp --run ConnectProject >again.out 2>&1 ||
         fail "$point: the connect asked again failed: $(tail -n 5 again.out)"
     log | holds -x '   The connection to Kova Project BRIDGE (plan MAIN, charge element BR) made by a run of this plan that was not saved stands in Kova as that run left it: the connect is completed, and the budget lines it linked come into the plan.' ||
         fail "$point: the completed connect is not logged as one whole line: $(log)"
@@ -120,7 +121,9 @@ damaged() { # LINE WHY
 refused_journal() { # LINE WHY
     erp_rows >before-journal.txt
     local rc=0
-    sed 's/box No contains "Would you like to view it now?"//' "$data/demo-budget-sync-netchange.script" >journal.script
+    # The opening names it (and finishes nothing), then the synchronisation's door again.
+    printf 'box OK "%s"\n' "$(damaged "$1" "$2")" >journal.script
+    sed 's/box No contains "Would you like to view it now?"//' "$data/demo-budget-sync-netchange.script" >>journal.script
     printf 'box OK "%s"\n' "$(damaged "$1" "$2")" >>journal.script
     printf 'box No contains "Would you like to view it now?"\n' >>journal.script
     "$winproj" --script journal.script --transcript journal.transcript Bridge.mpp --run SynchronizeBudgetSchedule \
@@ -158,7 +161,7 @@ state >transfer-expected.txt
 for point in before-save journal:ownership-set; do
     rm -rf erp Bridge.* && cp -a start/* .
     cut "$point" transfer
-    "$winproj" --script plan-owned.script --transcript owned.transcript Bridge.mpp --run SynchronizeBudgetSchedule \
+    "$winproj" --script "$(after_cut plan-owned.script)" --transcript owned.transcript Bridge.mpp --run SynchronizeBudgetSchedule \
         >/dev/null 2>owned.err || fail "after the transfer cut off at $point the synchronisation failed: $(cat owned.err)"
     log | holds -x '   The ownership of the Charge Breakdown Structure and the budget quantities, transferred to MsProject, recovered from a run of this plan that was not saved: Kova had taken it, and the plan now records it too. The transfer need not be chosen again.' ||
         fail "after $point the log does not say the transfer was finished: $(log)"
@@ -177,7 +180,7 @@ connect
 baseline_with "Demo baseline"
 cut journal:saved-baseline "$winproj" --script baseline.script Bridge.mpp --run SaveBaseline
 made=$(sqlite3 erp/DEMO.db "select baseline_id from baseline where description = 'Demo baseline'")
-"$winproj" --script "$data/demo-budget-sync-netchange.script" Bridge.mpp --run SynchronizeBudgetSchedule --dump \
+"$winproj" --script "$(after_cut "$data/demo-budget-sync-netchange.script")" Bridge.mpp --run SynchronizeBudgetSchedule --dump \
     >synced.txt || fail "the synchronisation after the cut-off Save Baseline failed"
 log | holds -x "   Kova baseline $made \"Demo baseline\" recovered from a run of this plan that was not saved: the plan records it as its Kova baseline and its own baseline is saved as that run saved it. It is not saved twice: Save Baseline need not be repeated." ||
     fail "the synchronisation does not say the baseline need not be saved again: $(log)"
@@ -191,7 +194,7 @@ fresh
 connect
 cut journal:saved-baseline "$winproj" --script baseline.script Bridge.mpp --run SaveBaseline
 made=$(sqlite3 erp/DEMO.db "select baseline_id from baseline where description = 'Demo baseline'")
-"$winproj" --script baseline.script Bridge.mpp --run SaveBaseline >/dev/null || fail "the Save Baseline after the cut-off failed"
+"$winproj" --script "$(after_cut baseline.script)" Bridge.mpp --run SaveBaseline >/dev/null || fail "the Save Baseline after the cut-off failed"
 [ "$(count_baselines "Demo baseline")" = 1 ] || fail "the Save Baseline that finished the cut-off one made the baseline twice"
 log | holds -x "   Kova baseline $made \"Demo baseline\" is the one asked for: it was made by a run of this plan that was not saved and is not made twice." ||
     fail "the Save Baseline that finished the cut-off one does not name the baseline made: $(log)"
@@ -201,7 +204,7 @@ fresh
 connect
 cut journal:saved-baseline "$winproj" --script baseline.script Bridge.mpp --run SaveBaseline
 cat baseline.script baseline.script >twice.script
-"$winproj" --script twice.script --transcript twice.transcript Bridge.mpp --run SaveBaseline --run SaveBaseline \
+"$winproj" --script "$(after_cut twice.script)" --transcript twice.transcript Bridge.mpp --run SaveBaseline --run SaveBaseline \
     --dump >twice.txt || fail "two Save Baselines in one process failed: $(tail -n 5 twice.transcript)"
 [ "$(count_baselines "Demo baseline")" = 2 ] ||
     fail "the second Save Baseline in the process that finished the cut-off run made no baseline: $(log)"
@@ -213,12 +216,12 @@ fresh
 connect
 baseline_with "Demo baseline"
 cut journal:saved-baseline "$winproj" --script baseline.script Bridge.mpp --run SaveBaseline
-"$winproj" --script "$data/demo-budget-sync-netchange.script" Bridge.mpp --run SynchronizeBudgetSchedule >/dev/null ||
+"$winproj" --script "$(after_cut "$data/demo-budget-sync-netchange.script")" Bridge.mpp --run SynchronizeBudgetSchedule >/dev/null ||
     fail "the synchronisation after the first cut-off Save Baseline failed"
 baseline_with "Second baseline"
 cut journal:saved-baseline "$winproj" --script baseline.script Bridge.mpp --run SaveBaseline
 made=$(sqlite3 erp/DEMO.db "select baseline_id from baseline where description = 'Second baseline'")
-"$winproj" --script "$data/demo-budget-sync-netchange.script" Bridge.mpp --run SynchronizeBudgetSchedule >/dev/null ||
+"$winproj" --script "$(after_cut "$data/demo-budget-sync-netchange.script")" Bridge.mpp --run SynchronizeBudgetSchedule >/dev/null ||
     fail "the synchronisation after the second cut-off Save Baseline failed"
 log | holds -x "   Kova baseline $made \"Second baseline\" recovered from a run of this plan that was not saved: the plan records it as its Kova baseline and its own baseline is saved as that run saved it. It is not saved twice: Save Baseline need not be repeated." ||
     fail "the synchronisation does not finish the second cut-off Save Baseline: $(log)"
@@ -231,7 +234,7 @@ connect
 baseline_with "Γέφυρα Ω"
 cut write:1 "$winproj" --script baseline.script Bridge.mpp --run SaveBaseline
 [ "$(count_baselines "Γέφυρα Ω")" = 1 ] || fail "the cut-off Save Baseline made no baseline: $(sqlite3 erp/DEMO.db 'select * from baseline')"
-"$winproj" --script baseline.script Bridge.mpp --run SaveBaseline --dump >greek.txt || fail "the Save Baseline after the cut-off failed"
+"$winproj" --script "$(after_cut baseline.script)" Bridge.mpp --run SaveBaseline --dump >greek.txt || fail "the Save Baseline after the cut-off failed"
 [ "$(count_baselines "Γέφυρα Ω")" = 1 ] || fail "a description outside the code page was made twice"
 made=$(sqlite3 erp/DEMO.db "select baseline_id from baseline where description = 'Γέφυρα Ω'")
 grep -q "^  \"KovaBaseline\" .* $made\$" greek.txt || fail "the plan does not record baseline $made"

@@ -10,6 +10,9 @@
 # Usage: journal_runs.sh KOVA_SETUP KOVA_ERP TOLVANE WINPROJ SOURCE_DIR
 . "$(dirname "$0")/demo_machine.sh" "$@"
 data="$source/testdata"
+# A plan opened with a cut run's journal beside it shows a box as it opens: the planner answers it.
+export WINPROJ_PROGRAM=$winproj
+winproj="$source/tools/winproj/planner-opens.sh"
 awk_lines="$source/tools/winproj/budget-lines.awk"
 
 # What must come out the same, whether or not a run was cut off on the way.
@@ -382,7 +385,7 @@ grep -q '^Removed 1 External Schedule link(s) of Bridge.mpp to plan MAIN of proj
 connect_cmd >/dev/null 2>&1 || fail "the plan could not be connected again after kova-erp unlinked it"
 # 4. kill -9 from outside, on a plan large enough that its save takes a while, once the ERP has done its
 # part: the plan still opens, and the next run holds the ERP's line and baseline once.
-seedgen="$(dirname "$winproj")/../../bench/connect/connect-seed"
+seedgen="$(dirname "$WINPROJ_PROGRAM")/../../bench/connect/connect-seed"
 [ -x "$seedgen" ] || fail "no seed generator at $seedgen"
 rm -rf erp Bridge.*
 "$seedgen" "$data/demo-erp.json" big-seed.json --elements 3000 --resources 200

@@ -94,8 +94,10 @@ holds -F "The journal is set aside as $PWD/Bridge.jnl.damaged." mended.out || fa
 holds -P '^records-lost\t' Bridge.jnl || fail "no mark says that a line could not be read"
 [ "$(erp_sum)" = "$erp_before" ] || fail "setting the journal aside wrote to Kova"
 
-# The next synchronisation finishes them: its log names the line, and nothing is doubled or lost.
-sync_cmd >again.out 2>&1 || fail "the synchronisation after the journal was set aside failed: $(tail -n 5 again.out)"
+# The next synchronisation finishes them (its opening does, and says so): its log names the line, and
+# nothing is doubled or lost.
+"$winproj" --script "$(after_cut "$data/demo-budget-sync-netchange.script")" Bridge.mpp --run SynchronizeBudgetSchedule \
+    >again.out 2>&1 || fail "the synchronisation after the journal was set aside failed: $(tail -n 5 again.out)"
 tr -d '\r' <Bridge.log >again.log
 holds -P 'Budget line \d+ of Charge Element BR21 recovered from a run of this plan that was not saved: Kova created it for task "Reinforcing steel"' again.log ||
     fail "the log does not name the line: $(cat again.log)"

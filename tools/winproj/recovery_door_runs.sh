@@ -39,7 +39,9 @@ snapshot door
 commands=$(grep -ho '"onAction": *"[^"]*"' "$KOVA_HOME"/msproject/*/GLOBAL.MPT "$KOVA_HOME/kova/KovaProject.mpp" |
     sed 's/.*"\([^"]*\)"$/\1/' | grep -v '^$' | sort -u)
 [ "$(echo "$commands" | wc -l)" -ge 12 ] || fail "the installed menu and toolbar name too few commands: $commands"
+# The opening says once what waits and why; each command's door then says it as before.
 cat >door.script <<'EOF'
+box OK contains "cannot be finished now: Kova cannot be reached"
 box OK contains "is not started in the Backend Server"
 box OK contains "finishing it needs Kova, which cannot be reached now. This command changes nothing"
 EOF
@@ -66,7 +68,8 @@ done
 #     changes: nothing there but a file with a record is taken for "no run was cut off".
 erp_rows() { sqlite3 erp/DEMO.db "select * from budget_line; select * from external_schedule_link; select * from baseline;
     select * from charge_element"; }
-echo 'box OK contains "Bridge.jnl of this plan is damaged ("' >damaged.script
+# Named when the plan opens, and again by the command's door.
+printf 'box OK contains "Bridge.jnl of this plan is damaged ("\n%.0s' 1 2 >damaged.script
 for kind in empty folder fifo; do
     for command in $commands; do
         [ "$command" = OrbelAbout ] && continue
@@ -95,7 +98,7 @@ KOVA_CRASH_AT=journal:saved-baseline "$winproj" --script "$data/demo-baseline-ne
     >/dev/null 2>&1
 set -e
 snapshot baseline
-"$winproj" --script "$data/demo-budget-sync-netchange.script" Bridge.mpp --run SynchronizeBudgetSchedule --dump \
+"$winproj" --script "$(after_cut "$data/demo-budget-sync-netchange.script")" Bridge.mpp --run SynchronizeBudgetSchedule --dump \
     >baseline-sync.out 2>&1 || fail "the synchronisation after the cut Save Baseline failed: $(tail -n 5 baseline-sync.out)"
 [ "$(baselines)" = 1 ] || fail "the cut Save Baseline made no ERP baseline, or the recovery made one"
 holds 'recovered from a run of this plan that was not saved' Bridge.log || fail "the log does not name the recovered baseline"
@@ -112,7 +115,7 @@ cat "$data/demo-baseline-new.script" "$data/demo-baseline-new.script" >two-basel
 grep -q '^  "Kova' disconnected.out && fail "Disconnect left a property of the integration: $(grep '^  "Kova' disconnected.out)"
 # Two Save Baselines in one process, the first finishing its own cut run: the second makes one.
 restore baseline
-"$winproj" --script two-baselines.script Bridge.mpp --run SaveBaseline --run SaveBaseline >two.out 2>&1 ||
+"$winproj" --script "$(after_cut two-baselines.script)" Bridge.mpp --run SaveBaseline --run SaveBaseline >two.out 2>&1 ||
     fail "two Save Baselines after a cut one failed: $(tail -n 5 two.out)"
 [ "$(baselines)" = 2 ] || fail "of two Save Baselines in one process after a recovery, the second made nothing ($(baselines))"
 
@@ -124,7 +127,8 @@ KOVA_ERP_END_AFTER_WRITE=1 "$winproj" --script "$source/tools/winproj/testdata/d
 set -e
 [ "$(sqlite3 erp/DEMO.db "select count(*) from external_schedule_link")" = 0 ] || fail "the cut Disconnect removed no link"
 grep -q disconnected Bridge.jnl && fail "the cut Disconnect recorded its answer"
-printf 'box OK contains "no longer holds the link of this plan"\n' >stopped.script
+# Said when the plan opens (the journal stays for Disconnect), and again by the command's door.
+printf 'box OK contains "no longer holds the link of this plan"\n%.0s' 1 2 >stopped.script
 set +e
 cp Bridge.mpp before.mpp
 "$winproj" --script stopped.script --transcript stopped.transcript Bridge.mpp --run SynchronizeBudgetSchedule \
@@ -136,7 +140,8 @@ holds -i "script failure" after-disconnect.out && fail "the synchronisation did 
 cmp -s before.mpp Bridge.mpp && [ -s Bridge.jnl ] || fail "the stopped synchronisation changed the plan or dropped the journal"
 holds "Kova holds no External Schedule link of Bridge.mpp to project BRIDGE, plan MAIN, charge element BR: Kova took it" \
     Bridge.log || fail "the log does not say what the ERP was found holding: $(cat Bridge.log)"
-"$winproj" --script "$source/tools/winproj/testdata/disconnect.script" Bridge.mpp --run DisconnectProject --dump \
+{ echo 'box OK contains "no longer holds the link of this plan"'; cat "$source/tools/winproj/testdata/disconnect.script"; } >finish.script
+"$winproj" --script finish.script Bridge.mpp --run DisconnectProject --dump \
     >finished.out 2>&1 || fail "Disconnect did not finish the cut one: $(tail -n 5 finished.out)"
 grep -q '^  "KovaProject" ' finished.out && fail "the plan is still connected after Disconnect"
 [ ! -e Bridge.jnl ] || fail "the journal stayed after Disconnect saved the plan"
@@ -172,9 +177,10 @@ ownership_run() { # CUT: "" for the uncut run
     KOVA_CRASH_AT=$1 transfer >"own-$1.out" 2>&1
     set -e
     erp_changes
-    "$winproj" --script back.script Bridge.mpp --run ConnectionDetails --run SynchronizeBudgetSchedule --dump \
+    # The opening after the cut finishes it and says so.
+    "$winproj" --script "$(if [ -e Bridge.jnl ]; then after_cut back.script; else echo back.script; fi)" Bridge.mpp --run ConnectionDetails --run SynchronizeBudgetSchedule --dump \
         >"back-$1.out" 2>&1 || fail "the way back to the ERP${1:+ after the cut at $1}: $(tail -n 5 "back-$1.out")"
-    # Connection Details finished the cut run; the synchronisation's log goes on after what it wrote.
+    # The opening finished the cut run; the commands' log goes on after what it wrote.
     [ -z "$1" ] || tr -d '\r' <Bridge.log | holds "The ownership of the Charge Breakdown Structure and the budget quantities, transferred to MsProject, recovered from a run of this plan that was not saved" ||
         fail "the log of Connection Details and the synchronisation does not name the recovered transfer: $(cat Bridge.log)"
     # What the ERP user changed, and the ownership the plan ends with.
@@ -197,7 +203,7 @@ later_run() { # CUT: "" for the uncut run
     KOVA_CRASH_AT=$1 transfer >"later-$1.out" 2>&1
     set -e
     erp_changes
-    "$winproj" --script back-choice.script Bridge.mpp --run ConnectionDetails --run SynchronizeMasterData \
+    "$winproj" --script "$(if [ -e Bridge.jnl ]; then after_cut back-choice.script; else echo back-choice.script; fi)" Bridge.mpp --run ConnectionDetails --run SynchronizeMasterData \
         >"choice-$1.out" 2>&1 || fail "the way back chosen and saved${1:+ after the cut at $1}: $(tail -n 5 "choice-$1.out")"
     [ ! -e Bridge.jnl ] || fail "the journal stayed after the master data saved the plan"
     "$winproj" --script back-later.script Bridge.mpp --run SynchronizeBudgetSchedule --dump >"later-sync-$1.out" 2>&1 ||
@@ -248,7 +254,7 @@ set +e
 KOVA_CRASH_AT=journal:ownership transfer >never.out 2>&1
 set -e
 [ -s Bridge.jnl ] || fail "the transfer cut before the ERP took it left no journal"
-"$winproj" --script "$data/demo-budget-sync-netchange.script" Bridge.mpp --run SynchronizeBudgetSchedule >never-next.out 2>&1 ||
+"$winproj" --script "$(after_cut "$data/demo-budget-sync-netchange.script")" Bridge.mpp --run SynchronizeBudgetSchedule >never-next.out 2>&1 ||
     fail "the synchronisation after the transfer the ERP never took failed: $(tail -n 5 never-next.out)"
 holds "asked by a run of this plan that was not saved has no answer from Kova, and Kova holds the ownership of Kova: Kova did not take it" \
     Bridge.log || fail "the transfer the ERP never took is not named in the log: $(cat Bridge.log)"

@@ -55,6 +55,14 @@ sed -n '/^pick frmKovabdglines/,/^click frmKovabdglines.cmdOK/p' "$source/tools/
     >"$work/survey-dialog.script"
 cat "$work/survey-dialog.script" "$work/sync.script" >"$work/survey-sync.script"
 
+# A plan opened with the journal of a cut run finishes it and says so in a box: whoever opens it first
+# after the cut answers it, at the prompt or in a script.
+opening_answer() { [ ! -e Bridge.jnl ] || echo OK; }
+with_opening() { # SCRIPT: the script with the opening's box first where it is due
+    [ ! -e Bridge.jnl ] || echo "$finished_at_open"
+    cat "$1"
+}
+
 transfer() {
     "$winproj" --script "$data/demo-sync-transfer.script" Bridge.mpp --run ConnectionDetails \
         --run SynchronizeBudgetSchedule >/dev/null || fail "the quantities could not pass to the plan"
@@ -63,22 +71,21 @@ transfer() {
 dialog_at_prompt() { # ROW ACTION...
     local row=$1
     shift
-    { printf 'select %s\nrun BudgetLineDetails\n' "$row"; printf '%s\n' "$@"; printf 'save\nquit\n'; } |
+    { opening_answer; printf 'select %s\nrun BudgetLineDetails\n' "$row"; printf '%s\n' "$@"; printf 'save\nquit\n'; } |
         "$winproj" Bridge.mpp >prompt.out 2>&1 || fail "the dialog at the prompt failed: $(tail -n 5 prompt.out)"
     [ ! -e Bridge.log ] || tr -d '\r' <Bridge.log >>between.log
 }
 browser_at_prompt() { # ROW ACTION...
     local row=$1
     shift
-    { printf 'view "Kova Proj Budget"\nselect %s\nrun BudgetLineDetails\n' "$row"; printf '%s\n' "$@"
+    { opening_answer; printf 'view "Kova Proj Budget"\nselect %s\nrun BudgetLineDetails\n' "$row"; printf '%s\n' "$@"
         printf 'close\nview "Kova Proj Gantt"\nsave\nquit\n'; } |
         "$winproj" Bridge.mpp >prompt.out 2>&1 || fail "the browser at the prompt failed: $(tail -n 5 prompt.out)"
-    # Its log, which the next command's replaces: the first command after the cut finishes the journal
-    # (as the dialog's does).
+    # Its log, which the next command's replaces: the opening after the cut finishes the journal there.
     [ ! -e Bridge.log ] || tr -d '\r' <Bridge.log >>between.log
 }
-owned_sync() { "$winproj" --script "$work/plan-owned.script" Bridge.mpp --run SynchronizeBudgetSchedule; }
-erp_sync() { "$winproj" --script "$work/sync.script" Bridge.mpp --run SynchronizeBudgetSchedule; }
+owned_sync() { "$winproj" --script <(with_opening "$work/plan-owned.script") Bridge.mpp --run SynchronizeBudgetSchedule; }
+erp_sync() { "$winproj" --script <(with_opening "$work/sync.script") Bridge.mpp --run SynchronizeBudgetSchedule; }
 newest() { # ELEMENT OBJECT: the number of the element's newest line of that cost object
     sqlite3 erp/DEMO.db "select seq_no from budget_line where ce_id = '$1' and cost_object = '$2' order by seq_no desc limit 1"
 }
@@ -142,7 +149,7 @@ erp_quantity_15() {
 browser_quantity_11() { browser_at_prompt "$permits" 'click BottomBL' 'type txtBudgetQuantity "11"' 'click cmdSave'; }
 browser_painting() { browser_at_prompt "$permits" 'click BottomBL' 'pick cmbCostObj "SUB.PAINTING Corrosion protection painting"' 'click cmdSave'; }
 convert() {
-    printf 'select %s\nrun ConvertAssignmentsToTask\ntick chkSubcontracting\nclick cmdConvert\n\nsave\nquit\n' "$permits" |
+    { opening_answer; printf 'select %s\nrun ConvertAssignmentsToTask\ntick chkSubcontracting\nclick cmdConvert\n\nsave\nquit\n' "$permits"; } |
         "$winproj" Bridge.mpp >convert.out 2>&1 || fail "Convert Assignments failed: $(tail -n 5 convert.out)"
 }
 erp_no_link() { sqlite3 erp/DEMO.db "update budget_line set schedule_link = 1, external_schedule = '' where ce_id = 'BR21' and seq_no = 9"; }
@@ -155,7 +162,7 @@ type_painting() {
         'type txtBudgetQuantity "4"' 'choose optResAssgnt' 'click cmdOK'
 }
 remove_survey() { # the planner takes the SURVEY assignment off Permits and saves
-    printf 'unassign %s "SUB.SURVEY Land survey"\nsave\nquit\n' "$permits" | "$winproj" Bridge.mpp >remove.out 2>&1 ||
+    { opening_answer; printf 'unassign %s "SUB.SURVEY Land survey"\nsave\nquit\n' "$permits"; } | "$winproj" Bridge.mpp >remove.out 2>&1 ||
         fail "the assignment could not be removed: $(tail -n 3 remove.out)"
 }
 remove_type_again() { remove_survey && type_survey_again; }
@@ -163,10 +170,10 @@ plan_concrete() { # the cost object of the REBAR line set to concrete in the pla
     local row
     row=$("$winproj" Bridge.mpp --dump | awk '$4 == "level" && index($0, "\"Reinforcing steel\"") && !found {print $1; found = 1}')
     [ -n "$row" ] || fail "the plan holds no REBAR line"
-    printf 'set %s Text3 "MAT.CONCRETE"\nsave\nquit\n' "$row" | "$winproj" Bridge.mpp >edit.out 2>&1 ||
+    { opening_answer; printf 'set %s Text3 "MAT.CONCRETE"\nsave\nquit\n' "$row"; } | "$winproj" Bridge.mpp >edit.out 2>&1 ||
         fail "the cost object could not be typed: $(tail -n 3 edit.out)"
 }
-survey_sync() { "$winproj" --script "$work/survey-sync.script" Bridge.mpp --select "$permits" --run BudgetLineDetails --run SynchronizeBudgetSchedule; }
+survey_sync() { "$winproj" --script <(with_opening "$work/survey-sync.script") Bridge.mpp --select "$permits" --run BudgetLineDetails --run SynchronizeBudgetSchedule; }
 
 # The state compared: the ERP's lines and elements, the plan's lines, codes and parent codes.
 state() {

@@ -220,8 +220,9 @@ for t in "${targets[@]}"; do
     printf 'a journal of an earlier run\n' >Bridge.jnl
     printf 'the plan log\n' >Bridge.log
     before=$(sums)
-    # Save As at the prompt (answered Yes where asked), and the Save As of the File menu.
-    printf 'add Over\nsaveas %s\nYes\nquit\nNo\n' "$KOVA_HOME/$target" | "$winproj" Bridge.mpp >"saveas.out" 2>&1 || true
+    # Save As at the prompt (answered Yes where asked), and the Save As of the File menu; the opening
+    # names the journal damaged first.
+    printf 'OK\nadd Over\nsaveas %s\nYes\nquit\nNo\n' "$KOVA_HOME/$target" | "$winproj" Bridge.mpp >"saveas.out" 2>&1 || true
     holds -F "cannot be saved as" saveas.out && holds -F "$why" saveas.out ||
         fail "saveas onto $target was not refused with the reason: $(grep -v '^ ' saveas.out | tail -n 5)"
     # The transcript.
