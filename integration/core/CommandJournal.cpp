@@ -101,7 +101,7 @@ constexpr JournalKind kWrittenKinds[] = {
     {kJournalSendStructure, nullptr},     {kJournalNewElement, nullptr},
     {kJournalStructureSent, kJournalSendStructure}, {kJournalElementCode, kJournalNewElement},
     {kJournalDisconnect, nullptr},        {kJournalDisconnected, kJournalDisconnect},
-    {kJournalRecordsLost, nullptr},
+    {kJournalRecordsLost, nullptr},       {kJournalConcludedLine, nullptr},
 };
 
 // What ties an answer to its request: the line's identity (task and assignment), the element's task.
