@@ -227,6 +227,13 @@ struct TaskData {
     // plan's `datesStamp` (0: not kept).
     mutable uint64_t startStamp = 0, finishStamp = 0;
     mutable Date keptStart, keptFinish;
+    // Its finish as its own start and duration give it in the project's calendar, kept for a summary's
+    // dates while the start, the duration, the calendar and the plan's `scheduleStamp` are those it was
+    // worked out from (0: not kept).
+    mutable uint64_t leafFinishStamp = 0;
+    mutable const CalendarData* leafFinishCalendar = nullptr;
+    mutable Date leafFinishStart, leafFinish;
+    mutable double leafFinishDuration = 0;
 };
 
 struct ResourceData {
@@ -404,12 +411,32 @@ struct PlanData : std::enable_shared_from_this<PlanData> {
     mutable uint64_t datesStamp = 1;
     void DatesChanged(const TaskData& t);
     void AllDatesChanged() { ++datesStamp; }
+    // The calendars or the plan's start changed: every task's finish is worked out again too. A change of
+    // the task list or the outline leaves a task's own finish as it was.
+    uint64_t scheduleStamp = 1;
+    void ScheduleChanged() {
+        ++scheduleStamp;
+        AllDatesChanged();
+    }
     // A task was collapsed or expanded, or the view or filter changed: the rows are worked out again.
     void RowsChanged() const { rowCache.valid = false; }
     bool TaskView() const;
     const CalendarData* ProjectCalendar() const;
     std::shared_ptr<CalendarData> CalendarByName(std::string_view name) const;
+    // The first resource of the list whose name is `name` (letter case aside); nullptr when none is.
     std::shared_ptr<ResourceData> ResourceByName(std::string_view name) const;
+    // A resource's name was set, or resources were put into or taken out of the list.
+    void ResourceNamesChanged() { ++resourceNamesStamp; }
+    // Each folded name's first slot in the resource list, kept while `resourceNamesStamp` is the stamp
+    // it was worked out at and the list has the size it had then: the commands that assign resources
+    // look one up by name for every task they touch.
+    mutable uint64_t resourceNamesStamp = 1;
+    struct ResourceNameIndex {
+        uint64_t stamp = 0;
+        size_t resources = 0;
+        std::unordered_map<std::string, size_t> firstSlot;
+    };
+    mutable ResourceNameIndex resourceNames;
     std::shared_ptr<TaskData> TaskByUid(int32_t uid) const;
     // Each task as it was made, read or last found by TaskByUid: a hint, checked against the list at every
     // look-up. Not used once a task of another plan was pasted in, as its unique id may be one this plan

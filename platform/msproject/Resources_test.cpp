@@ -1,4 +1,6 @@
 // Resources, assignments, ResourceAssignment, Work and Units written as text, and baselines.
+#include <functional>
+
 #include "platform/msproject/TestFixture.h"
 
 namespace platform::msproject::testing {
@@ -169,6 +171,70 @@ TEST_F(ResourcesAndAssignments, ResourceFieldsAndDeletion) {
     EXPECT_EQ(Named("Line").Assignments().Count(), 0);
     EXPECT_EQ(R("MAT.A100 Steel  plate  5mm").Id(), 1);
 }
+
+// A resource found by its name (letter case aside) is the first of the list that has that name now:
+// each change of the table is made after every name was looked up once, so that what was found before
+// is at hand when the names are looked up again.
+struct NameCase {
+    const char* title;
+    std::function<void(Application&, Project)> change;
+    std::vector<std::pair<const char*, const char*>> found; // a name asked for, the Text2 of the answer
+};
+
+class ResourceNames : public ResourcesAndAssignments, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(ResourceNames, AreFoundAsTheListHasThemNow) {
+    for (const char* name : {"MAT.A100 Steel  plate  5mm", "EMP.D10.E007 Jones", "EQP.CR20 Crane", "Nobody"})
+        Plan().Resources().Item(name);
+    Err().Clear();
+    GetParam().change(*app, Plan());
+    ASSERT_EQ(Err().Number, 0) << Err().Description;
+    for (const auto& [name, text2] : GetParam().found) {
+        Resource r = Plan().Resources().Item(name);
+        if (!text2) {
+            EXPECT_EQ(Err().Number, 1004) << name;
+            Err().Clear();
+            continue;
+        }
+        EXPECT_EQ(Err().Number, 0) << name << ": " << Err().Description;
+        EXPECT_EQ(r ? r.Text2() : "<none>", text2) << name;
+        Err().Clear();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ResourceNames,
+    ::testing::Values(
+        NameCase{"Nothing", [](Application&, Project) {},
+                 {{"eqp.cr20 CRANE", "EQP.CR20"}, {"EQP.CR20 Crane ", nullptr}, {"Nobody", nullptr}}},
+        NameCase{"Renamed",
+                 [](Application&, Project p) { p.Resources().Item("EQP.CR20 Crane").SetName("EQP.CR20 Tower crane"); },
+                 {{"EQP.CR20 Crane", nullptr}, {"EQP.CR20 Tower crane", "EQP.CR20"}}},
+        NameCase{"RenamedThroughTheField",
+                 [](Application&, Project p) {
+                     p.Resources().Item("EMP.D10.E007 Jones").SetField("Name", Variant("EMP.D10.E007 Smith"));
+                 },
+                 {{"EMP.D10.E007 Jones", nullptr}, {"emp.d10.e007 smith", "EMP.E007"}}},
+        NameCase{"RenamedToTheNameOfAnEarlierOne",
+                 [](Application&, Project p) {
+                     p.Resources().Item("EQP.CR20 Crane").SetField("Name", Variant("MAT.A100 Steel  plate  5mm"));
+                 },
+                 {{"EQP.CR20 Crane", nullptr}, {"MAT.A100 STEEL  PLATE  5MM", "MAT.A100"}}},
+        NameCase{"AnotherOfTheSameNameAddedBefore",
+                 [](Application&, Project p) { p.Resources().Add("eqp.cr20 crane", 1).SetText2("EQP.NEW"); },
+                 {{"EQP.CR20 Crane", "EQP.NEW"}}},
+        NameCase{"AnotherOfTheSameNameAddedAfter",
+                 [](Application&, Project p) { p.Resources().Add("EQP.CR20 Crane").SetText2("EQP.NEW"); },
+                 {{"EQP.CR20 Crane", "EQP.CR20"}}},
+        NameCase{"FirstOfTwoDeleted",
+                 [](Application&, Project p) {
+                     p.Resources().Add("EQP.CR20 Crane").SetText2("EQP.NEW");
+                     p.Resources().Item("EQP.CR20 Crane").Delete();
+                 },
+                 {{"EQP.CR20 Crane", "EQP.NEW"}, {"EMP.D10.E007 Jones", "EMP.E007"}}},
+        NameCase{"NewName", [](Application&, Project p) { p.Resources().Add("Nobody").SetText2("NEW"); },
+                 {{"nobody", "NEW"}, {"EQP.CR20 Crane", "EQP.CR20"}}}),
+    [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.title); });
 
 class Baselines : public MsProjectTest {};
 
