@@ -1,5 +1,6 @@
 #pragma once
 // Inside the planning program: the data behind the handles. Not for callers outside this folder.
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -194,6 +195,54 @@ struct AssignmentData {
     KeptUnknown unknown;
 };
 
+// A task's assignments in order, read and written as a vector is. Taking out the first moves none of
+// the others: converting a task's assignments takes them out one by one from the front, and a vector
+// would move all the rest each time.
+class AssignmentList {
+public:
+    using value_type = std::shared_ptr<AssignmentData>;
+    using iterator = std::vector<value_type>::iterator;
+    using const_iterator = std::vector<value_type>::const_iterator;
+
+    iterator begin() { return items_.begin() + static_cast<std::ptrdiff_t>(head_); }
+    iterator end() { return items_.end(); }
+    const_iterator begin() const { return items_.begin() + static_cast<std::ptrdiff_t>(head_); }
+    const_iterator end() const { return items_.end(); }
+    size_t size() const { return items_.size() - head_; }
+    bool empty() const { return size() == 0; }
+    value_type& operator[](size_t i) { return items_[head_ + i]; }
+    const value_type& operator[](size_t i) const { return items_[head_ + i]; }
+    void push_back(value_type a) { items_.push_back(std::move(a)); }
+    void pop_back() {
+        items_.pop_back();
+        if (items_.size() == head_) clear();
+    }
+    void clear() {
+        items_.clear();
+        head_ = 0;
+    }
+    iterator erase(const_iterator at) {
+        if (at != begin()) return items_.erase(at);
+        items_[head_++].reset();
+        // The places left at the front are given back once they are half the list.
+        if (head_ * 2 >= items_.size()) {
+            items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(head_));
+            head_ = 0;
+        }
+        return begin();
+    }
+    // Takes out every assignment for which `drop` holds; how many.
+    template <class F> size_t EraseIf(F&& drop) {
+        const size_t before = size();
+        items_.erase(std::remove_if(begin(), end(), std::forward<F>(drop)), items_.end());
+        return before - size();
+    }
+
+private:
+    std::vector<value_type> items_;
+    size_t head_ = 0; // places at the front whose assignments were taken out
+};
+
 struct TaskData {
     std::weak_ptr<PlanData> plan;
     int32_t uid = 0;
@@ -221,7 +270,7 @@ struct TaskData {
     std::vector<Link> predecessors;
     bool fontItalic = false, fontBold = false;
     int32_t fontColor = 0;
-    std::vector<std::shared_ptr<AssignmentData>> assignments;
+    AssignmentList assignments;
     KeptUnknown unknown;
     // A summary task's start and finish as its subtasks give them, each kept while its stamp is the
     // plan's `datesStamp` (0: not kept).
