@@ -114,6 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "Ownership transferred to MsProject"},
         OwnershipCase{"LinkPendingToKova", 1, 3, "Bridge.mpp", vbYes, nullptr, true, 1, 1,
                       "Ownership transferred to Kova"},
+        OwnershipCase{"LinkPendingToProject", 1, 4, "Bridge.mpp", vbYes, nullptr, true, 2, 2,
+                      "Ownership transferred to MsProject"},
         OwnershipCase{"Disagreement", 1, 2, "Bridge.mpp", std::nullopt,
                       "Ownership of Charge BreakdownStructure could not be determined", false, 1, 2, nullptr},
         OwnershipCase{"Agreement", 2, 2, "Bridge.mpp", std::nullopt, nullptr, true, 2, 2, nullptr},
