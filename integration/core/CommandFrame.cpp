@@ -233,6 +233,15 @@ std::string DisconnectTakenText() {
            "then.";
 }
 
+std::string DisconnectUnknownText() {
+    return "A Disconnect of this plan from Kova Project " + KovaDataObjects::Trim(PropertyText("KovaProject")) +
+           " was cut off before Kova's answer was recorded, and the plan was not saved without its connection. "
+           "Whether Kova took it is not known: could not ask Kova (" +
+           KovaDataObjects::Trim(EarlierDisconnectUnknown()) +
+           "). Nothing else is done on this plan until Kova can be asked: run the command again once Kova answers, "
+           "or choose Disconnect to finish it.";
+}
+
 // Reaches Kova as the commands do, without their boxes: the planner is told once, by the caller. False,
 // with why, when Kova cannot be reached or is of a release this version does not know.
 bool ReachKovaQuietly(std::string& why) {
@@ -382,6 +391,15 @@ void FinishEarlierRunAtOpen() {
         return done();
     }
     const std::string log = LogFilePath;
+    if (!EarlierDisconnectUnknown().empty()) {
+        // Whether Kova took the cut Disconnect is not known: the plan is not saved, and the journal stays
+        // for the door, which asks Kova again.
+        os::CloseFile(os::LogFileNumber);
+        toldAtOpen.push_back(journal);
+        doorJournal = journal;
+        MsgBox(DisconnectUnknownText() + " The log says what was found: " + log, vbOKOnly + vbCritical, kMessageTitle);
+        return done();
+    }
     if (EarlierDisconnectTaken()) {
         // The plan is not saved: the journal keeps what Disconnect finishes.
         os::CloseFile(os::LogFileNumber);
@@ -470,8 +488,8 @@ bool FinishEarlierRunFirst(const std::string& command) {
     if (!finished) return done(false);
     NoteEarlierRunFinishedFirst(true);
     continueDoorLog = LogFilePath;
-    if (EarlierDisconnectTaken() && command != "disconnectProject") {
-        const std::string text = DisconnectTakenText();
+    if ((EarlierDisconnectTaken() || !EarlierDisconnectUnknown().empty()) && command != "disconnectProject") {
+        const std::string text = EarlierDisconnectTaken() ? DisconnectTakenText() : DisconnectUnknownText();
         MsgBox(text, vbOKOnly + vbCritical, kMessageTitle);
         NoteCommandFailed(text);
         return done(false);

@@ -275,6 +275,7 @@ namespace {
 bool finishedFirst = false;
 bool disconnectTaken = false;
 std::optional<JournalRecord> cutConnect; // CutConnectTaken
+std::string disconnectUnknown;
 
 const bool journalStateResets = AddProcessStateReset([] {
     journalInUse = false;
@@ -285,6 +286,7 @@ const bool journalStateResets = AddProcessStateReset([] {
     disconnectTaken = false;
     cutConnect.reset();
     CompleteCutConnect() = nullptr;
+    disconnectUnknown.clear();
 });
 } // namespace
 
@@ -298,6 +300,15 @@ bool EarlierDisconnectTaken() {
 
 void NoteEarlierDisconnectTaken() {
     disconnectTaken = true;
+}
+
+const std::string& EarlierDisconnectUnknown() {
+    return disconnectUnknown;
+}
+
+void NoteEarlierDisconnectUnknown(const std::string& failure) {
+    // An empty description still means Kova was not asked.
+    disconnectUnknown = failure.empty() ? std::string("no answer") : failure;
 }
 
 const JournalRecord* CutConnectTaken() {
@@ -323,6 +334,7 @@ bool FinishEarlierRun(const std::string& command) {
     journalInUse = false;
     disconnectTaken = false;
     cutConnect.reset();
+    disconnectUnknown.clear();
     FinishedThisCommand().clear();
     std::string path, planName;
     if (!ActiveJournal(path, planName)) return true;
