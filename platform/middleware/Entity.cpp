@@ -58,7 +58,22 @@ size_t Entity::IndexOf(std::string_view name) const {
     return static_cast<size_t>(i);
 }
 
+void Entity::setPartial(std::vector<bool> read, Rest rest) {
+    read_ = std::move(read);
+    rest_ = std::move(rest);
+}
+
+void Entity::ReadRest() const {
+    Rest rest = std::move(rest_);
+    rest_ = nullptr;
+    std::shared_ptr<Entity> whole = rest();
+    if (!whole || &whole->kind() != kind_) return;
+    for (size_t i = 0; i < values_.size(); ++i)
+        if (i >= read_.size() || !read_[i]) values_[i] = whole->values_[i];
+}
+
 const Variant& Entity::Value(std::string_view field) const {
+    if (rest_) ReadRest();
     return values_[IndexOf(field)];
 }
 
@@ -72,6 +87,7 @@ void Entity::SetValue(std::string_view field, Variant value) {
 }
 
 void Entity::SetValueAt(size_t fieldIndex, Variant value) {
+    if (rest_) ReadRest();
     values_.at(fieldIndex) = std::move(value);
     touched_[fieldIndex] = true;
 }
@@ -140,7 +156,9 @@ Variant Stored(const Field& f, const Variant& given) {
 } // namespace
 
 Variant Entity::Answer(std::string_view name, CallKind, std::span<Arg> args) {
-    if (const std::vector<int>* found = kind_->NamesOf().calls.Find(name)) {
+    const std::vector<int>* found = kind_->NamesOf().calls.Find(name);
+    if (rest_ && !(found && found->front() % 2 == 0 && read_[static_cast<size_t>(found->front() / 2)])) ReadRest();
+    if (found) {
         const size_t i = static_cast<size_t>(found->front() / 2);
         const Field& f = kind_->fields[i];
         if (found->front() % 2 == 0) return Answered(f, values_[i]);
