@@ -58,6 +58,8 @@ std::string Word(int costType) {
 // against them.
 struct ManagerCallNames {
     std::string word, list, addList, showForScheduling, show, update;
+    // The show for scheduling's answer: its class and getter, and those of the reference it holds.
+    std::string resultClass, referenceGetter, referenceClass, lineGetter;
 };
 
 const ManagerCallNames& CallsOf(int costType) {
@@ -70,7 +72,11 @@ const ManagerCallNames& CallsOf(int costType) {
                           "addList" + w + "BudgetLine",
                           "show" + w + "BudgetLineForScheduling",
                           "show" + w + "BudgetLine",
-                          "update" + w + "BudgetLineForScheduling"};
+                          "update" + w + "BudgetLineForScheduling",
+                          "ActivityBudget." + w + "BudgetLineResult",
+                          "get" + w + "BudgetLineReference",
+                          "ActivityBudget." + w + "BudgetLineReference",
+                          "get" + w + "BudgetLine"};
         }
         return out;
     }();
@@ -283,9 +289,9 @@ std::vector<EntityPtr> LoadLines(Database& db, int t, const std::string& where, 
     const EntityKind& kind = BudgetLineKind(t);
     const LineQueries& queries = LineQueriesOf(t, where);
     std::vector<EntityPtr> lines;
-    if (use == LineUse::Kept) {
-        lines = QueryEntities(db, kind, queries.kept, values, origin);
-    } else if (use == LineUse::OfOneElement) {
+    // Lines the call keeps to itself answer no member: they are used as read.
+    if (use == LineUse::Kept) return QueryEntities(db, kind, queries.kept, values, origin);
+    if (use == LineUse::OfOneElement) {
         lines = QueryEntities(db, kind, queries.described, values, origin);
         if (OfOneStoredElement(lines))
             std::stable_sort(lines.begin(), lines.end(), [](const EntityPtr& a, const EntityPtr& b) {
@@ -699,10 +705,8 @@ bool ActivityBudgetManager::AnswerOwn(std::string_view name, CallKind, std::span
             EntityPtr found = LinkedLineForScheduling(Db(), t, TrimBlanks(a.String(0)), TrimBlanks(a.String(1)),
                                                       TrimBlanks(a.String(2)), a.Long(3), progId());
             Object line = found ? Object(found) : Object();
-            Object reference = MakeAnswers("ActivityBudget." + w + "BudgetLineReference", progId(),
-                                           {{"get" + w + "BudgetLine", Variant(line)}});
-            result = Variant(MakeAnswers("ActivityBudget." + w + "BudgetLineResult", progId(),
-                                         {{"get" + w + "BudgetLineReference", Variant(reference)}}));
+            Object reference = MakeAnswers(calls.referenceClass, progId(), {{calls.lineGetter, Variant(line)}});
+            result = Variant(MakeAnswers(calls.resultClass, progId(), {{calls.referenceGetter, Variant(reference)}}));
             return true;
         }
         if (NamesEqual(name, calls.show)) {
