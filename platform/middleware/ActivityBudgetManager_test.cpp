@@ -687,17 +687,17 @@ TEST_F(ActivityBudgetManagerTest, LinesShownForSchedulingOneByOneAreAsStoredAtEa
         }
         ASSERT_EQ(shown(keys[i]), expected(keys[i], i < keys.size() / 2 ? 0 : 0.5)) << keys[i].first << " " << keys[i].second;
     }
+    // This manager changes the line that comes next, among the rows already read for the calls.
     for (size_t i = 0; i < keys.size(); ++i) {
-        if (i == 10) {
-            Variant project = std::string("P1"), plan = std::string("PL"), ce = std::string("E020"),
-                    number = int32_t(1);
+        if (i == 11) {
+            Variant project = std::string("P1"), plan = std::string("PL"), ce = keys[i].first, number = keys[i].second;
             Object line = ObjectOf(Call(manager, "showSundryBudgetLine",
                                         {ByRef(project), ByRef(plan), ByRef(ce), ByRef(number)}));
             Call(line, "setRequiredQuantity", {ByVal(2.25)});
             Call(manager, "synchronize");
             ASSERT_EQ(Err().Number, 0) << Err().Description;
         }
-        const double want = i >= 10 && keys[i] == std::make_pair(std::string("E020"), 1) ? 2.25 : expected(keys[i], 0.5);
+        const double want = i == 11 ? 2.25 : expected(keys[i], 0.5);
         ASSERT_EQ(shown(keys[i]), want) << keys[i].first << " " << keys[i].second << ", after a synchronize";
     }
     ASSERT_EQ(Err().Number, 0) << Err().Description;
