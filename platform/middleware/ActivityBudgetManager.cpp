@@ -332,7 +332,7 @@ constexpr const char* kReadForScheduling[] = {"ProjectID", "PlanID",           "
                                               "SequenceNumber", "Quantity",  "RequiredQuantity",
                                               "Duration",  "RequiredDuration", "Unit", "CostAmount"};
 constexpr size_t kReadCount = std::size(kReadForScheduling);
-constexpr size_t kFewestRowsAhead = 16, kMostRowsAhead = 1024;
+constexpr size_t kFewestRowsAhead = 16, kMostRowsAhead = 256;
 
 struct RowsAhead {
     struct Row {

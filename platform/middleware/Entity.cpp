@@ -59,21 +59,19 @@ size_t Entity::IndexOf(std::string_view name) const {
 }
 
 void Entity::setPartial(std::vector<bool> read, Rest rest) {
-    read_ = std::move(read);
-    rest_ = std::move(rest);
+    partial_ = std::make_unique<Partial>(Partial{std::move(read), std::move(rest)});
 }
 
 void Entity::ReadRest() const {
-    Rest rest = std::move(rest_);
-    rest_ = nullptr;
-    std::shared_ptr<Entity> whole = rest();
+    std::unique_ptr<Partial> partial = std::move(partial_);
+    std::shared_ptr<Entity> whole = partial->rest();
     if (!whole || &whole->kind() != kind_) return;
     for (size_t i = 0; i < values_.size(); ++i)
-        if (i >= read_.size() || !read_[i]) values_[i] = whole->values_[i];
+        if (i >= partial->read.size() || !partial->read[i]) values_[i] = whole->values_[i];
 }
 
 const Variant& Entity::Value(std::string_view field) const {
-    if (rest_) ReadRest();
+    if (partial_) ReadRest();
     return values_[IndexOf(field)];
 }
 
@@ -87,7 +85,7 @@ void Entity::SetValue(std::string_view field, Variant value) {
 }
 
 void Entity::SetValueAt(size_t fieldIndex, Variant value) {
-    if (rest_) ReadRest();
+    if (partial_) ReadRest();
     values_.at(fieldIndex) = std::move(value);
     touched_[fieldIndex] = true;
 }
@@ -157,7 +155,8 @@ Variant Stored(const Field& f, const Variant& given) {
 
 Variant Entity::Answer(std::string_view name, CallKind, std::span<Arg> args) {
     const std::vector<int>* found = kind_->NamesOf().calls.Find(name);
-    if (rest_ && !(found && found->front() % 2 == 0 && read_[static_cast<size_t>(found->front() / 2)])) ReadRest();
+    if (partial_ && !(found && found->front() % 2 == 0 && partial_->read[static_cast<size_t>(found->front() / 2)]))
+        ReadRest();
     if (found) {
         const size_t i = static_cast<size_t>(found->front() / 2);
         const Field& f = kind_->fields[i];

@@ -85,7 +85,7 @@ public:
     bool Touched(std::string_view field) const;
     // The same by the field's place in the kind's list.
     const platform::automation::Variant& ValueAt(size_t fieldIndex) const {
-        if (rest_) ReadRest();
+        if (partial_) ReadRest();
         return values_[fieldIndex];
     }
     bool TouchedAt(size_t fieldIndex) const { return touched_[fieldIndex]; }
@@ -120,8 +120,12 @@ private:
     std::vector<platform::automation::Variant> loadedKey_;
     State state_ = State::Detached;
     Extra extra_;
-    std::vector<bool> read_;
-    mutable Rest rest_;
+    // Only for a record read in part (most records are whole: kept apart, so as not to grow them).
+    struct Partial {
+        std::vector<bool> read;
+        Rest rest;
+    };
+    mutable std::unique_ptr<Partial> partial_;
 };
 
 using EntityPtr = std::shared_ptr<Entity>;
