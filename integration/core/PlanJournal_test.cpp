@@ -148,12 +148,12 @@ TEST_F(PlanJournalTest, AJournalWithoutHeaderAndRecordOrNoFileOfThePlansFolderIs
     std::string error;
     EXPECT_FALSE(ReadJournal(Path(), records, error));
     EXPECT_NE(error.find("(it holds " + std::to_string(kJournalSizeLimit + 1) + " bytes, more than the"), std::string::npos) << error;
-    // A link to a journal of the plan's own folder is followed.
+    // A link to a journal of the plan's own folder is no journal either.
     fs::remove(Path());
     WriteBytes((home.path() / "kept.jnl").string(), header + "connected\n");
     fs::create_symlink("kept.jnl", Path());
-    EXPECT_TRUE(ReadJournal(Path(), records, error)) << error;
-    EXPECT_EQ(records.size(), 1u);
+    EXPECT_FALSE(ReadJournal(Path(), records, error));
+    EXPECT_NE(error.find("a side file is never written through a link"), std::string::npos) << error;
 }
 
 TEST_F(PlanJournalTest, ADamagedJournalIsRefusedNamingTheFileAndTheLine) {
