@@ -366,7 +366,7 @@ bool Host::RunMacro(const std::string& name) {
         if (!savedInCommand_) EndCancelledCommand(name);
         std::ostream& err = err_ ? *err_ : std::cerr;
         err << "winproj: " << SignalName(EndingSignal()) << " came after " << name
-            << " had saved the plan: the command's work is done and kept in the plan's file\n";
+            << " had saved the plan: the plan's file holds what the command saved, and the command went no further\n";
         err.flush();
     }
     MacroRunning(macroDepth_ > 0);

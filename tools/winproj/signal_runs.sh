@@ -189,7 +189,7 @@ for sig in INT TERM HUP; do
     holds -F "The Microsoft Project file is saved" Bridge.log || fail "$what: the plan was not saved: $(tr -d '\r' <Bridge.log)"
     holds -F "cancelled" "masterdata-$sig.err" "masterdata-$sig.out" &&
         fail "$what: called cancelled: $(cat "masterdata-$sig.err")"
-    holds -F "came after SynchronizeMasterData had saved the plan: the command's work is done and kept in the plan's file" \
+    holds -F "came after SynchronizeMasterData had saved the plan: the plan's file holds what the command saved" \
         "masterdata-$sig.err" || fail "$what: the outcome is not said: $(cat "masterdata-$sig.err")"
     [ ! -e Bridge.unsaved.mpp ] || fail "$what: a copy of the plan as before the command was kept"
     [ ! -e .Bridge.mpp.lock ] || fail "$what: the lock mark stayed"
