@@ -279,11 +279,13 @@ TEST_F(PlanJournalTest, TheJournalOnDescriptorZeroIsWrittenKeptAndClosed) {
     ::close(0);
     std::string error;
     std::vector<JournalRecord> records;
+    const int64_t opens = JournalOpens();
     const bool made = AppendJournalRecords(Path(), "Bridge.mpp", {JournalRecord("connected")}, error);
     const bool onZero = ::fcntl(0, F_GETFD) != -1; // the journal kept open there
     const bool appended = AppendJournalRecords(Path(), "Bridge.mpp", {JournalRecord("created-line").Set("line", 4)}, error);
     const bool synced = SyncJournal(Path(), error);
     const bool read = ReadJournal(Path(), records, error);
+    const int64_t opened = JournalOpens() - opens;
     CloseJournal();
     const bool closed = ::fcntl(0, F_GETFD) == -1;
     ::dup2(input, 0);
@@ -296,6 +298,7 @@ TEST_F(PlanJournalTest, TheJournalOnDescriptorZeroIsWrittenKeptAndClosed) {
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[1].Get("line"), "4");
     EXPECT_TRUE(closed) << "the journal's descriptor 0 was left open";
+    EXPECT_EQ(opened, 1) << "the journal kept open on descriptor 0 was opened again for each record";
     const std::string bytes = ReadBytes(Path());
     EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 3);
 }
