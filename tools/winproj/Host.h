@@ -115,6 +115,7 @@ private:
     bool activating_ = false;
     bool inspection_ = false;
     bool closing_ = false; // plans become active only to be saved before they close
+    bool savedInCommand_ = false; // the running command saved a plan
     int macroFailures_ = 0;
     platform::os::LogViewerNotice previousNotice_;
     bool noticeSet_ = false;
