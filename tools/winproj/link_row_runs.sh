@@ -131,7 +131,8 @@ for cut in before-kova after-kova; do
     cp Bridge.mpp cut.mpp
     cp Bridge.jnl cut.jnl
     for macro in "${commands[@]}"; do
-        printf 'box OK contains "%s"\n' "$not_asked" >not-asked.script
+        # The opening says it once, and the command's door again.
+        printf 'box OK contains "%s"\n' "$not_asked" "$not_asked" >not-asked.script
         status=0
         "$winproj" --script not-asked.script --transcript not-asked.transcript Bridge.mpp --run "$macro" \
             >not-asked.out 2>not-asked.err || status=$?
@@ -148,12 +149,13 @@ for cut in before-kova after-kova; do
     [ "$(sqlite3 erp/DEMO.db "select count(*) from external_schedule_link")" = "$links" ] || fail "Kova's link changed ($cut)"
     # Kova answers again: the next command says what it holds.
     if [ "$cut" = before-kova ]; then
-        "$winproj" --script "$data/demo-budget-sync-netchange.script" Bridge.mpp --run SynchronizeBudgetSchedule \
+        "$winproj" --script "$(after_cut "$data/demo-budget-sync-netchange.script")" Bridge.mpp --run SynchronizeBudgetSchedule \
             >answered.out 2>&1 || fail "the synchronisation once Kova answers: $(tail -n 5 answered.out)"
         tr -d '\r' <Bridge.log | holds "Kova still holds the External Schedule link of Bridge.mpp to project BRIDGE, plan MAIN, charge element BR: Kova did not take it, and the plan stays connected." ||
             fail "the log does not say that Kova still holds the link: $(cat Bridge.log)"
     else
-        printf 'box OK contains "no longer holds the link of this plan: a Disconnect of it was taken by Kova"\n' >taken.script
+        # Said at the opening, and by the command's door.
+        printf 'box OK contains "no longer holds the link of this plan: a Disconnect of it was taken by Kova"\n%.0s' 1 2 >taken.script
         status=0
         "$winproj" --script taken.script Bridge.mpp --run SynchronizeBudgetSchedule >answered.out 2>&1 || status=$?
         [ "$status" = 1 ] || fail "the synchronisation after a Disconnect Kova took exited $status: $(cat answered.out)"

@@ -20,7 +20,11 @@ state() {
     awk -f "$awk_lines" state-dump.txt | sort
 }
 erp_sum() { sqlite3 erp/DEMO.db .dump | sha256sum | cut -d" " -f1; }
-sync_cmd() { "$winproj" --script "$data/demo-budget-sync-netchange.script" Bridge.mpp --run SynchronizeBudgetSchedule; }
+sync_cmd() { # a journal beside the plan is finished when it opens: its box comes first
+    local script="$data/demo-budget-sync-netchange.script"
+    [ ! -e Bridge.jnl ] || script=$(after_cut "$script")
+    "$winproj" --script "$script" Bridge.mpp --run SynchronizeBudgetSchedule
+}
 
 "$winproj" --script "$data/demo-connect.script" --run ConnectProject >/dev/null || fail "the scripted connect failed"
 "$winproj" Bridge.mpp <"$data/demo-budget-sync-edits1.txt" >/dev/null || fail "the plan could not be edited"

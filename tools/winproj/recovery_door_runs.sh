@@ -231,17 +231,19 @@ set +e
 KOVA_CRASH_AT=journal:ownership-set "$winproj" --script cut-transfer.script Bridge.mpp --run SynchronizeBudgetSchedule >choice-cut.out 2>&1
 set -e
 holds -P '^ownership-set\t' Bridge.jnl || fail "the transfer was not cut once the ERP took it: $(tail -n 5 choice-cut.out)"
-printf '%s\n' 'pick frmConnectionDetail.cmbOwnership "Kova"' 'click frmConnectionDetail.cmdOK' \
+printf '%s\n' 'pick frmConnectionDetail.cmbOwnership "Transfer to Kova"' 'click frmConnectionDetail.cmdOK' \
     'box OK contains "Continue with Save ?"' 'box No contains "Would you like to view it now?"' >kova-choice.script
-"$winproj" --script kova-choice.script Bridge.mpp --run ConnectionDetails --run SynchronizeMasterData >kova-choice.out 2>&1 ||
+"$winproj" --script "$(after_cut kova-choice.script)" Bridge.mpp --run ConnectionDetails --run SynchronizeMasterData >kova-choice.out 2>&1 ||
     fail "the planner's choice of Kova could not be made and saved: $(tail -n 5 kova-choice.out)"
-# The log of the command that finished the cut run names the later choice and what it asks for.
-tr -d '\r' <Bridge.log | holds -F "was taken by Kova; the plan was saved since with the ownership of Kova, and that later choice stands: Kova holds the ownership of MsProject, so the plan asks for the transfer to Kova" ||
-    fail "the log does not name the planner's later choice: $(cat Bridge.log)"
+# The opening finished the cut transfer before the planner could choose: the log says so, and the
+# planner's choice came after it (a choice saved before any finishing is the later choice the finishing
+# carries out: FinishOwnershipTest).
+tr -d '\r' <Bridge.log | holds -F "Finishing a run of this plan that was not saved" ||
+    fail "the opening did not finish the cut transfer: $(cat Bridge.log)"
 printf '%s\n' 'click frmSyncOptions.cmdSync' 'box Yes contains "will be lost since the ownership is being set to Kova"' \
     'box No contains "Would you like to view it now?"' >chosen-sync.script
 "$winproj" --script chosen-sync.script Bridge.mpp --run SynchronizeBudgetSchedule --dump >chosen-sync.out 2>&1 ||
-    fail "the synchronisation after the planner chose Kova failed: $(tail -n 5 chosen-sync.out)"
+    fail "the synchronisation after the planner chose Kova failed: $(grep -i -m4 "script|failed|box" chosen-sync.out)"
 elements >chosen-elements.txt
 for element in 'BR13|BR10|Tender' 'BR21|BR10|' 'BR12|BR10|Permits and licences'; do
     holds -F "$element" chosen-elements.txt || fail "the ERP user's change $element was undone though the planner chose Kova: $(cat chosen-elements.txt)"
