@@ -231,7 +231,7 @@ set +e
 KOVA_CRASH_AT=journal:ownership-set "$winproj" --script cut-transfer.script Bridge.mpp --run SynchronizeBudgetSchedule >choice-cut.out 2>&1
 set -e
 holds -P '^ownership-set\t' Bridge.jnl || fail "the transfer was not cut once the ERP took it: $(tail -n 5 choice-cut.out)"
-printf '%s\n' 'pick frmConnectionDetail.cmbOwnership "Transfer to Kova"' 'click frmConnectionDetail.cmdOK' \
+printf '%s\n' 'pick frmConnectionDetail.cmbOwnership "Kova"' 'click frmConnectionDetail.cmdOK' \
     'box OK contains "Continue with Save ?"' 'box No contains "Would you like to view it now?"' >kova-choice.script
 "$winproj" --script "$(after_cut kova-choice.script)" Bridge.mpp --run ConnectionDetails --run SynchronizeMasterData >kova-choice.out 2>&1 ||
     fail "the planner's choice of Kova could not be made and saved: $(tail -n 5 kova-choice.out)"
