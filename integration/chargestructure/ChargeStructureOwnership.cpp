@@ -196,8 +196,13 @@ void FinishOwnershipRecords(const std::vector<JournalRecord>& records) {
         return KeepLaterOwnerChoice(*intent, plan);
     }
     // The plan asks for the same transfer again (saved pending, or chosen again in Connection Details):
-    // it is confirmed and carried out as in a whole run, where Kova still holds what it answered.
-    const bool pendingAgain = plan == (to == kOwnedByKova ? kTransferToKovaPending : kTransferToProjectPending);
+    // it is confirmed and carried out as in a whole run, where Kova still holds what it answered. A plan
+    // whose file held that pending transfer when the run asked, and holds it still, does not ask again:
+    // it is the run's own request, and once Kova took it the plan records it as the whole run left it, so
+    // that Connection Details offers the way back from there.
+    const bool askedByTheRun = intent->Get("saved") == "1" && plan == from;
+    const bool pendingAgain =
+        !askedByTheRun && plan == (to == kOwnedByKova ? kTransferToKovaPending : kTransferToProjectPending);
     if (pendingAgain && !answered) return;
     auto data = std::make_shared<KovaDataObjects::KovaProjectData>();
     data->ProjectCode = intent->Get("project");
@@ -222,9 +227,14 @@ void FinishOwnershipRecords(const std::vector<JournalRecord>& records) {
         // Kova never took it: the plan keeps the ownership it was saved with, and the planner chooses the
         // transfer again where it is still wanted.
         if (!answered) {
+            // A plan saved asking for that transfer asks for it still: the synchronization asks for it again.
+            const bool stillAsked = plan == kTransferToKovaPending || plan == kTransferToProjectPending;
             PrintLog(transfer + " has no answer from Kova, and Kova holds the ownership of " + erpOwner +
-                     ": Kova did not take it. The plan keeps the ownership of " + OwnerName(plan) +
-                     "; choose the transfer again in Connection Details if it is still wanted.");
+                     ": Kova did not take it. " +
+                     (stillAsked ? std::string("The plan still asks for it, and the synchronization carries it out "
+                                               "once it is confirmed.")
+                                 : "The plan keeps the ownership of " + std::string(OwnerName(plan)) +
+                                       "; choose the transfer again in Connection Details if it is still wanted."));
             return;
         }
         // Kova took it, and holds another ownership now: an ERP user changed it since, or the link is

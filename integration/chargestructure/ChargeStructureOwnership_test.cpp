@@ -236,7 +236,25 @@ INSTANTIATE_TEST_SUITE_P(
                    "is not what Kova holds; the plan was saved since with the ownership of Kova, and that later "
                    "choice stands: Kova holds it too.",
                    true},
-        FinishCase{"KovaChosenSinceNeverTaken", false, 1, 1, 1, "that later choice stands: Kova holds it too.", true}),
+        FinishCase{"KovaChosenSinceNeverTaken", false, 1, 1, 1, "that later choice stands: Kova holds it too.", true},
+        // The plan was saved asking for the transfer (4) when the run asked, and holds just that: the
+        // run's own request, not one made again. Where Kova took it the plan records it, as the whole run
+        // left it, so that Connection Details offers the way back from there; where Kova never took it
+        // the plan still asks, and the log says so.
+        FinishCase{"AskedByTheRunTaken", true, 4, 2, 2,
+                   "transferred to MsProject, recovered from a run of this plan that was not saved: Kova had "
+                   "taken it, and the plan now records it too.",
+                   true},
+        FinishCase{"AskedByTheRunTakenWithoutAnswer", false, 4, 2, 2,
+                   "Kova had taken it, and the plan now records it too.", true},
+        FinishCase{"AskedByTheRunTakenThenChangedInKova", true, 4, 1, 2,
+                   "was taken by Kova, and the plan now records it, as the whole run left it; Kova holds the "
+                   "ownership of Kova now",
+                   true},
+        FinishCase{"AskedByTheRunNeverTaken", false, 4, 1, 4,
+                   "has no answer from Kova, and Kova holds the ownership of Kova: Kova did not take it. The plan "
+                   "still asks for it, and the synchronization carries it out once it is confirmed.",
+                   true}),
     [](const ::testing::TestParamInfo<FinishCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -11,7 +11,10 @@
 #    synchronisation asks the ERP, says what it found and stops; Disconnect then finishes it.
 # 4. The ownership: passed to the plan and saved, the synchronisation cut after the ERP took it; the
 #    planner asks in Connection Details for the way back and saves; the synchronisation keeps the ERP
-#    user's changes, as after the uncut run. A transfer the ERP never took is named in the log.
+#    user's changes, as after the uncut run. The transfer saved in the plan and cut once the ERP took
+#    it: the opening records it, Connection Details offers the way back as after the uncut run, and the
+#    planner's transfer to the ERP keeps the ERP user's changes. A transfer the ERP never took is named
+#    in the log.
 # 5. A journal of another ERP plan of the same project is refused, with the whole refusal text.
 # Usage: recovery_door_runs.sh KOVA_SETUP KOVA_ERP TOLVANE WINPROJ SOURCE_DIR
 . "$(dirname "$0")/demo_machine.sh" "$@"
@@ -217,29 +220,36 @@ diff -u uncut-later.txt cut-later.txt >later.diff ||
     fail "the way back saved by another command after the cut differs from the uncut run: $(cat later.diff)"
 # The planner's later choice of owner wins over the journal's. The ERP user's changes first; the transfer
 # to the plan chosen and saved (Connection Details, then the master data, which saves); the
-# synchronisation cut once the ERP took it; the planner then picks "Kova" in Connection Details, confirms
-# and saves. The next synchronisation carries that choice out, confirmed, before anything of the plan's
-# structure is sent: the ERP user's changes stay and the plan ends owned by the ERP.
-restore ownership
-erp_changes
+# synchronisation cut once the ERP took it. The opening finishes the cut run: the plan records the
+# transfer Kova took, so that Connection Details offers what it offers after the uncut run (the plan
+# owns; the way back is the transfer to Kova). The planner picks it, confirms and saves; the next
+# synchronisation confirms and carries it out before anything of the plan's structure is sent: the ERP
+# user's changes stay and the plan ends owned by the ERP.
 printf '%s\n' 'pick frmConnectionDetail.cmbOwnership "Transfer to MsP"' 'click frmConnectionDetail.cmdOK' \
     'box OK contains "Continue with Save ?"' 'box No contains "Would you like to view it now?"' >pending.script
-"$winproj" --script pending.script Bridge.mpp --run ConnectionDetails --run SynchronizeMasterData >pending.out 2>&1 ||
-    fail "the transfer to the plan could not be chosen and saved: $(tail -n 5 pending.out)"
 sed -n '/frmSyncOptions/,$p' "$data/demo-sync-transfer.script" >cut-transfer.script
-set +e
-KOVA_CRASH_AT=journal:ownership-set "$winproj" --script cut-transfer.script Bridge.mpp --run SynchronizeBudgetSchedule >choice-cut.out 2>&1
-set -e
-holds -P '^ownership-set\t' Bridge.jnl || fail "the transfer was not cut once the ERP took it: $(tail -n 5 choice-cut.out)"
-printf '%s\n' 'pick frmConnectionDetail.cmbOwnership "Kova"' 'click frmConnectionDetail.cmdOK' \
+printf '%s\n' 'pick frmConnectionDetail.cmbOwnership "Transfer to Kova"' 'click frmConnectionDetail.cmdOK' \
     'box OK contains "Continue with Save ?"' 'box No contains "Would you like to view it now?"' >kova-choice.script
-"$winproj" --script "$(after_cut kova-choice.script)" Bridge.mpp --run ConnectionDetails --run SynchronizeMasterData >kova-choice.out 2>&1 ||
-    fail "the planner's choice of Kova could not be made and saved: $(tail -n 5 kova-choice.out)"
-# The opening finished the cut transfer before the planner could choose: the log says so, and the
-# planner's choice came after it (a choice saved before any finishing is the later choice the finishing
-# carries out: FinishOwnershipTest).
-tr -d '\r' <Bridge.log | holds -F "Finishing a run of this plan that was not saved" ||
-    fail "the opening did not finish the cut transfer: $(cat Bridge.log)"
+choice_run() { # CUT: "" for the uncut run; prints the ownership Connection Details showed after the transfer
+    restore ownership
+    erp_changes
+    "$winproj" --script pending.script Bridge.mpp --run ConnectionDetails --run SynchronizeMasterData >"pending-$1.out" 2>&1 ||
+        fail "the transfer to the plan could not be chosen and saved: $(tail -n 5 "pending-$1.out")"
+    set +e
+    KOVA_CRASH_AT=$1 "$winproj" --script cut-transfer.script Bridge.mpp --run SynchronizeBudgetSchedule >"choice-cut-$1.out" 2>&1
+    set -e
+    [ -z "$1" ] || holds -P '^ownership-set\t' Bridge.jnl || fail "the transfer was not cut once the ERP took it: $(tail -n 5 "choice-cut-$1.out")"
+    "$winproj" --script "$(if [ -e Bridge.jnl ]; then after_cut kova-choice.script; else echo kova-choice.script; fi)" \
+        --transcript "kova-choice-$1.transcript" Bridge.mpp --run ConnectionDetails --run SynchronizeMasterData >"kova-choice-$1.out" 2>&1 ||
+        fail "the planner's choice of Kova${1:+ after the cut at $1} could not be made and saved: $(tail -n 5 "kova-choice-$1.out")"
+    grep -m1 '^  cmbOwnership: ' "kova-choice-$1.transcript"
+}
+choice_run "" >uncut-offer.txt
+holds -F '"MsP" [*"MsP", "Transfer to Kova"]' uncut-offer.txt || fail "after the uncut transfer Connection Details offers $(cat uncut-offer.txt)"
+choice_run journal:ownership-set >cut-offer.txt
+diff -u uncut-offer.txt cut-offer.txt >offer.diff ||
+    fail "after the transfer cut once the ERP took it, Connection Details offers other than after the uncut run: $(cat offer.diff)"
+cp Bridge.log choice.log
 printf '%s\n' 'click frmSyncOptions.cmdSync' 'box Yes contains "will be lost since the ownership is being set to Kova"' \
     'box No contains "Would you like to view it now?"' >chosen-sync.script
 "$winproj" --script chosen-sync.script Bridge.mpp --run SynchronizeBudgetSchedule --dump >chosen-sync.out 2>&1 ||
@@ -250,6 +260,15 @@ for element in 'BR13|BR10|Tender' 'BR21|BR10|' 'BR12|BR10|Permits and licences';
 done
 grep '^  "OwnershipChBSAndBudgQty" ' chosen-sync.out | holds ' 1$' ||
     fail "the plan does not end owned by Kova: $(grep OwnershipChBSAndBudgQty chosen-sync.out)"
+[ "$(sqlite3 erp/DEMO.db "select ownership from external_schedule_link where project_id = 'BRIDGE' and plan_id = 'MAIN'")" = 1 ] ||
+    fail "Kova does not end owning the structure after the planner chose Kova"
+# The log: the opening finished the cut transfer and the plan recorded it, before the planner chose;
+# then the synchronisation carried out the planner's transfer to Kova.
+cat choice.log Bridge.log | tr -d '\r' >choice-whole.log
+holds -F "Finishing a run of this plan that was not saved" choice-whole.log &&
+    holds -F "transferred to MsProject, recovered from a run of this plan that was not saved: Kova had taken it, and the plan now records it too." choice-whole.log &&
+    holds -x "Ownership transferred to Kova" choice-whole.log ||
+    fail "the log does not say that the cut transfer was finished and the planner's transfer to Kova carried out: $(cat choice-whole.log)"
 # A transfer the ERP never took: the next synchronisation names it.
 restore ownership
 set +e
