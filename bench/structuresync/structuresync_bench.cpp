@@ -8,10 +8,15 @@
 // and checks the plan's outline; with --expect FILE also that the digests are those FILE lists.
 //
 //   structuresync-bench [ELEMENTS [CHANGED]] [--expect FILE]
+//   structuresync-bench [ELEMENTS [CHANGED]] --write DIR
+// With --write it only writes the ERP seed of that plan (DIR/seed.json, for `kova-erp create --seed`)
+// and the two rounds of changes (DIR/changes-0.json, DIR/changes-1.json, for `kova-erp change`), as
+// structuresync_process.sh uses them to time the command as whole processes.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -95,16 +100,42 @@ bool RunCommand(bool netChange) {
 
 int main(int argc, char** argv) {
     using namespace Grantry;
-    std::filesystem::path expect;
+    std::filesystem::path expect, write;
     std::vector<int> numbers;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--expect") == 0 && i + 1 < argc)
             expect = argv[++i];
+        else if (std::strcmp(argv[i], "--write") == 0 && i + 1 < argc)
+            write = argv[++i];
         else
             numbers.push_back(std::atoi(argv[i]));
     }
     const int count = numbers.size() > 0 ? numbers[0] : 2000;
     const int changed = numbers.size() > 1 ? numbers[1] : count / 10;
+    const int accounts = (count - 1 + kPerAccount - 1) / kPerAccount;
+    if (!write.empty()) {
+        // A machine laid out by kova-erp has the company's planning parameters and calendars only from
+        // its seed.
+        Json seed = Seed(count);
+        seed["planningParameters"] = {{"transferEquipment", 1},      {"transferTradeGroups", 1},
+                                      {"transferEmployees", 1},      {"transferLabor", 1},
+                                      {"transferSubcontracting", 1}, {"transferSundry", 1},
+                                      {"transferMaterial", 1},       {"dateTypeForScheduling", 1},
+                                      {"currency", "EUR"},           {"defaultAvailabilityType", "STANDARD"}};
+        seed["availabilityTypes"] = Json::array({{{"code", "STANDARD"}, {"description", "Standard"}}});
+        Json week = Json::array();
+        for (const char* day : {"2", "3", "4", "5", "6"}) {
+            week.push_back({{"day", day}, {"start", 800}, {"end", 1200}});
+            week.push_back({{"day", day}, {"start", 1300}, {"end", 1700}});
+        }
+        seed["standardWeeks"] = Json::array({{{"availabilityType", "STANDARD"}, {"lines", week}}});
+        seed["calendars"] = Json::array({{{"code", "STD"}, {"start", "2024-01-01"}, {"end", "2027-12-31"}}});
+        std::ofstream(write / "seed.json") << seed.dump();
+        for (int round : {0, 1})
+            std::ofstream(write / ("changes-" + std::to_string(round) + ".json"))
+                << Changes(changed, accounts, round).dump();
+        return std::filesystem::exists(write / "changes-1.json") ? 0 : 1;
+    }
     bench::LargePlan large;
     if (!large.Build(count, true)) return 1;
     InstallSyncOptionsDialog();
@@ -114,7 +145,6 @@ int main(int argc, char** argv) {
     // Kova's link of the connection, as the connect makes it (the ERP owns).
     db->Run("INSERT INTO external_schedule_link(project_id, plan_id, ce_id, ownership, external_schedule) "
             "VALUES ('LARGE', 'MAIN', 'TOP', 1, 'Large.mpp')");
-    const int accounts = (count - 1 + kPerAccount - 1) / kPerAccount;
     Clock::time_point start;
 
     double synchronised[2] = {0, 0};

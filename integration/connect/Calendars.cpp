@@ -44,17 +44,18 @@ std::shared_ptr<KovaCalendarData> calendarData;
 
 // The user's AM and PM designators for the length of a transfer or resource assignment, which writes
 // two times for each calendar exception: asking the locale and the registry each time would cost more
-// than applying the exception. Outside those runs each time asks again.
+// than applying the exception. Each is asked for at the first time of day the run writes, so that a run
+// that writes none (a resource whose calendar the plan has) reads neither. Outside those runs each time
+// asks again.
 struct Designators {
-    std::string am, pm;
+    std::optional<std::string> am, pm;
 };
 std::optional<Designators> runDesignators;
 
 class DesignatorScope {
 public:
     DesignatorScope() : outermost_(!runDesignators) {
-        if (outermost_)
-            runDesignators = Designators{platform::os::LocaleAmDesignator(), platform::os::LocalePmDesignator()};
+        if (outermost_) runDesignators.emplace();
     }
     ~DesignatorScope() {
         if (outermost_) runDesignators.reset();
@@ -254,9 +255,11 @@ std::string FormatCalendarTime(int32_t time) {
     minutes = total % 60;
     int32_t clock = hours % 12 == 0 ? 12 : hours % 12;
     std::string designator;
-    if (runDesignators)
-        designator = hours < 12 ? runDesignators->am : runDesignators->pm;
-    else
+    if (runDesignators) {
+        std::optional<std::string>& kept = hours < 12 ? runDesignators->am : runDesignators->pm;
+        if (!kept) kept = hours < 12 ? platform::os::LocaleAmDesignator() : platform::os::LocalePmDesignator();
+        designator = *kept;
+    } else
         designator = hours < 12 ? platform::os::LocaleAmDesignator() : platform::os::LocalePmDesignator();
     char text[8];
     std::snprintf(text, sizeof text, "%02d:%02d", static_cast<int>(clock), static_cast<int>(minutes));

@@ -235,6 +235,26 @@ TEST_F(CalendarTransfer, ResourcesGetTheCalendarUnderEitherNameOrANewCopy) {
                 {"CT2.BASE.NIGHT", Day(2025, 5, 2), {{1200, 1380}}}});
 }
 
+// A resource whose calendar the plan has gets it without the user's time settings being read: a connect
+// of many resources assigns one calendar after another, and each read of the registry looks at its file.
+TEST_F(CalendarTransfer, ResourcesOfACalendarThePlanHasReadNoTimeSettings) {
+    app->BaseCalendarCreate("CAVAILABLE");
+    app->BaseCalendarCreate("CAVAILABLE.STD");
+    ASSERT_EQ(Err().Number, 0) << Err().Description;
+    msp::Resources resources = Plan().Resources();
+    std::vector<msp::Resource> added;
+    for (int i = 0; i < 40; ++i)
+        added.push_back(resources.Add("R" + std::to_string(i)));
+    const uint64_t before = platform::os::RegistryFileLooks();
+    for (msp::Resource& resource : added)
+        AssignResourceCalendar(resource, "STD", "");
+    const uint64_t looks = platform::os::RegistryFileLooks() - before;
+    for (msp::Resource& resource : added)
+        EXPECT_EQ(resource.BaseCalendar(), "CAVAILABLE.STD");
+    // The library's calls reach the ERP through the registry's backend settings, a few looks in all.
+    EXPECT_LT(looks, 20u) << "the registry read for each of 40 resources";
+}
+
 // A calendar of type T3 derived from STD: its parent's base calendar would be "CT3.STD", which the
 // plan never gets.
 std::string SeedWithAStrayParent() {

@@ -206,8 +206,10 @@ void Assignment::SetField(std::string_view name, const Variant& v) {
 
 void Assignment::Delete() {
     WithAssignment(*this, [](PlanData& p, AssignmentData& a) {
-        std::erase_if(a.task->assignments,
-                      [&](const std::shared_ptr<AssignmentData>& x) { return x.get() == &a; });
+        AssignmentList& list = a.task->assignments;
+        const auto at = std::find_if(list.begin(), list.end(),
+                                     [&](const std::shared_ptr<AssignmentData>& x) { return x.get() == &a; });
+        if (at != list.end()) list.erase(at);
         a.deleted = true;
         p.Touch();
     });

@@ -435,7 +435,10 @@ Variant GetResourceField(const ResourceData& r, const FieldRef& f) {
 void SetResourceField(PlanData& plan, ResourceData& r, const FieldRef& f, const Variant& v) {
     using namespace automation::strict;
     switch (f.code) {
-    case cName: r.name = ToString(v); break;
+    case cName:
+        r.name = ToString(v);
+        plan.ResourceNamesChanged();
+        break;
     case cText: r.f.text[f.index] = ToString(v); break;
     case cFlag: r.f.flag[f.index] = ToYesNo(plan.app, v); break;
     case cNumber: r.f.number[f.index] = FiniteNumber(ToDouble(v)); break;

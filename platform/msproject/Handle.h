@@ -35,16 +35,28 @@ protected:
 // Items are numbered from 1; a number out of range records 9 and gives Nothing.
 template <class T> class List {
 public:
+    // Where a list that is answered without being made item by item takes its answers: a source
+    // answers as the collection was when it was asked for, also after the plan changed.
+    class Source {
+    public:
+        virtual ~Source() = default;
+        virtual int32_t Count() const = 0;
+        virtual T Item(int32_t index) const = 0; // 1 <= index <= Count()
+        virtual const std::vector<T>& Items() const = 0;
+    };
+
     List() = default;
     explicit List(std::vector<T> items) : items_(std::move(items)) {}
-    int32_t Count() const { return static_cast<int32_t>(items_.size()); }
+    explicit List(std::shared_ptr<const Source> source) : source_(std::move(source)) {}
+    int32_t Count() const { return source_ ? source_->Count() : static_cast<int32_t>(items_.size()); }
     T Item(int32_t index) const;
-    typename std::vector<T>::const_iterator begin() const { return items_.begin(); }
-    typename std::vector<T>::const_iterator end() const { return items_.end(); }
-    const std::vector<T>& Snapshot() const { return items_; }
+    typename std::vector<T>::const_iterator begin() const { return Snapshot().begin(); }
+    typename std::vector<T>::const_iterator end() const { return Snapshot().end(); }
+    const std::vector<T>& Snapshot() const { return source_ ? source_->Items() : items_; }
 
 private:
     std::vector<T> items_;
+    std::shared_ptr<const Source> source_;
 };
 
 // Record a failure in the error record: defined in Model.cpp so that List needs nothing else.
@@ -55,7 +67,7 @@ template <class T> T List<T>::Item(int32_t index) const {
         RecordSubscriptError();
         return T();
     }
-    return items_[static_cast<size_t>(index - 1)];
+    return source_ ? source_->Item(index) : items_[static_cast<size_t>(index - 1)];
 }
 
 // A live walk over a collection whose Count() and Item(i) are re-read at every step, as the automation

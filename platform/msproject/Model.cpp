@@ -244,12 +244,13 @@ void PlanData::DatesChanged(const TaskData& t) {
 
 void PlanData::Renumber() {
     NumberTasks(0);
-    AllDatesChanged();
+    ScheduleChanged();
     uidHints.clear();
     for (const auto& t : tasks)
         if (t) uidHints.emplace(t->uid, t);
     for (size_t i = 0; i < resources.size(); ++i)
         if (resources[i]) resources[i]->id = static_cast<int32_t>(i + 1);
+    ResourceNamesChanged();
     RowsChanged();
     fieldIndexes.clear();
 }
@@ -297,6 +298,7 @@ void PlanData::TasksChanged(size_t from, size_t entered, size_t removed) {
 }
 
 void PlanData::ResourcesChanged(size_t from, size_t entered) {
+    ResourceNamesChanged();
     for (size_t i = from; i < resources.size(); ++i)
         if (resources[i]) resources[i]->id = static_cast<int32_t>(i + 1);
     if (rowCache.valid && !rowCache.taskView) {
@@ -351,8 +353,26 @@ const CalendarData* PlanData::ProjectCalendar() const {
 }
 
 std::shared_ptr<ResourceData> PlanData::ResourceByName(std::string_view n) const {
-    for (const auto& r : resources)
-        if (r && SameText(r->name, n)) return r;
+    ResourceNameIndex& index = resourceNames;
+    if (index.stamp != resourceNamesStamp || index.resources != resources.size()) {
+        index.firstSlot.clear();
+        std::string folded;
+        for (size_t i = 0; i < resources.size(); ++i)
+            if (resources[i]) {
+                FoldInto(resources[i]->name, folded);
+                index.firstSlot.emplace(folded, i);
+            }
+        index.stamp = resourceNamesStamp;
+        index.resources = resources.size();
+    }
+    const auto hit = index.firstSlot.find(Fold(n));
+    if (hit == index.firstSlot.end()) return nullptr;
+    const std::shared_ptr<ResourceData>& r = resources[hit->second];
+    if (r && SameText(r->name, n)) return r;
+    // A name changed without the stamp telling it: the list is read as it is.
+    index.stamp = 0;
+    for (const auto& other : resources)
+        if (other && SameText(other->name, n)) return other;
     return nullptr;
 }
 
@@ -611,40 +631,116 @@ bool HasChildren(const PlanData& plan, const TaskData& t) {
     return false;
 }
 
+namespace {
+
+// A task's finish from its own start and duration.
+Date OwnFinish(const PlanData& plan, const TaskData& t) {
+    if (t.duration <= 0) return t.start;
+    return AddWorkingMinutes(*plan.ProjectCalendar(), t.start, t.duration);
+}
+
+// The same, kept beside the task: a summary's dates are worked out again after every change of the task
+// list or the outline, and each of its subtasks' finishes would be walked out in the calendar again.
+Date KeptOwnFinish(const PlanData& plan, const TaskData& t) {
+    if (t.duration <= 0) return t.start;
+    const CalendarData* calendar = plan.ProjectCalendar();
+    if (t.leafFinishStamp != plan.scheduleStamp || t.leafFinishCalendar != calendar ||
+        t.leafFinishStart != t.start || t.leafFinishDuration != t.duration) {
+        t.leafFinish = AddWorkingMinutes(*calendar, t.start, t.duration);
+        t.leafFinishStart = t.start;
+        t.leafFinishDuration = t.duration;
+        t.leafFinishCalendar = calendar;
+        t.leafFinishStamp = plan.scheduleStamp;
+    }
+    return t.leafFinish;
+}
+
+bool DatesKept(const PlanData& plan, const TaskData& t) {
+    return t.startStamp == plan.datesStamp && t.finishStamp == plan.datesStamp;
+}
+
+void KeepDates(const PlanData& plan, const TaskData& t, Date start, Date finish) {
+    t.keptStart = start;
+    t.keptFinish = finish;
+    t.startStamp = t.finishStamp = plan.datesStamp;
+}
+
+// The earliest start and latest finish of the children (the rows of level `level` + 1) of the summary
+// at `first` - 1 whose rows end before the first row of level `level` or less; each summary among
+// them worked out the same way, and kept, unless its dates are kept already. Reads the levels kept
+// beside the rows, so that no task is looked for in the list. Returns the slot after the subtree.
+size_t SpanOfChildren(const PlanData& plan, size_t first, int level, bool& any, Date& start, Date& finish) {
+    const auto& tasks = plan.tasks;
+    const size_t n = tasks.size();
+    size_t i = first;
+    while (i < n) {
+        const int at = tasks.LevelAt(i);
+        if (at == RowList<TaskData>::kBlankLevel) {
+            ++i;
+            continue;
+        }
+        if (at <= level) break;
+        if (at != level + 1) { // deeper than a child without a child above it
+            ++i;
+            continue;
+        }
+        const TaskData& child = *tasks[i];
+        size_t next = i + 1;
+        while (next < n && tasks.LevelAt(next) == RowList<TaskData>::kBlankLevel)
+            ++next;
+        Date childStart, childFinish;
+        if (next < n && tasks.LevelAt(next) > at) {
+            if (DatesKept(plan, child)) {
+                childStart = child.keptStart;
+                childFinish = child.keptFinish;
+                next = tasks.FirstBelow(next, at + 1);
+            } else {
+                bool childAny = false;
+                next = SpanOfChildren(plan, next, at, childAny, childStart, childFinish);
+                KeepDates(plan, child, childStart, childFinish);
+            }
+        } else {
+            childStart = child.start;
+            childFinish = KeptOwnFinish(plan, child);
+        }
+        if (!any || childStart < start) start = childStart;
+        if (!any || childFinish > finish) finish = childFinish;
+        any = true;
+        i = next;
+    }
+    return i;
+}
+
+// Works out and keeps the dates of a summary task (one with subtasks, or the project's).
+void KeepSummaryDates(const PlanData& plan, const TaskData& t) {
+    size_t first = 0;
+    if (t.level > 0) {
+        const int slot = SlotOf(plan, &t);
+        if (slot < 0) return KeepDates(plan, t, Date(), Date());
+        first = static_cast<size_t>(slot) + 1;
+    }
+    bool any = false;
+    Date start, finish;
+    SpanOfChildren(plan, first, t.level, any, start, finish);
+    KeepDates(plan, t, start, finish);
+}
+
+} // namespace
+
 // A summary's dates come from all its subtasks: they are worked out once and kept until they may change
 // (see PlanData::DatesChanged).
 Date TaskStart(const PlanData& plan, const TaskData& t) {
     if (t.startStamp == plan.datesStamp) return t.keptStart;
     if (!HasChildren(plan, t)) return t.level == 0 ? plan.start : t.start;
-    bool any = false;
-    Date best;
-    for (const auto& c : ChildrenOf(plan, t)) {
-        Date s = TaskStart(plan, *c);
-        if (!any || s < best) best = s;
-        any = true;
-    }
-    t.keptStart = best;
-    t.startStamp = plan.datesStamp;
-    return best;
+    KeepSummaryDates(plan, t);
+    return t.keptStart;
 }
 
 Date TaskFinish(const PlanData& plan, const TaskData& t) {
     if (t.finishStamp == plan.datesStamp) return t.keptFinish;
-    if (!HasChildren(plan, t)) {
-        if (t.level == 0) return plan.start;
-        if (t.duration <= 0) return t.start;
-        return AddWorkingMinutes(*plan.ProjectCalendar(), t.start, t.duration);
-    }
-    bool any = false;
-    Date best;
-    for (const auto& c : ChildrenOf(plan, t)) {
-        Date f = TaskFinish(plan, *c);
-        if (!any || f > best) best = f;
-        any = true;
-    }
-    t.keptFinish = best;
-    t.finishStamp = plan.datesStamp;
-    return best;
+    if (!HasChildren(plan, t)) return t.level == 0 ? plan.start : OwnFinish(plan, t);
+    KeepSummaryDates(plan, t);
+    return t.keptFinish;
 }
 
 double TaskDuration(const PlanData& plan, const TaskData& t) {

@@ -1,5 +1,6 @@
 #pragma once
 // Inside the planning program: the data behind the handles. Not for callers outside this folder.
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -194,6 +195,54 @@ struct AssignmentData {
     KeptUnknown unknown;
 };
 
+// A task's assignments in order, read and written as a vector is. Taking out the first moves none of
+// the others: converting a task's assignments takes them out one by one from the front, and a vector
+// would move all the rest each time.
+class AssignmentList {
+public:
+    using value_type = std::shared_ptr<AssignmentData>;
+    using iterator = std::vector<value_type>::iterator;
+    using const_iterator = std::vector<value_type>::const_iterator;
+
+    iterator begin() { return items_.begin() + static_cast<std::ptrdiff_t>(head_); }
+    iterator end() { return items_.end(); }
+    const_iterator begin() const { return items_.begin() + static_cast<std::ptrdiff_t>(head_); }
+    const_iterator end() const { return items_.end(); }
+    size_t size() const { return items_.size() - head_; }
+    bool empty() const { return size() == 0; }
+    value_type& operator[](size_t i) { return items_[head_ + i]; }
+    const value_type& operator[](size_t i) const { return items_[head_ + i]; }
+    void push_back(value_type a) { items_.push_back(std::move(a)); }
+    void pop_back() {
+        items_.pop_back();
+        if (items_.size() == head_) clear();
+    }
+    void clear() {
+        items_.clear();
+        head_ = 0;
+    }
+    iterator erase(const_iterator at) {
+        if (at != begin()) return items_.erase(at);
+        items_[head_++].reset();
+        // The places left at the front are given back once they are half the list.
+        if (head_ * 2 >= items_.size()) {
+            items_.erase(items_.begin(), items_.begin() + static_cast<std::ptrdiff_t>(head_));
+            head_ = 0;
+        }
+        return begin();
+    }
+    // Takes out every assignment for which `drop` holds; how many.
+    template <class F> size_t EraseIf(F&& drop) {
+        const size_t before = size();
+        items_.erase(std::remove_if(begin(), end(), std::forward<F>(drop)), items_.end());
+        return before - size();
+    }
+
+private:
+    std::vector<value_type> items_;
+    size_t head_ = 0; // places at the front whose assignments were taken out
+};
+
 struct TaskData {
     std::weak_ptr<PlanData> plan;
     int32_t uid = 0;
@@ -221,12 +270,19 @@ struct TaskData {
     std::vector<Link> predecessors;
     bool fontItalic = false, fontBold = false;
     int32_t fontColor = 0;
-    std::vector<std::shared_ptr<AssignmentData>> assignments;
+    AssignmentList assignments;
     KeptUnknown unknown;
     // A summary task's start and finish as its subtasks give them, each kept while its stamp is the
     // plan's `datesStamp` (0: not kept).
     mutable uint64_t startStamp = 0, finishStamp = 0;
     mutable Date keptStart, keptFinish;
+    // Its finish as its own start and duration give it in the project's calendar, kept for a summary's
+    // dates while the start, the duration, the calendar and the plan's `scheduleStamp` are those it was
+    // worked out from (0: not kept).
+    mutable uint64_t leafFinishStamp = 0;
+    mutable const CalendarData* leafFinishCalendar = nullptr;
+    mutable Date leafFinishStart, leafFinish;
+    mutable double leafFinishDuration = 0;
 };
 
 struct ResourceData {
@@ -404,12 +460,32 @@ struct PlanData : std::enable_shared_from_this<PlanData> {
     mutable uint64_t datesStamp = 1;
     void DatesChanged(const TaskData& t);
     void AllDatesChanged() { ++datesStamp; }
+    // The calendars or the plan's start changed: every task's finish is worked out again too. A change of
+    // the task list or the outline leaves a task's own finish as it was.
+    uint64_t scheduleStamp = 1;
+    void ScheduleChanged() {
+        ++scheduleStamp;
+        AllDatesChanged();
+    }
     // A task was collapsed or expanded, or the view or filter changed: the rows are worked out again.
     void RowsChanged() const { rowCache.valid = false; }
     bool TaskView() const;
     const CalendarData* ProjectCalendar() const;
     std::shared_ptr<CalendarData> CalendarByName(std::string_view name) const;
+    // The first resource of the list whose name is `name` (letter case aside); nullptr when none is.
     std::shared_ptr<ResourceData> ResourceByName(std::string_view name) const;
+    // A resource's name was set, or resources were put into or taken out of the list.
+    void ResourceNamesChanged() { ++resourceNamesStamp; }
+    // Each folded name's first slot in the resource list, kept while `resourceNamesStamp` is the stamp
+    // it was worked out at and the list has the size it had then: the commands that assign resources
+    // look one up by name for every task they touch.
+    mutable uint64_t resourceNamesStamp = 1;
+    struct ResourceNameIndex {
+        uint64_t stamp = 0;
+        size_t resources = 0;
+        std::unordered_map<std::string, size_t> firstSlot;
+    };
+    mutable ResourceNameIndex resourceNames;
     std::shared_ptr<TaskData> TaskByUid(int32_t uid) const;
     // Each task as it was made, read or last found by TaskByUid: a hint, checked against the list at every
     // look-up. Not used once a task of another plan was pasted in, as its unique id may be one this plan

@@ -158,6 +158,131 @@ TEST_F(Outline, ChildrenAndTheRowAfterASubtree) {
     EXPECT_EQ(Err().Number, 9);
 }
 
+// The children as they were when asked for, whatever changed in the plan before they are read: each
+// change of the table comes after the list was asked for and before it is read, in each of the ways a
+// caller reads it (the count and the last first, as the search for the row after a subtree does, or by
+// walking it). A list asked for afterwards has the children as they are then.
+struct ChildrenCase {
+    const char* title;
+    std::function<void(Application&, Project)> change;
+    const char* childrenAfter;          // of A, asked for after the change
+    const char* childrenAsked = "B D E"; // of A, asked for before the change
+};
+
+class OutlineChildrenAsked : public MsProjectTest, public ::testing::WithParamInterface<ChildrenCase> {
+protected:
+    static std::string Names(const List<Task>& list) {
+        std::string out;
+        for (const Task& t : list) {
+            std::string name = t.Name();
+            if (Err().Number == 91) name = "(deleted)";
+            Err().Clear();
+            out += (out.empty() ? "" : " ") + name;
+        }
+        return out;
+    }
+};
+
+TEST_P(OutlineChildrenAsked, AnswerAsTheyWereAskedFor) {
+    // A (B (C), D, blank, E), F
+    const std::vector<Row> layout = {{"A", 1}, {"B", 2}, {"C", 3}, {"D", 2}, {"", 0}, {"E", 2}, {"F", 1}};
+    for (bool lastFirst : {true, false}) {
+        SCOPED_TRACE(lastFirst ? "count and last read first" : "walked");
+        Build(layout);
+        List<Task> children = Named("A").OutlineChildren();
+        List<Task> top = Plan().ProjectSummaryTask().OutlineChildren();
+        List<Task> ofB = Named("B").OutlineChildren();
+        if (lastFirst) {
+            ASSERT_EQ(children.Count(), 3);
+            EXPECT_EQ(children.Item(3).Name(), "E");
+        }
+        GetParam().change(*app, Plan());
+        ASSERT_EQ(Err().Number, 0) << Err().Description;
+        EXPECT_EQ(children.Count(), 3);
+        EXPECT_EQ(children.Item(3).Name(), "E");
+        EXPECT_EQ(Names(children), GetParam().childrenAsked);
+        EXPECT_EQ(Names(top), "A F");
+        EXPECT_EQ(top.Item(top.Count()).Name(), "F");
+        EXPECT_EQ(Names(ofB), "C");
+        EXPECT_EQ(Names(Named("A").OutlineChildren()), GetParam().childrenAfter);
+        app->FileNew(false); // the next round on a plan of its own
+    }
+}
+
+int32_t RowNamed(Project p, const char* name) {
+    for (const Task& t : p.Tasks().Snapshot())
+        if (t && t.Name() == name) return t.Id();
+    return 0;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, OutlineChildrenAsked,
+    ::testing::Values(
+        ChildrenCase{"TaskAddedAmongThem",
+                     [](Application&, Project p) { p.Tasks().Add("N", RowNamed(p, "D")).SetOutlineLevel(2); },
+                     "B N D E"},
+        ChildrenCase{"TaskAddedAtTheEnd", [](Application&, Project p) { p.Tasks().Add("N"); }, "B D E"},
+        ChildrenCase{"ChildDeleted",
+                     [](Application&, Project p) { p.Tasks().Item(RowNamed(p, "D")).Delete(); }, "B E",
+                     "B (deleted) E"},
+        ChildrenCase{"ChildIndented",
+                     [](Application&, Project p) { p.Tasks().Item(RowNamed(p, "D")).OutlineIndent(); }, "B E"},
+        ChildrenCase{"GrandchildOutdented",
+                     [](Application&, Project p) { p.Tasks().Item(RowNamed(p, "C")).OutlineOutdent(); },
+                     "B C D E"},
+        ChildrenCase{"ParentIndentedWithItsSubtree",
+                     [](Application&, Project p) { p.Tasks().Item(RowNamed(p, "F")).OutlineIndent(); },
+                     "B D E F"},
+        ChildrenCase{"CutAndPastedElsewhere",
+                     [](Application& a, Project p) {
+                         a.SelectRow(RowNamed(p, "B"), false);
+                         a.EditCut();
+                         a.SelectRow(RowNamed(p, "F") + 1, false);
+                         a.EditPaste();
+                     },
+                     "D E"},
+        ChildrenCase{"BlankRowInserted",
+                     [](Application& a, Project p) {
+                         a.SelectRow(RowNamed(p, "D"), false);
+                         a.EditInsert();
+                     },
+                     "B D E"},
+        ChildrenCase{"SortedByName",
+                     [](Application& a, Project) { a.Sort({.Key1 = "Name", .Ascending1 = false}); },
+                     "E D B"}),
+    [](const ::testing::TestParamInfo<ChildrenCase>& info) { return std::string(info.param.title); });
+
+// A long list, changed near its end between the questions as the budget-line commands change it: the
+// count and the last child of a parent of many children, against the children listed one by one.
+TEST_F(Outline, ChildrenOfALongListCountedAsListed) {
+    Build({{"A", 1}, {"B", 1}});
+    Task a = Named("A");
+    for (int i = 0; i < 300; ++i) {
+        List<Task> children = a.OutlineChildren();
+        int32_t listed = 0;
+        Task last;
+        for (const Task& t : PlanTasks().Snapshot())
+            if (t && t.OutlineParent() == a) {
+                ++listed;
+                last = t;
+            }
+        ASSERT_EQ(children.Count(), listed) << "after " << i;
+        if (listed > 0) {
+            ASSERT_EQ(children.Item(listed), last) << "after " << i;
+        }
+        // Below the last child, or (every third) a level deeper below it; every seventh a blank row.
+        const int32_t row = listed > 0 ? last.Id() + 1 : a.Id() + 1;
+        if (i % 7 == 6) {
+            app->SelectRow(row, false);
+            app->EditInsert();
+            continue;
+        }
+        Task added = PlanTasks().Add("N" + std::to_string(i), row);
+        added.SetOutlineLevel(i % 3 == 2 && listed > 0 ? 3 : 2);
+        ASSERT_EQ(Err().Number, 0) << Err().Description;
+    }
+}
+
 TEST_F(Outline, UniqueIdsSurviveMovesAndHeldHandlesFollowTheTask) {
     Build(kBase);
     Task a = Named("A");

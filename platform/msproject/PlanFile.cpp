@@ -1055,6 +1055,7 @@ void DeserializePlan(PlanData& p, const std::string& text, const std::string& fi
             byUid[res->uid] = res;
             p.resources.push_back(res);
         }
+        p.ResourceNamesChanged();
         p.tasks.clear();
         for (const auto& t : Member(doc, "tasks")) {
             if (t.is_null()) {

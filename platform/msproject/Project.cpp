@@ -142,7 +142,7 @@ void Project::SetStart(const Date& v) {
             Fail(kAppError, "The date " + ShownDate(v) + " is outside the dates the program schedules " +
                                 kScheduleDatesText + ".");
         p.start = v;
-        p.AllDatesChanged();
+        p.ScheduleChanged();
     });
 }
 Date Project::Finish() const {

@@ -181,7 +181,7 @@ void Resource::Delete() {
     WithResource(*this, [](PlanData& p, ResourceData& r) {
         for (const auto& t : p.tasks)
             if (t)
-                std::erase_if(t->assignments, [&](const std::shared_ptr<AssignmentData>& a) {
+                t->assignments.EraseIf([&](const std::shared_ptr<AssignmentData>& a) {
                     if (a->resource.get() != &r) return false;
                     a->deleted = true;
                     return true;

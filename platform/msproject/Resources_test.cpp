@@ -1,4 +1,6 @@
 // Resources, assignments, ResourceAssignment, Work and Units written as text, and baselines.
+#include <functional>
+
 #include "platform/msproject/TestFixture.h"
 
 namespace platform::msproject::testing {
@@ -149,6 +151,46 @@ TEST_F(ResourcesAndAssignments, WorkAndUnitsAsTextAreReadInTheDefaultWorkUnit) {
     EXPECT_EQ(Named("Line").TaskDependencies().Item(1).Type, pjFinishToFinish);
 }
 
+// A task's assignments keep their order whichever are deleted: from the front one by one (as Convert
+// Assignments to Tasks takes them), from the middle and the end, with new ones added in between.
+TEST_F(ResourcesAndAssignments, AssignmentsKeepTheirOrderWhicheverAreDeleted) {
+    Task line = Named("Line");
+    std::vector<std::string> want;
+    for (int i = 0; i < 12; ++i) {
+        const std::string name = "R" + std::to_string(i);
+        line.Assignments().Add(Plan().Resources().Add(name).Id());
+        want.push_back(name);
+    }
+    auto expect = [&](const char* after) {
+        std::vector<std::string> names;
+        for (int32_t i = 1; i <= line.Assignments().Count(); ++i)
+            names.push_back(line.Assignments().Item(i).ResourceName());
+        EXPECT_EQ(names, want) << after;
+        names.clear();
+        for (const Assignment& a : line.Assignments())
+            names.push_back(a.ResourceName());
+        EXPECT_EQ(names, want) << after << ", walked";
+    };
+    for (int round = 0; round < 7; ++round) {
+        line.Assignments().Item(1).Delete();
+        want.erase(want.begin());
+        expect("the first deleted");
+        if (round == 2) {
+            line.Assignments().Item(3).Delete();
+            want.erase(want.begin() + 2);
+            line.Assignments().Add(Plan().Resources().Add("N").Id());
+            want.push_back("N");
+            expect("one from the middle deleted, one added");
+        }
+    }
+    line.Assignments().Item(line.Assignments().Count()).Delete();
+    want.pop_back();
+    Plan().Resources().Item("R9").Delete();
+    std::erase(want, "R9");
+    expect("the last and a resource deleted");
+    ASSERT_EQ(Err().Number, 0) << Err().Description;
+}
+
 TEST_F(ResourcesAndAssignments, ResourceFieldsAndDeletion) {
     Resource crane = R("EQP.CR20 Crane");
     crane.SetMaxUnits(3);
@@ -169,6 +211,79 @@ TEST_F(ResourcesAndAssignments, ResourceFieldsAndDeletion) {
     EXPECT_EQ(Named("Line").Assignments().Count(), 0);
     EXPECT_EQ(R("MAT.A100 Steel  plate  5mm").Id(), 1);
 }
+
+// A resource found by its name (letter case aside) is the first of the list that has that name now:
+// each change of the table is made after every name was looked up once, so that what was found before
+// is at hand when the names are looked up again (a new name before an old one, which would tell that
+// the old one is gone).
+struct NameCase {
+    const char* title;
+    std::function<void(Application&, Project)> change;
+    std::vector<std::pair<const char*, const char*>> found; // a name asked for, the Text2 of the answer
+};
+
+class ResourceNames : public ResourcesAndAssignments, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(ResourceNames, AreFoundAsTheListHasThemNow) {
+    for (const char* name : {"MAT.A100 Steel  plate  5mm", "EMP.D10.E007 Jones", "EQP.CR20 Crane", "Nobody"})
+        Plan().Resources().Item(name);
+    Err().Clear();
+    GetParam().change(*app, Plan());
+    ASSERT_EQ(Err().Number, 0) << Err().Description;
+    for (const auto& [name, text2] : GetParam().found) {
+        Resource r = Plan().Resources().Item(name);
+        if (!text2) {
+            EXPECT_EQ(Err().Number, 1004) << name;
+            Err().Clear();
+            continue;
+        }
+        EXPECT_EQ(Err().Number, 0) << name << ": " << Err().Description;
+        EXPECT_EQ(r ? r.Text2() : "<none>", text2) << name;
+        Err().Clear();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, ResourceNames,
+    ::testing::Values(
+        NameCase{"Nothing", [](Application&, Project) {},
+                 {{"eqp.cr20 CRANE", "EQP.CR20"}, {"EQP.CR20 Crane ", nullptr}, {"Nobody", nullptr}}},
+        NameCase{"Renamed",
+                 [](Application&, Project p) { p.Resources().Item("EQP.CR20 Crane").SetName("EQP.CR20 Tower crane"); },
+                 {{"EQP.CR20 Tower crane", "EQP.CR20"}, {"EQP.CR20 Crane", nullptr}}},
+        NameCase{"RenamedThroughTheField",
+                 [](Application&, Project p) {
+                     p.Resources().Item("EMP.D10.E007 Jones").SetField("Name", Variant("EMP.D10.E007 Smith"));
+                 },
+                 {{"emp.d10.e007 smith", "EMP.E007"}, {"EMP.D10.E007 Jones", nullptr}}},
+        NameCase{"RenamedToTheNameOfAnEarlierOne",
+                 [](Application&, Project p) {
+                     p.Resources().Item("EQP.CR20 Crane").SetField("Name", Variant("MAT.A100 Steel  plate  5mm"));
+                 },
+                 {{"EQP.CR20 Crane", nullptr}, {"MAT.A100 STEEL  PLATE  5MM", "MAT.A100"}}},
+        NameCase{"AnotherOfTheSameNameAddedBefore",
+                 [](Application&, Project p) { p.Resources().Add("eqp.cr20 crane", 1).SetText2("EQP.NEW"); },
+                 {{"EQP.CR20 Crane", "EQP.NEW"}}},
+        NameCase{"AnotherOfTheSameNameAddedAfter",
+                 [](Application&, Project p) { p.Resources().Add("EQP.CR20 Crane").SetText2("EQP.NEW"); },
+                 {{"EQP.CR20 Crane", "EQP.CR20"}}},
+        NameCase{"FirstOfTwoDeleted",
+                 [](Application&, Project p) {
+                     p.Resources().Add("EQP.CR20 Crane").SetText2("EQP.NEW");
+                     p.Resources().Item("EQP.CR20 Crane").Delete();
+                 },
+                 {{"EQP.CR20 Crane", "EQP.NEW"}, {"EMP.D10.E007 Jones", "EMP.E007"}}},
+        NameCase{"ResourcesSorted",
+                 [](Application& a, Project p) {
+                     p.Resources().Add("eqp.cr20 crane").SetText2("EQP.NEW");
+                     p.Resources().Item("EQP.CR20 Crane"); // the first of the two
+                     a.ViewApply("Resource Sheet", true);
+                     a.Sort({.Key1 = "Text2", .Ascending1 = false});
+                 },
+                 {{"EQP.CR20 Crane", "EQP.NEW"}, {"MAT.A100 Steel  plate  5mm", "MAT.A100"}}},
+        NameCase{"NewName", [](Application&, Project p) { p.Resources().Add("Nobody").SetText2("NEW"); },
+                 {{"nobody", "NEW"}, {"EQP.CR20 Crane", "EQP.CR20"}}}),
+    [](const ::testing::TestParamInfo<NameCase>& info) { return std::string(info.param.title); });
 
 class Baselines : public MsProjectTest {};
 

@@ -17,6 +17,14 @@
 
 namespace platform::msproject::detail {
 
+// Told before a RowList changes, while it still holds what it held: a reader that answers from the list
+// as it stands keeps its own copy from then on.
+class RowListWatcher {
+public:
+    virtual ~RowListWatcher() = default;
+    virtual void BeforeChange() = 0;
+};
+
 template <class T> class RowList {
     struct Slot {
         std::shared_ptr<T> row;
@@ -68,7 +76,11 @@ public:
 
     RowList() = default;
     RowList(std::vector<value_type> rows) { *this = std::move(rows); }
+    RowList(const RowList&) = delete;
+    RowList& operator=(const RowList&) = delete;
+    ~RowList() { Changing(); }
     RowList& operator=(std::vector<value_type> rows) {
+        Changing();
         buf_.clear();
         buf_.reserve(rows.size());
         for (auto& r : rows)
@@ -83,12 +95,13 @@ public:
     bool empty() const { return size() == 0; }
     // A row is put in or taken out through insert and erase; writing a row in place keeps the level its
     // place had (call Relevel after).
-    value_type& operator[](size_t slot) { return At(slot).row; }
+    value_type& operator[](size_t slot) { return Changing(), At(slot).row; }
     const value_type& operator[](size_t slot) const { return At(slot).row; }
     // The level kept for the row at `slot` (kBlankLevel for an empty one).
     int LevelAt(size_t slot) const { return At(slot).level; }
     // Takes the levels of the rows in [from, to) again, after they changed in place.
     void Relevel(size_t from, size_t to) {
+        Changing();
         for (size_t i = from; i < to && i < size(); ++i) {
             At(i).level = LevelOf(At(i).row);
             Touch(Place(i), Place(i) + 1);
@@ -108,6 +121,39 @@ public:
         return npos;
     }
 
+    // The first slot at or after `slot` whose kept level is below `level`; size() when there is none.
+    size_t FirstBelow(size_t slot, int level) const {
+        for (; slot < size(); ++slot) {
+            const size_t place = Place(slot);
+            if (place % kBlock == 0 && place + kBlock <= buf_.size() && LowestIn(place / kBlock) >= level &&
+                (slot >= start_ || start_ - slot >= kBlock)) {
+                slot += kBlock - 1; // a whole block of places, all of them rows, none below `level`
+                continue;
+            }
+            if (buf_[place].level < level) return slot;
+        }
+        return size();
+    }
+    // How many rows of slots [from, to) have the kept level `level`, where none has a level below it.
+    size_t CountAt(size_t from, size_t to, int level) const {
+        size_t count = 0;
+        for (size_t slot = from; slot < to;) {
+            const size_t place = Place(slot);
+            if (place % kBlock == 0 && place + kBlock <= buf_.size() && to - slot >= kBlock &&
+                (slot >= start_ || start_ - slot >= kBlock)) {
+                const size_t block = place / kBlock;
+                if (LowestIn(block) == level) count += lowestCount_[block];
+                slot += kBlock;
+                continue;
+            }
+            count += buf_[place].level == level ? 1 : 0;
+            ++slot;
+        }
+        return count;
+    }
+    // Asks `watcher` to be told before the list next changes (once).
+    void Watch(std::weak_ptr<RowListWatcher> watcher) const { watchers_.push_back(std::move(watcher)); }
+
     iterator begin() { return iterator(this, 0); }
     iterator end() { return iterator(this, size()); }
     const_iterator begin() const { return const_iterator(this, 0); }
@@ -125,6 +171,7 @@ public:
     // Rows put at the end go behind the last row without moving the gap, so that a row appended and
     // then moved elsewhere costs only its move.
     void insert(size_t slot, value_type row) {
+        Changing();
         if (slot == size()) {
             buf_.push_back(Made(std::move(row)));
             return Touch(buf_.size() - 1, buf_.size());
@@ -135,6 +182,7 @@ public:
         --gap_;
     }
     template <class It> void insert(size_t slot, It first, It last) {
+        Changing();
         if (slot == size()) {
             const size_t from = buf_.size();
             for (; first != last; ++first)
@@ -152,6 +200,7 @@ public:
     // Takes out the rows of slots [from, to).
     void erase(size_t from, size_t to) {
         if (to <= from) return;
+        Changing();
         if (to == size() && from >= start_) {
             Touch(from + gap_, buf_.size());
             buf_.resize(from + gap_); // the last rows, behind the gap
@@ -164,12 +213,21 @@ public:
         gap_ += to - from;
     }
     void clear() {
+        Changing();
         buf_.clear();
         start_ = gap_ = 0;
         stale_.clear();
     }
 
 private:
+    void Changing() {
+        if (watchers_.empty()) return;
+        // Taken first: a watcher told may read the list, and must not be told again.
+        std::vector<std::weak_ptr<RowListWatcher>> told;
+        told.swap(watchers_);
+        for (const auto& w : told)
+            if (auto watcher = w.lock()) watcher->BeforeChange();
+    }
     static int LevelOf(const value_type& row) { return row ? row->level : kBlankLevel; }
     static Slot Made(value_type row) {
         const int level = LevelOf(row);
@@ -194,12 +252,20 @@ private:
         if (stale_.size() != blocks) {
             stale_.resize(blocks, 1);
             lowest_.resize(blocks);
+            lowestCount_.resize(blocks);
         }
         if (stale_[block]) {
             int lowest = kBlankLevel;
-            for (size_t i = block * kBlock; i < std::min(buf_.size(), (block + 1) * kBlock); ++i)
-                lowest = std::min(lowest, buf_[i].level);
+            uint32_t count = 0;
+            for (size_t i = block * kBlock; i < std::min(buf_.size(), (block + 1) * kBlock); ++i) {
+                if (buf_[i].level < lowest) {
+                    lowest = buf_[i].level;
+                    count = 0;
+                }
+                count += buf_[i].level == lowest ? 1 : 0;
+            }
             lowest_[block] = lowest;
+            lowestCount_[block] = count;
             stale_[block] = 0;
         }
         return lowest_[block];
@@ -253,6 +319,8 @@ private:
     size_t start_ = 0, gap_ = 0;
     mutable std::vector<uint8_t> stale_; // one per block; blocks past its end are stale too
     mutable std::vector<int> lowest_;
+    mutable std::vector<uint32_t> lowestCount_; // the places of each block at its lowest level
+    mutable std::vector<std::weak_ptr<RowListWatcher>> watchers_;
 };
 
 } // namespace platform::msproject::detail

@@ -37,6 +37,25 @@ void ExpectSame(const RowList<Row>& list, const std::vector<Ptr>& want, const st
             ASSERT_EQ(list.LastBelow(slot, level), above)
                 << "from slot " << slot << " below level " << level << " after " << after;
         }
+    // The nearest slot at or below with a lower level, against a walk down, and the rows of one level
+    // up to there.
+    for (size_t slot :
+         {size_t{0}, want.size() / 3, want.size() / 2, want.size() - want.size() / 5, want.size()})
+        for (int level : {1, 2, 4, 6}) {
+            size_t below = want.size();
+            for (size_t j = slot; j < want.size(); ++j)
+                if (want[j] && want[j]->level < level) {
+                    below = j;
+                    break;
+                }
+            ASSERT_EQ(list.FirstBelow(slot, level), below)
+                << "from slot " << slot << " below level " << level << " after " << after;
+            size_t count = 0;
+            for (size_t j = slot; j < below; ++j)
+                count += want[j] && want[j]->level == level ? 1 : 0;
+            ASSERT_EQ(list.CountAt(slot, below, level), count)
+                << "slots " << slot << ".." << below << " of level " << level << " after " << after;
+        }
     size_t i = 0;
     for (const Ptr& p : list)
         ASSERT_EQ(p, want[i++]) << "iterating, after " << after;

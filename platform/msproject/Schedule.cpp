@@ -86,7 +86,7 @@ void Application::ProjectSummaryInfo(const ProjectSummaryInfoArgs& a) {
         if (a.Author) p.author = *a.Author;
         if (a.Company) p.company = *a.Company;
         if (a.Start) p.start = *a.Start;
-        p.AllDatesChanged();
+        p.ScheduleChanged();
         p.Touch();
     });
 }
@@ -110,7 +110,7 @@ void Application::BaseCalendarCreate(const std::string& Name, const std::string&
             c->week = DefaultWeek();
         }
         p.calendars.push_back(c);
-        p.AllDatesChanged();
+        p.ScheduleChanged();
         p.Touch();
     });
 }
@@ -162,7 +162,7 @@ void Application::BaseCalendarEditDays(const BaseCalendarEditDaysArgs& a) {
                 cal->exceptions[d] = next;
             }
         }
-        p.AllDatesChanged();
+        p.ScheduleChanged();
         p.Touch();
     });
 }
@@ -178,7 +178,7 @@ void Application::BaseCalendarDelete(const std::string& Name) {
         cal->deleted = true;
         for (auto& r : p.resources)
             if (r && r->baseCalendar == cal->name) r->baseCalendar = p.calendar;
-        p.AllDatesChanged();
+        p.ScheduleChanged();
         p.Touch();
     });
 }

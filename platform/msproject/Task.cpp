@@ -344,12 +344,67 @@ void Task::SetOutlineLevel(int32_t v) {
 Task Task::OutlineParent() const {
     return WithTask(*this, [](PlanData& p, TaskData& t) { return Wrap(ParentOf(p, t)); });
 }
+namespace {
+
+// A task's outline children as they were when asked for. Counting them and finding the last take a
+// walk over the blocks of the task list's levels, not over every task below the parent: a command that
+// places each new subtask after the last one below its parent asks for the children once per subtask.
+// The children are listed one by one only when a caller walks them; the list tells this source before it
+// changes, and the source then keeps its own copy.
+class OutlineChildrenSource : public List<Task>::Source,
+                              public RowListWatcher,
+                              public std::enable_shared_from_this<OutlineChildrenSource> {
+public:
+    // The children of the task at `slot` (npos: the project's summary task, whose children are every
+    // task of level 1) of level `level`.
+    OutlineChildrenSource(const PlanData& plan, size_t slot, int level) : tasks_(&plan.tasks), level_(level) {
+        from_ = slot == RowList<TaskData>::npos ? 0 : slot + 1;
+        to_ = tasks_->FirstBelow(from_, level_ + 1);
+    }
+    void Watch() { tasks_->Watch(weak_from_this()); }
+
+    int32_t Count() const override {
+        if (count_ < 0) count_ = static_cast<int32_t>(tasks_->CountAt(from_, to_, level_ + 1));
+        return count_;
+    }
+    Task Item(int32_t index) const override {
+        if (copied_ || index != Count()) return Items()[static_cast<size_t>(index - 1)];
+        // The last: the nearest row above the parent's end of the child's level.
+        return Wrap((*tasks_)[tasks_->LastBelow(to_, level_ + 2)]);
+    }
+    const std::vector<Task>& Items() const override {
+        if (!copied_) {
+            for (size_t i = from_; i < to_; ++i)
+                if (tasks_->LevelAt(i) == level_ + 1) items_.push_back(Wrap((*tasks_)[i]));
+            copied_ = true;
+            count_ = static_cast<int32_t>(items_.size());
+        }
+        return items_;
+    }
+    void BeforeChange() override { Items(); }
+
+private:
+    const RowList<TaskData>* tasks_; // read only until copied_
+    int level_;
+    size_t from_ = 0, to_ = 0;
+    mutable int32_t count_ = -1;
+    mutable bool copied_ = false;
+    mutable std::vector<Task> items_;
+};
+
+} // namespace
+
 List<Task> Task::OutlineChildren() const {
     return WithTask(*this, [](PlanData& p, TaskData& t) {
-        std::vector<Task> out;
-        for (const auto& c : ChildrenOf(p, t))
-            out.push_back(Wrap(c));
-        return List<Task>(std::move(out));
+        size_t slot = RowList<TaskData>::npos;
+        if (t.level > 0) {
+            const int listed = SlotOf(p, &t);
+            if (listed < 0) return List<Task>(std::vector<Task>{});
+            slot = static_cast<size_t>(listed);
+        }
+        auto source = std::make_shared<OutlineChildrenSource>(p, slot, t.level);
+        source->Watch();
+        return List<Task>(std::shared_ptr<const List<Task>::Source>(std::move(source)));
     });
 }
 void Task::OutlineIndent() {

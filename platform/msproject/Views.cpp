@@ -429,7 +429,7 @@ void Application::EditDelete() {
                 if (r) {
                     for (const auto& t : p.tasks)
                         if (t)
-                            std::erase_if(t->assignments, [&](const std::shared_ptr<AssignmentData>& a) {
+                            t->assignments.EraseIf([&](const std::shared_ptr<AssignmentData>& a) {
                                 if (a->resource != r) return false;
                                 a->deleted = true;
                                 return true;

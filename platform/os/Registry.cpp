@@ -364,6 +364,7 @@ private:
 
     // Re-reads the file when another process (or a test) replaced it. False when it is unreadable.
     bool Refresh(const std::filesystem::path& file) {
+        ++looks_;
         struct stat st;
         FileStamp now = ::stat(file.c_str(), &st) == 0 ? FileStamp::Of(st) : FileStamp{};
         if (file == file_ && now == stamp_ && !corrupt_) return true;
@@ -455,6 +456,7 @@ private:
 public:
     std::string problem_; // why the last call that failed on the file failed
     uint64_t generation_ = 0; // counts the trees read from the file and written to it
+    uint64_t looks_ = 0;      // the file looked at by Refresh
 
 private:
     std::mutex mutex_;
@@ -755,6 +757,16 @@ uint64_t RegistryGeneration() {
         return ERROR_SUCCESS;
     });
     return generation;
+}
+
+uint64_t RegistryFileLooks() {
+    auto& store = TheStore();
+    uint64_t looks = 0;
+    store.Read([&] {
+        looks = store.looks_;
+        return ERROR_SUCCESS;
+    });
+    return looks;
 }
 
 std::string RegistryLastProblem() {

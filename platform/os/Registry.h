@@ -96,5 +96,8 @@ std::string RegistryLastProblem();
 // file is read anew (another process or a test wrote it, or another machine folder is named) and when
 // this process writes it. Costs one look at the file.
 uint64_t RegistryGeneration();
+// How often this process looked at the registry's file to learn whether another program replaced it
+// (once for each read or change): the measure of what reading a value costs beside the tree in memory.
+uint64_t RegistryFileLooks();
 
 } // namespace platform::os
