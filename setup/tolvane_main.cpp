@@ -28,6 +28,13 @@ int main(int argc, char** argv) {
         std::cerr << "tolvane: " << damage << "\n";
         return 1;
     }
+    // A folder that kova-setup lays out now is waited for.
+    if (os::SetupUnfinished() && !os::WaitForRunningSetup(120) && os::SetupRunningNow() != 0) {
+        std::cerr << "tolvane: kova-setup is laying out the machine folder " << os::KovaHome().string()
+                  << " now (process " << os::SetupRunningNow() << ") and has not finished within 120 seconds; "
+                  << "run tolvane again once it has\n";
+        return 1;
+    }
     if (os::SetupUnfinished()) {
         std::cerr << "tolvane: kova-setup did not finish laying out the machine folder " << os::KovaHome().string()
                   << " (" << os::SetupUnfinishedMark().string() << " is still there); lay it out with: kova-setup --home "

@@ -358,7 +358,7 @@ void frmSaveBaseline::SaveKovaBaseline() {
         const std::vector<JournalRecord>& finished = FinishedThisCommand();
         for (const JournalRecord& r : finished)
             if (r.kind == kJournalRecoveredBaseline && r.Get("description") == description) {
-                PrintLog("   Kova baseline " + r.Get("number") + " \"" + description + "\" is the one asked for: " +
+                PrintLog("   Kova baseline " + r.Get("number") + " \"" + LogValue(description) + "\" is the one asked for: " +
                          "it was made by a run of this plan that was not saved and is not made twice.");
                 return;
             }

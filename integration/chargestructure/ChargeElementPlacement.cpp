@@ -73,7 +73,7 @@ void StampSchedule(msp::Task& task) {
 }
 
 void LogLine(const std::string& text) {
-    platform::os::PrintLine(platform::os::LogFileNumber, text);
+    platform::os::PrintLine(platform::os::LogFileNumber, LogText(text));
     Err().Clear();
 }
 

@@ -228,7 +228,7 @@ void UpdateChargeStructureInKova(const std::string& node, Collection<KovaCE>& se
         return;
     }
     for (const auto& [code, description] : unheld)
-        PrintLog("   Charge Element " + code + " (\"" + description + "\") in Kova was held by no task of this plan: "
+        PrintLog("   Charge Element " + code + " (\"" + LogValue(description) + "\") in Kova was held by no task of this plan: "
                  "the plan owns the Charge Breakdown Structure, and Kova removed it.");
     if (!MSProjectApplication) return Err().Raise(platform::automation::errors::ObjectNotSet);
     msp::Application& app = *MSProjectApplication;
@@ -335,7 +335,7 @@ void FinishChargeStructureRecords(const std::vector<JournalRecord>& records) {
         Err().Clear();
         CarryGeneratedParentCode(task, code);
         held[code] = true;
-        PrintLog("   Charge Element " + code + " (\"" + r.Get("description") + "\") " + kRecoveredPhrase +
+        PrintLog("   Charge Element " + code + " (\"" + LogValue(r.Get("description")) + "\") " + kRecoveredPhrase +
                  ": Kova created it for the task, which now holds its code. It is not created twice.");
     }
 }

@@ -67,7 +67,7 @@ void TransferStandardChargeElements(const std::string& company) {
     // The buffer is not cleared between records: the end record keeps the last description.
     os::FixedRecord record(StandardChargeElementRecord::kLength);
     if (Err().Number != 0) {
-        os::PrintLine(os::LogFileNumber, "Standard Charge Elements not transferred from." + company);
+        os::PrintLine(os::LogFileNumber, LogText("Standard Charge Elements not transferred from." + company));
         Err().Clear();
     } else if (list) {
         const size_t count = std::min(list->size(), kMaxEntries);

@@ -25,7 +25,7 @@ namespace {
 
 // A log line; a log that is not open is no reason to stop.
 void LogLine(const std::string& text) {
-    os::PrintLine(os::LogFileNumber, text);
+    os::PrintLine(os::LogFileNumber, LogText(text));
     Err().Clear();
 }
 

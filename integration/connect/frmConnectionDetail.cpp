@@ -195,7 +195,7 @@ void frmConnectionDetail::Form_Load() {
     if (Err().Number != 0) {
         // The command opens no log: without one the line is dropped.
         ErrObject failure = Err();
-        platform::os::PrintLine(platform::os::LogFileNumber, failure.Description);
+        platform::os::PrintLine(platform::os::LogFileNumber, LogText(failure.Description));
         Err().Clear();
     } else if (types) {
         for (const auto& type : *types)

@@ -258,7 +258,8 @@ void LeaveCommand() {
 
 void NoteCommandFailed(const std::string& what) {
     ++failedCommands;
-    lastCommandFailure = what;
+    // Told at the terminal as the log tells it.
+    lastCommandFailure = LogText(what);
 }
 
 int32_t FailedCommands() {
@@ -272,7 +273,7 @@ const std::string& LastCommandFailure() {
 void PrintLog(const std::string& text) {
     // A log that is not open is no reason to stop, and writing never changes the error state.
     automation::ErrObject before = Err();
-    os::PrintLine(os::LogFileNumber, text);
+    os::PrintLine(os::LogFileNumber, LogText(text));
     Err() = before;
 }
 

@@ -23,6 +23,7 @@
 #include "platform/os/Registry.h"
 #include "platform/os/ServerRegistration.h"
 #include "platform/os/TextFiles.h"
+#include "platform/os/Windows1252.h"
 
 namespace Grantry {
 
@@ -133,7 +134,7 @@ void WriteProperty(const char* name, const Variant& value) {
 
 // A log line; a log that is not open is no reason to stop.
 void LogLine(const std::string& text) {
-    if (!os::PrintLine(os::LogFileNumber, text)) Err().Clear();
+    if (!os::PrintLine(os::LogFileNumber, LogText(text))) Err().Clear();
 }
 
 // The folder the program was started from: the folder of the program file registered for the
@@ -251,7 +252,7 @@ bool OpenKovaConnection() {
         const std::string log = GetLogFilePath();
         const int16_t number = os::FreeFile();
         if (!log.empty() && os::OpenFile(number, log, os::FileMode::Append)) {
-            os::PrintLine(number, reason);
+            os::PrintLine(number, LogText(reason));
             os::CloseFile(number);
         }
         Err() = before;
@@ -490,6 +491,14 @@ bool GetStandaloneMilestoneOnTop() {
 
 // ---- the log and its error texts -----------------------------------------------------------------
 
+std::string LogText(const std::string& text) {
+    return os::EscapeControlCharacters(text, true);
+}
+
+std::string LogValue(const std::string& value) {
+    return os::EscapeControlCharacters(value, false);
+}
+
 std::string FormatErrorForLog(const std::string& text) {
     size_t bar = text.find('|');
     return "   " + (bar == std::string::npos ? text : text.substr(bar + 1));
@@ -517,7 +526,7 @@ void LogChBSUpdateErrors(const std::string& text) {
         std::string code = text.substr(start + codeStart.size(), end - start - codeStart.size());
         std::string description =
             text.substr(dStart + descriptionStart.size(), dEnd - dStart - descriptionStart.size());
-        LogLine("   " + code + ", " + description);
+        LogLine("   " + LogValue(code) + ", " + LogValue(description));
         codeAt = start + 1;
         descriptionAt = dStart + 1;
     }

@@ -116,6 +116,14 @@ bool GetStandaloneMilestoneOnTop();
 
 // The log form of an error description: three blanks and what follows its first "|".
 std::string FormatErrorForLog(const std::string& text);
+
+// A line as the plan's log holds it: a control character from Kova or the plan (a description holding a
+// line feed, an ESC) is escaped as the journal escapes it, so that it neither ends the line nor forges
+// one. A CR LF stays: the system's own texts break their lines so (the log ends each line with it too).
+std::string LogText(const std::string& text);
+// A value of Kova's free text (a description, a message of the ERP) as a line of the log or a box quotes
+// it: every control character escaped, a CR LF included, so that the value stays on the line it is in.
+std::string LogValue(const std::string& value);
 // Writes a refused structure update to the log (file 9): the charge elements that the description
 // lists between its markers, or the description itself.
 void LogChBSUpdateErrors(const std::string& text);

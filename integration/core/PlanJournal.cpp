@@ -77,12 +77,16 @@ std::string Escape(const std::string& value) {
     out.reserve(value.size());
     for (size_t i = 0; i < value.size();) {
         const char c = value[i];
-        switch (c) {
-        case '\\': out += "\\\\"; ++i; continue;
-        case '\t': out += "\\t"; ++i; continue;
-        case '\n': out += "\\n"; ++i; continue;
-        case '\r': out += "\\r"; ++i; continue;
-        default: break;
+        if (c == '\\') {
+            out += "\\\\";
+            ++i;
+            continue;
+        }
+        // A control character would end the record's line or make it unreadable.
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            out += platform::os::EscapedControlCharacter(static_cast<unsigned char>(c));
+            ++i;
+            continue;
         }
         const size_t length = SequenceLength(static_cast<unsigned char>(c));
         const std::string sequence = value.substr(i, length);
@@ -130,7 +134,8 @@ bool Unescape(const std::string& text, std::string& value, std::string& why) {
                 ok = digit >= 0;
                 cp = cp * 16 + static_cast<uint32_t>(std::max(digit, 0));
             }
-            if (!ok || cp < 0x80 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            if (!ok || (cp < 0x80 && !platform::os::IsControlCharacter(cp)) || cp > 0x10FFFF ||
+                (cp >= 0xD800 && cp <= 0xDFFF)) {
                 why = "a \\u escape that names no character";
                 return false;
             }

@@ -9,8 +9,8 @@
 //   Kova plan journal 1<TAB>plan=Bridge.mpp
 //   create-line<TAB>task=12<TAB>assignment=3<TAB>ce=BR12<TAB>type=4<TAB>object=SURVEY<TAB>...
 // A record is its kind and then name=value fields separated by tabs; in a value a backslash, a tab, a
-// line feed and a carriage return are written "\\", "\t", "\n" and "\r", and a character the code page
-// lacks "\u{hex}" with its code point. A last line without its line
+// line feed and a carriage return are written "\\", "\t", "\n" and "\r", any other control character and
+// a character the code page lacks "\u{hex}" with its code point. A last line without its line
 // end is a record whose write was cut off: the step it announced never started, and it is left out.
 #include <cstdint>
 #include <string>

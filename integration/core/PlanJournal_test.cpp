@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -148,12 +149,12 @@ TEST_F(PlanJournalTest, AJournalWithoutHeaderAndRecordOrNoFileOfThePlansFolderIs
     std::string error;
     EXPECT_FALSE(ReadJournal(Path(), records, error));
     EXPECT_NE(error.find("(it holds " + std::to_string(kJournalSizeLimit + 1) + " bytes, more than the"), std::string::npos) << error;
-    // A link to a journal of the plan's own folder is followed.
+    // A link to a journal of the plan's own folder is no journal either.
     fs::remove(Path());
     WriteBytes((home.path() / "kept.jnl").string(), header + "connected\n");
     fs::create_symlink("kept.jnl", Path());
-    EXPECT_TRUE(ReadJournal(Path(), records, error)) << error;
-    EXPECT_EQ(records.size(), 1u);
+    EXPECT_FALSE(ReadJournal(Path(), records, error));
+    EXPECT_NE(error.find("a side file is never written through a link"), std::string::npos) << error;
 }
 
 TEST_F(PlanJournalTest, ADamagedJournalIsRefusedNamingTheFileAndTheLine) {
@@ -229,6 +230,77 @@ TEST_F(PlanJournalTest, TextOutsideTheCodePageAndThePlanNameComeBackWhole) {
         EXPECT_FALSE(ReadJournal(Path(), records, plan, error));
         EXPECT_NE(error.find("(line 2: a \\u escape that names no character)"), std::string::npos) << error;
     }
+}
+
+// The highest planes (U+40000 and up: four bytes whose lead byte carries the code point's top bits) and
+// control characters (a description from Kova may hold an ESC, a BEL, a NUL) come back whole, and the
+// file holds no control character but its tabs and line ends.
+TEST_F(PlanJournalTest, HighPlanesAndControlCharactersComeBackWhole) {
+    struct Case {
+        const char* name;
+        std::string value;
+        std::string written;
+    } cases[] = {
+        {"U+40000", "\xF1\x80\x80\x80", "\\u{40000}"},
+        {"U+4F600", "\xF1\x8F\x98\x80", "\\u{4F600}"},
+        {"U+E0041", "\xF3\xA0\x81\x81", "\\u{E0041}"},
+        {"U+10FFFD", "\xF4\x8F\xBF\xBD", "\\u{10FFFD}"},
+        {"ESC", "a\x1B[31mb", "a\\u{1B}[31mb"},
+        {"BEL", "a\x07" "b", "a\\u{7}b"},
+        {"NUL", std::string("a\0b", 3), "a\\u{0}b"},
+        {"DEL", "a\x7F" "b", "a\\u{7F}b"},
+        {"CSI", "a\xC2\x9B" "b", "a\\u{9B}b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoveJournal(Path());
+        std::string error;
+        ASSERT_TRUE(AppendJournalRecords(Path(), "Bridge.mpp", {JournalRecord("save-baseline").Set("description", c.value)},
+                                         error))
+            << error;
+        const std::string bytes = ReadBytes(Path());
+        EXPECT_NE(bytes.find("\tdescription=" + c.written + "\n"), std::string::npos) << bytes;
+        EXPECT_EQ(std::count_if(bytes.begin(), bytes.end(),
+                                [](char b) { return (static_cast<unsigned char>(b) < 0x20 && b != '\t' && b != '\n') || b == 0x7F; }),
+                  0)
+            << bytes;
+        std::vector<JournalRecord> records;
+        ASSERT_TRUE(ReadJournal(Path(), records, error)) << error;
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].Get("description"), c.value);
+    }
+}
+
+// A program started with its standard input closed gets descriptor 0 for the journal: the journal is made,
+// kept open, appended to, synced, read and closed on it as on any other.
+TEST_F(PlanJournalTest, TheJournalOnDescriptorZeroIsWrittenKeptAndClosed) {
+    const int input = ::dup(0);
+    ASSERT_GE(input, 0);
+    ::close(0);
+    std::string error;
+    std::vector<JournalRecord> records;
+    const int64_t opens = JournalOpens();
+    const bool made = AppendJournalRecords(Path(), "Bridge.mpp", {JournalRecord("connected")}, error);
+    const bool onZero = ::fcntl(0, F_GETFD) != -1; // the journal kept open there
+    const bool appended = AppendJournalRecords(Path(), "Bridge.mpp", {JournalRecord("created-line").Set("line", 4)}, error);
+    const bool synced = SyncJournal(Path(), error);
+    const bool read = ReadJournal(Path(), records, error);
+    const int64_t opened = JournalOpens() - opens;
+    CloseJournal();
+    const bool closed = ::fcntl(0, F_GETFD) == -1;
+    ::dup2(input, 0);
+    ::close(input);
+    EXPECT_TRUE(made) << error;
+    EXPECT_TRUE(onZero);
+    EXPECT_TRUE(appended) << error;
+    EXPECT_TRUE(synced) << error;
+    ASSERT_TRUE(read) << error;
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1].Get("line"), "4");
+    EXPECT_TRUE(closed) << "the journal's descriptor 0 was left open";
+    EXPECT_EQ(opened, 1) << "the journal kept open on descriptor 0 was opened again for each record";
+    const std::string bytes = ReadBytes(Path());
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 3);
 }
 
 // Each append and read gives back every descriptor it opened: a command writes a record a step.

@@ -5,10 +5,12 @@
 #include "platform/automation/Error.h"
 #include "platform/forms/Recording.h"
 #include "platform/forms/UserDriver.h"
+#include "platform/os/Windows1252.h"
 
 namespace platform::forms {
 
 using platform::automation::Err;
+namespace os = platform::os;
 
 namespace {
 
@@ -56,7 +58,10 @@ int32_t MsgBoxSpec::BackOutAnswer() const {
 }
 
 int32_t MsgBox(std::string_view prompt, int32_t buttons, std::string_view title) {
-    MsgBoxSpec box{std::string(prompt), title.empty() ? ProgramTitle() : std::string(title), buttons};
+    // A control character in the text (from a description, a name, an answer of the ERP) is shown escaped,
+    // as the log shows it: it neither breaks the box's lines nor reaches the terminal as a command.
+    MsgBoxSpec box{os::EscapeControlCharacters(prompt, true), title.empty() ? ProgramTitle() : std::string(title),
+                   buttons};
     if (box.Answers().empty() || (buttons & 0x70) > vbInformation) {
         Err().Raise(errors::InvalidProcedureCall);
         return 0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <sstream>
 
 #include "platform/forms/TestForms.h"
@@ -115,6 +117,44 @@ TEST_F(TerminalUserTest, BoxAnswersByNameLetterOrTheDefaultButton) {
         TerminalUser person(in, out);
         ScopedUser on(person);
         EXPECT_EQ(MsgBox("Proceed?", c.flags, "T"), c.answer);
+    }
+}
+
+// A box's text from outside (a description, a name, an answer of the ERP) holding a control character:
+// the person sees it escaped on the line it belongs to, and no byte that steers the terminal; the box's
+// own line breaks (CR LF) stay line breaks.
+TEST_F(TerminalUserTest, ControlCharactersInABoxAreShownEscapedOnTheirLine) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"line feed", "a\nFORGED", "| a\\nFORGED\n"},
+        {"carriage return", "a\rFORGED", "| a\\rFORGED\n"},
+        {"ESC", "a\x1B[2Jb", "| a\\u{1B}[2Jb\n"},
+        {"BEL", "a\x07" "b", "| a\\u{7}b\n"},
+        {"NUL", std::string("a\0b", 3), "| a\\u{0}b\n"},
+        {"tab", "a\tb", "| a\\tb\n"},
+        {"DEL", "a\x7F" "b", "| a\\u{7F}b\n"},
+        {"CSI", "a\xC2\x9B" "2Jb", "| a\\u{9B}2Jb\n"},
+        {"the box's own line break", "first\r\nsecond", "| first\n| second\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream in("\n");
+        std::ostringstream out;
+        TerminalUser person(in, out);
+        ScopedUser on(person);
+        MsgBox(c.text, vbOKOnly, "T");
+        const std::string shown = out.str();
+        EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
+        EXPECT_EQ(std::count_if(shown.begin(), shown.end(),
+                                [](char b) {
+                                    const auto u = static_cast<unsigned char>(b);
+                                    return (u < 0x20 && b != '\n') || u == 0x7F || u == 0xC2;
+                                }),
+                  0)
+            << shown;
     }
 }
 

@@ -57,6 +57,34 @@ bool SetupUnfinished() {
     return std::filesystem::exists(SetupUnfinishedMark(), ec);
 }
 
+std::string SetupMarkText() {
+    return "kova-setup is laying out this machine folder; while this file is here the folder is not ready "
+           "(run kova-setup again if no kova-setup runs).\nprocess=" +
+           std::to_string(::getpid()) + "\n";
+}
+
+long SetupRunningNow() {
+    std::ifstream mark(SetupUnfinishedMark(), std::ios::binary);
+    std::string line;
+    long pid = 0;
+    while (std::getline(mark, line))
+        if (line.rfind("process=", 0) == 0) pid = std::strtol(line.c_str() + 8, nullptr, 10);
+    if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) != 0) return 0;
+    // A process of that number that is no kova-setup took the number of one that ended.
+    std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name == "kova-setup" ? pid : 0;
+}
+
+bool WaitForRunningSetup(int seconds) {
+    for (int tenths = 0; tenths < seconds * 10; ++tenths) {
+        if (SetupRunningNow() == 0) return true;
+        ::usleep(100000);
+    }
+    return SetupRunningNow() == 0;
+}
+
 namespace {
 
 // Temporary files of writes that were cut short (the writer was killed) are "NAME.tmp.PID" with a

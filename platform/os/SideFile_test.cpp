@@ -1,5 +1,5 @@
-// Side files are opened only as regular files of their folder: a named pipe, a folder, a device or a link
-// out of the folder or to nothing is refused at once with its reason, by the numbered text files (the
+// Side files are opened only as regular files of one name: a named pipe, a folder, a device, any symbolic
+// link and a file with several names are refused at once with their reason, by the numbered text files (the
 // log) and the record files (the caches) alike, and nothing is written through a dangling link.
 #include "platform/os/SideFile.h"
 
@@ -60,26 +60,35 @@ TEST_F(SideFileTest, WhatIsNoRegularFileOfItsFolderIsRefusedAtOnceByEveryOpen) {
             std::ifstream in(Outside() / "Bridge.log");
             EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "another folder's file\n");
         }
+        if (row.kind == std::string("inside") || row.kind == std::string("hardlink")) {
+            std::ifstream in(Folder() / "Office.mpp");
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "another plan\n") << "the other plan was written";
+        }
     }
     Err().Clear();
 }
 
-TEST_F(SideFileTest, ARegularFileALinkWithinTheFolderAndAMissingFileAreUsable) {
-    const fs::path path = Folder() / "Bridge.lco", kept = Folder() / "kept.lco";
+TEST_F(SideFileTest, ARegularFileOfOneNameAndAMissingFileAreUsable) {
+    const fs::path path = Folder() / "Bridge.lco";
     EXPECT_EQ(SideFileDamage(path.string()), "");
     std::string why;
     EXPECT_EQ(OpenSideFile(path.string(), O_RDONLY, 0, why), -1);
     EXPECT_EQ(errno, ENOENT);
     EXPECT_EQ(why, "");
-    std::ofstream(kept) << "0123456789";
-    fs::create_symlink("kept.lco", path);
+    std::ofstream(path) << "0123456789";
     EXPECT_EQ(SideFileDamage(path.string()), "");
     const int fd = OpenSideFile(path.string(), O_WRONLY | O_APPEND, 0, why);
     ASSERT_GE(fd, 0) << why;
     EXPECT_EQ(::fcntl(fd, F_GETFL) & O_NONBLOCK, 0) << "the file is used as an ordinary one once open";
     EXPECT_EQ(::write(fd, "ab", 2), 2);
     ::close(fd);
-    EXPECT_EQ(fs::file_size(kept), 12u);
+    EXPECT_EQ(fs::file_size(path), 12u);
+    // Emptied on an open that asks for it, once it is known to be the file itself.
+    const int again = OpenSideFile(path.string(), O_WRONLY | O_TRUNC, 0, why);
+    ASSERT_GE(again, 0) << why;
+    ::close(again);
+    EXPECT_EQ(fs::file_size(path), 0u);
+    std::ofstream(path) << "0123456789ab";
     // Beyond its bound a file is refused, with its size.
     EXPECT_EQ(SideFileDamage(path.string(), 12), "");
     EXPECT_EQ(SideFileDamage(path.string(), 11), "it holds 12 bytes, more than the 11 a file of its kind may hold");

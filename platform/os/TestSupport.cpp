@@ -41,6 +41,8 @@ const std::vector<SideFileInTheWay>& SideFilesInTheWay() {
         {"null", "it is a symbolic link to /dev/null, a device, not a file"},
         {"dangling", ", which does not exist"},
         {"outside", ", a file outside the folder"},
+        {"inside", "it is a symbolic link to Office.mpp, and a side file is never written through a link"},
+        {"hardlink", "it is a file with 2 names (a hard link)"},
     };
     return rows;
 }
@@ -63,6 +65,14 @@ void LaySideFileInTheWay(const std::filesystem::path& path, const std::string& k
     } else if (kind == "outside") {
         std::ofstream(outside / path.filename(), std::ios::binary | std::ios::trunc) << "another folder's file\n";
         fs::create_symlink(outside / path.filename(), path);
+    } else if (kind == "inside" || kind == "hardlink") {
+        // Another plan of the same folder under the side file's name.
+        const fs::path other = path.parent_path() / "Office.mpp";
+        std::ofstream(other, std::ios::binary | std::ios::trunc) << "another plan\n";
+        if (kind == "inside")
+            fs::create_symlink("Office.mpp", path);
+        else
+            fs::create_hard_link(other, path);
     } else {
         throw std::runtime_error("no side file in the way called " + kind);
     }

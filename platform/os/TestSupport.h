@@ -34,8 +34,8 @@ private:
 };
 
 // What can stand where a side file belongs, as the rows of a test table, each with a piece of the reason a
-// refusal gives: a named pipe, a folder, links to /dev/zero and /dev/null, a dangling link and a link to a
-// file of another folder.
+// refusal gives: a named pipe, a folder, links to /dev/zero and /dev/null, a dangling link, a link to a
+// file of another folder, and a symbolic and a hard link to another plan of the same folder (Office.mpp).
 struct SideFileInTheWay {
     const char* kind;
     const char* reason;

@@ -1,5 +1,7 @@
 #include "platform/os/Windows1252.h"
 
+#include <cstdio>
+
 #include <cstdint>
 
 namespace platform::os {
@@ -105,6 +107,44 @@ std::string Utf8Of(uint32_t cp) {
         out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
         out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+    return out;
+}
+
+bool IsControlCharacter(uint32_t cp) {
+    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
+}
+
+std::string EscapedControlCharacter(uint32_t cp) {
+    switch (cp) {
+    case '\t': return "\\t";
+    case '\n': return "\\n";
+    case '\r': return "\\r";
+    default: break;
+    }
+    char text[16];
+    std::snprintf(text, sizeof text, "\\u{%X}", static_cast<unsigned>(cp));
+    return text;
+}
+
+std::string EscapeControlCharacters(std::string_view text, bool keepLineEnds) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (keepLineEnds && b == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            out += "\r\n";
+            ++i;
+        } else if (b < 0x20 || b == 0x7F) { // a byte of 0x80 and up is part of a longer character
+            out += EscapedControlCharacter(b);
+        } else if (b == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            // A control of the C1 range, two bytes in UTF-8.
+            out += EscapedControlCharacter(static_cast<unsigned char>(text[i + 1]));
+            ++i;
+        } else {
+            out += text[i];
+        }
     }
     return out;
 }

@@ -62,5 +62,32 @@ TEST(Windows1252, EveryByteSurvivesARoundTrip) {
     EXPECT_EQ(Windows1252ToUtf8("\x80\xF6\xDF"), "€öß");
 }
 
+// Control characters as the journal, the log and the boxes show them; with the line ends kept only a CR
+// directly followed by a LF stays, a lone one is escaped.
+TEST(Windows1252, ControlCharactersAreEscapedAndOnlyCrLfIsKept) {
+    struct Case {
+        std::string text, escaped, keptLineEnds;
+    } cases[] = {
+        {"a\tb", "a\\tb", "a\\tb"},
+        {"a\nb", "a\\nb", "a\\nb"},
+        {"a\rb", "a\\rb", "a\\rb"},
+        {"a\r\nb", "a\\r\\nb", "a\r\nb"},
+        {"a\n\rb", "a\\n\\rb", "a\\n\\rb"},
+        {"a\r", "a\\r", "a\\r"},
+        {std::string("\0", 1), "\\u{0}", "\\u{0}"},
+        {"\x1B[31m", "\\u{1B}[31m", "\\u{1B}[31m"},
+        {"\x07\x1F\x7F", "\\u{7}\\u{1F}\\u{7F}", "\\u{7}\\u{1F}\\u{7F}"},
+        {"\xC2\x80\xC2\x9F", "\\u{80}\\u{9F}", "\\u{80}\\u{9F}"},
+        // Printable text, a backslash and the characters just past the control ranges stay as they are.
+        {" ~\\\xC2\xA0\xC3\xBC\xE2\x82\xAC\xF0\x9F\x8C\x89", " ~\\\xC2\xA0\xC3\xBC\xE2\x82\xAC\xF0\x9F\x8C\x89",
+         " ~\\\xC2\xA0\xC3\xBC\xE2\x82\xAC\xF0\x9F\x8C\x89"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(EscapeControlCharacters(c.text, false), c.escaped);
+        EXPECT_EQ(EscapeControlCharacters(c.text, true), c.keptLineEnds);
+    }
+}
+
 } // namespace
 } // namespace platform::os

@@ -82,11 +82,20 @@ std::string RefusedWriteTarget(const fs::path& target, FileWriter writer, const 
         const fs::path at = named.parent_path();
         if (n.size() > 6 && n.front() == '.' && EndsWith(n, ".lock"))
             return "it is the lock mark of the plan " + (at / n.substr(1, n.size() - 6)).string();
-        for (const char* side : {".jnl", ".log"}) {
-            if (!EndsWith(n, side) || (writer == FileWriter::Log && std::string(side) == ".log")) continue;
+        struct Side {
+            const char* extension;
+            const char* what;
+        };
+        static const Side kSides[] = {{".jnl", "the journal"},
+                                      {".log", "the log"},
+                                      {".lco", "the cost-object cache"},
+                                      {".bce", "the charge-element cache"},
+                                      {".obs", "the organisation cache"}};
+        for (const Side& side : kSides) {
+            if (!EndsWith(n, side.extension) || (writer == FileWriter::Log && std::string(side.extension) == ".log"))
+                continue;
             const std::string plan = PlanOfSideFile(at, n.substr(0, n.size() - 4), openPlans);
-            if (!plan.empty())
-                return std::string("it is the ") + (side[1] == 'j' ? "journal" : "log") + " of the plan " + plan;
+            if (!plan.empty()) return std::string("it is ") + side.what + " of the plan " + plan;
         }
     }
     if (writer != FileWriter::SaveAs) {

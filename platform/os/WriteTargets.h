@@ -1,8 +1,9 @@
 #pragma once
 // The one rule for every file the planning program and its host write on the user's behalf (Save As,
 // the transcript, the copy kept of unsaved changes, a command's log): none of them ever writes over
-// - a plan's lock mark (".PLAN.mpp.lock"), journal ("PLAN.jnl") or log ("PLAN.log", except the log's
-//   own writer), found by their names beside the plan file they belong to,
+// - a plan's lock mark (".PLAN.mpp.lock"), journal ("PLAN.jnl"), log ("PLAN.log", except the log's
+//   own writer) or caches ("PLAN.lco", "PLAN.bce", "PLAN.obs"), found by their names beside the plan file
+//   they belong to, whether the plan is open or not,
 // - a plan the program has open (except a Save As onto the plan's own file, which the caller allows),
 // - a file of the machine folder: the registry, the ERP's databases, the planning program's files
 //   (its global template GLOBAL.MPT), the files of the integration and of the setup.

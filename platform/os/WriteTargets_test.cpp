@@ -30,6 +30,8 @@ TEST(WriteTargets, EachWriterIsRefusedTheFilesThatAreNotItsOwn) {
     Touch(home.path() / "erp" / "DEMO.db");
     Touch(home.path() / "msproject" / "1033" / "GLOBAL.MPT");
     Touch(plans / "Open.txt"); // a plan whose name has no ".mpp", open in the program
+    Touch(plans / "Closed.mpp"); // plans of the folder the program does not have open
+    Touch(plans / "Plain");
     fs::create_symlink(home.path() / "registry.json", plans / "link-to-registry");
     fs::create_symlink(plans / "Bridge.jnl", plans / "notes.txt");
     // Span.mpp is open in the program though its file is not on the disk (removed or moved meanwhile).
@@ -47,6 +49,18 @@ TEST(WriteTargets, EachWriterIsRefusedTheFilesThatAreNotItsOwn) {
         {plans / "Open.txt.log", "the log of the plan " + (plans / "Open.txt").string(), {FileWriter::Log}},
         {plans / "Span.jnl", "the journal of the plan " + (plans / "Span.mpp").string()},
         {plans / "Span.log", "the log of the plan " + (plans / "Span.mpp").string(), {FileWriter::Log}},
+        {plans / "Bridge.lco", "the cost-object cache of the plan " + plan.string()},
+        {plans / "Bridge.bce", "the charge-element cache of the plan " + plan.string()},
+        {plans / "Bridge.obs", "the organisation cache of the plan " + plan.string()},
+        // The side files of a plan that is not open are found by the plan file beside them.
+        {plans / "Closed.jnl", "the journal of the plan " + (plans / "Closed.mpp").string()},
+        {plans / "Closed.log", "the log of the plan " + (plans / "Closed.mpp").string(), {FileWriter::Log}},
+        {plans / "Closed.lco", "the cost-object cache of the plan " + (plans / "Closed.mpp").string()},
+        {plans / "Closed.bce", "the charge-element cache of the plan " + (plans / "Closed.mpp").string()},
+        {plans / "Closed.obs", "the organisation cache of the plan " + (plans / "Closed.mpp").string()},
+        {plans / "Plain.jnl", "the journal of the plan " + (plans / "Plain").string()},
+        {plans / "Plain.obs", "the organisation cache of the plan " + (plans / "Plain").string()},
+        {plans / "Culvert.bce", ""},
         {home.path() / "registry.json", "the machine's registry"},
         {plans / "link-to-registry", "the machine's registry"},
         {plans / "notes.txt", "the journal of the plan"},

@@ -133,8 +133,7 @@ bool LayOutMachine(const SetupOptions& options, std::ostream& out, std::ostream&
     {
         errno = 0;
         std::ofstream file(mark, std::ios::binary | std::ios::trunc);
-        file << "kova-setup is laying out this machine folder; while this file is here the folder is not "
-                "ready (run kova-setup again).\n";
+        file << os::SetupMarkText();
         file.flush();
         if (!file) {
             const int error = errno;

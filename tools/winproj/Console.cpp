@@ -6,6 +6,7 @@
 #include <istream>
 #include <optional>
 #include <ostream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -189,6 +190,11 @@ private:
         const std::string name = plan.Name(), folder = plan.Path();
         const std::string bytes = PlanBytes(plan);
         Err().Clear();
+        // A plan whose changes are kept already (a signal while it was being asked about, then the end
+        // of the program) is not kept twice.
+        std::string& keptBytes = kept_[folder + "/" + name];
+        if (!keptBytes.empty() && keptBytes == bytes) return true;
+        keptBytes = bytes;
         std::string failure;
         const std::string copy = KeepPlanCopy(name, folder, bytes, failure);
         const bool stored = !folder.empty();
@@ -475,6 +481,7 @@ private:
         }
     }
 
+    std::map<std::string, std::string> kept_; // plan -> what was kept of it
     Host& host_;
     std::istream& in_;
     std::ostream& out_;

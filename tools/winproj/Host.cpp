@@ -234,7 +234,11 @@ bool Host::Start(const MachineSettings& settings) {
     };
     Grantry::BeforeJournalStep() = endCancelled;
     platform::middleware::BeforeWrite() = endCancelled;
-    options.beforeSave = endCancelled;
+    options.beforeSave = [this, endCancelled] {
+        endCancelled();
+        // A save the command itself makes: a signal after it no longer finds the plans as before it.
+        if (macroDepth_ > 0 && !closing_) savedInCommand_ = true;
+    };
     // Yes to "view it now" with nothing to show the log would do nothing without a word.
     previousNotice_ = platform::os::SetLogViewerNotice([](const std::string& path, const std::string& reason) {
         HostLine("the log " + path + " is not shown: " + reason);
@@ -333,6 +337,7 @@ bool Host::RunMacro(const std::string& name) {
     if (macroDepth_ == 0) {
         KeepPromptState();
         lastMacro_ = name;
+        savedInCommand_ = false;
     }
     ++macroDepth_;
     MacroRunning(true);
@@ -356,7 +361,14 @@ bool Host::RunMacro(const std::string& name) {
     --macroDepth_;
     // Cancelled by a signal and no write to Kova made: the plans go as they were at the prompt.
     // One that wrote to Kova after the signal has done its work: the program ends as at the prompt.
-    if (macroDepth_ == 0 && CommandCancelled() && !CommandWroteToKova()) EndCancelledCommand(name);
+    // One that saved the plan has done its work too: what it saved is kept, and the program says so.
+    if (macroDepth_ == 0 && CommandCancelled() && !CommandWroteToKova()) {
+        if (!savedInCommand_) EndCancelledCommand(name);
+        std::ostream& err = err_ ? *err_ : std::cerr;
+        err << "winproj: " << SignalName(EndingSignal()) << " came after " << name
+            << " had saved the plan: the plan's file holds what the command saved, and the command went no further\n";
+        err.flush();
+    }
     MacroRunning(macroDepth_ > 0);
     if (macroDepth_ == 0) atPrompt_.clear();
     Err().Clear();

@@ -110,6 +110,7 @@ private:
     int macroDepth_ = 0;
     bool activating_ = false;
     bool closing_ = false; // plans become active only to be saved before they close
+    bool savedInCommand_ = false; // the running command saved a plan
     int macroFailures_ = 0;
     platform::os::LogViewerNotice previousNotice_;
     bool noticeSet_ = false;

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -366,6 +370,68 @@ TEST(KeepPlanCopy, NeverReplacesAFileAndSaysWhereTheChangesAre) {
     fs::current_path(folder);
     EXPECT_EQ(KeepPlanCopy("Project1", "", "new", error), (folder / "Project1.unsaved.mpp").string());
     fs::current_path(before);
+}
+
+// A copy that cannot be written whole (the disk takes a part, then nothing) is no copy: the writer neither
+// loops on it nor leaves the part as if it were the plan, and it says why. Run in a child whose files may
+// hold at most 100 bytes; an alarm ends a writer that loops.
+TEST(KeepPlanCopy, AShortOrFailedWriteLeavesNoCopyAndEnds) {
+    platform::os::TempKovaHome machine;
+    const fs::path folder = machine.path() / "plans", home = machine.path() / "home";
+    fs::create_directories(folder);
+    fs::create_directories(home);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        ::alarm(10);
+        const rlimit limit{100, 100};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::setenv("HOME", home.c_str(), 1);
+        std::string error;
+        const std::string copy = KeepPlanCopy("Bridge.mpp", folder.string(), std::string(1000, 'x'), error);
+        // The plan's folder, then the home folder, each refused the whole copy.
+        const bool named = error.find("/Bridge.unsaved.mpp: File too large") != std::string::npos;
+        ::_exit(copy.empty() ? (named ? 0 : 3) : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the writer did not end (signal " << WTERMSIG(status) << ")";
+    EXPECT_NE(WEXITSTATUS(status), 4) << "a part of the plan was taken for its copy";
+    EXPECT_NE(WEXITSTATUS(status), 3) << "the failure does not name the copy and the reason";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_FALSE(fs::exists(folder / "Bridge.unsaved.mpp")) << "a part of the plan is left as its copy";
+    EXPECT_FALSE(fs::exists(home / "Bridge.unsaved.mpp")) << "a part of the plan is left as its copy";
+    // With room again the same copy is made whole, under the first name (nothing was left in its way).
+    std::string error;
+    EXPECT_EQ(KeepPlanCopy("Bridge.MPP", folder.string(), std::string(1000, 'x'), error),
+              (folder / "Bridge.unsaved.mpp").string())
+        << error;
+    EXPECT_EQ(fs::file_size(folder / "Bridge.unsaved.mpp"), 1000u);
+}
+
+// A folder whose path is longer than any path may be (not the plan's name) cannot take the copy: it goes
+// to the home folder, without cutting the plan's short name again and again. Run in a child that an alarm
+// ends, should the writer loop.
+TEST(KeepPlanCopy, AFolderPathTooLongForAnyFileGivesTheHomeFolder) {
+    platform::os::TempKovaHome machine;
+    const fs::path home = machine.path() / "home";
+    fs::create_directories(home);
+    const std::string folder = (machine.path() / std::string(200, 'd')).string() + std::string(5000, 'x');
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::alarm(10);
+        ::setenv("HOME", home.c_str(), 1);
+        std::string error;
+        const std::string copy = KeepPlanCopy("Bridge.mpp", folder, "kept", error);
+        ::_exit(copy == (home / "Bridge.unsaved.mpp").string() ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the writer did not end (signal " << WTERMSIG(status) << ")";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the copy is not in the home folder";
+    EXPECT_TRUE(fs::exists(home / "Bridge.unsaved.mpp"));
 }
 
 } // namespace winproj

@@ -25,6 +25,12 @@ bool WriteMachineSettings(const MachineSettings& settings) {
 }
 
 std::string MachineFolderProblem() {
+    // A folder that kova-setup lays out now is waited for, for as long as a lay-out takes.
+    if (os::SetupUnfinished() && !os::WaitForRunningSetup(kSetupWaitSeconds)) {
+        if (const long setup = os::SetupRunningNow(); setup != 0)
+            return "kova-setup is laying it out now (process " + std::to_string(setup) + ") and has not finished within " +
+                   std::to_string(kSetupWaitSeconds) + " seconds; run the program again once it has";
+    }
     if (os::SetupUnfinished())
         return "kova-setup did not finish laying it out: " + os::SetupUnfinishedMark().string() + " is still there";
     std::string program;

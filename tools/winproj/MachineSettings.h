@@ -26,7 +26,10 @@ bool WriteMachineSettings(const MachineSettings& settings);
 // Whether kova-setup laid out the machine folder: the planning program is registered there, and the
 // lay-out was not cut short.
 bool MachineIsLaidOut();
-// Why it is not, for the user ("it has no planning program"); empty when it is.
+// How long a program waits for a kova-setup that lays out the machine folder while it starts.
+inline constexpr int kSetupWaitSeconds = 120;
+// Why it is not, for the user ("it has no planning program"); empty when it is. A folder that a running
+// kova-setup lays out is waited for first.
 std::string MachineFolderProblem();
 
 } // namespace winproj

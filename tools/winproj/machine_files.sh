@@ -6,7 +6,8 @@
 # with a message naming the lock file. 3: a global template that cannot be written is told, naming it,
 # and the connected plan is kept. 4: a registry value damaged by hand is named with its key. 5: kova-erp
 # refuses a change set with a quantity or a percentage the ERP cannot hold. 6: a refused seed names its
-# file.
+# file. 7: a folder that kova-setup lays out at that moment is waited for by winproj and tolvane; one that
+# a kova-setup which no longer runs left half laid out is refused as not finished.
 # Usage: machine_files.sh KOVA_SETUP KOVA_ERP TOLVANE WINPROJ SOURCE_DIR
 set -euo pipefail
 setup=$(realpath "$1") erp=$(realpath "$2") tolvane=$(realpath "$3") winproj=$(realpath "$4")
@@ -102,4 +103,35 @@ echo '{"company": {"number": 9}, "projects": [{"id": "P.1"}]}' >bad-seed.json
 if "$erp" create BAD --seed bad-seed.json >bad-seed.txt 2>&1; then fail "kova-erp took a bad seed"; fi
 grep -q 'bad-seed.json: projects\[0\]: a project id has no' bad-seed.txt ||
     fail "the seed error does not name the file: $(cat bad-seed.txt)"
+# 7. kova-setup laying out the folder now: a process of that name holds the mark (a sleep under the name, so
+# that the test decides when it ends), and winproj and tolvane wait for it instead of calling the folder
+# unfinished.
+mkdir -p fake
+cp "$(command -v sleep)" fake/kova-setup
+fake/kova-setup 30 &
+laying=$!
+mark="$KOVA_HOME/kova-setup.unfinished"
+printf 'kova-setup is laying out this machine folder\nprocess=%s\n' "$laying" >"$mark"
+"$winproj" Bridge.mpp --dump >waited.out 2>waited.err &
+host=$!
+printf 'click cmdContinue\nOK\n' | "$tolvane" >tolvane-waited.out 2>tolvane-waited.err &
+installer=$!
+sleep 1
+kill -0 "$host" 2>/dev/null || fail "winproj did not wait for kova-setup: $(cat waited.err)"
+kill -0 "$installer" 2>/dev/null || fail "tolvane did not wait for kova-setup: $(cat tolvane-waited.err)"
+rm -f "$mark"
+kill "$laying"
+wait "$laying" 2>/dev/null || true
+wait "$host" || fail "winproj refused the folder kova-setup had laid out meanwhile: $(cat waited.err)"
+holds() { grep "$@" >/dev/null; }
+holds -F '"KovaProject"' waited.out || fail "winproj did not open the plan after waiting: $(tail -n 3 waited.out waited.err)"
+wait "$installer" || fail "tolvane refused the folder kova-setup had laid out meanwhile: $(cat tolvane-waited.err)"
+# A mark whose process is gone (or is no kova-setup): the folder is half laid out.
+printf 'kova-setup is laying out this machine folder\nprocess=%s\n' "$laying" >"$mark"
+rc=0
+"$winproj" Bridge.mpp --dump >gone.out 2>gone.err || rc=$?
+[ "$rc" = 2 ] && grep -q "kova-setup did not finish laying it out" gone.err ||
+    fail "a mark left by a kova-setup that ended: rc $rc: $(cat gone.err)"
+rm -f "$mark"
+
 echo "machine files passed"

@@ -9,7 +9,8 @@
 #    two files, each named; a plan whose name is near the limit of a file name keeps them under a shorter
 #    name.
 # 3. Writers x targets: Save As, --transcript and the command's log never write over the plan's lock
-#    mark, journal or log, the open plan, or a file of the machine folder.
+#    mark, journal, log or caches, the open plan, or a file of the machine folder.
+# Also: a signal at the quit question keeps one copy; a signal after a command saved the plan says so.
 # 4. A log viewer at the prompt has the terminal until it ends.
 # Usage: signal_runs.sh KOVA_SETUP KOVA_ERP TOLVANE WINPROJ SOURCE_DIR
 . "$(dirname "$0")/demo_machine.sh" "$@"
@@ -149,6 +150,52 @@ for sig in INT TERM HUP; do
 done
 echo "after a command wrote: the edits at the prompt kept"
 
+# A signal while "Do you want to save changes?" waits for its answer: the changes are kept once, in the copy
+# the message names.
+for sig in INT TERM HUP; do
+    fresh_plan
+    rm -f Bridge.unsaved*.mpp
+    start_console "quitting-$sig" Bridge.mpp
+    say "add QuitEdit"
+    wait_for "Added task" "quitting-$sig.out" || fail "no task added before quitting"
+    say "quit"
+    wait_for "Do you want to save changes to Bridge.mpp?" "quitting-$sig.out" || fail "quit did not ask: $(tail -n 5 "quitting-$sig.out")"
+    sleep 0.1
+    kill "-$sig" "$console"
+    finish_console
+    what="SIG$sig at \"Do you want to save changes?\""
+    [ "$rc" = $((128 + $(kill -l "$sig"))) ] || fail "$what: winproj exited $rc"
+    copies=$(ls Bridge.unsaved*.mpp 2>/dev/null | wc -l)
+    [ "$copies" = 1 ] || fail "$what: $copies copies kept: $(ls Bridge.unsaved*.mpp 2>/dev/null | tr '\n' ' ')"
+    holds -F '"QuitEdit"' Bridge.unsaved.mpp || fail "$what: the edit is not kept"
+    [ "$(grep -c 'are kept in' "quitting-$sig.out")" = 1 ] && holds -F "are kept in $KOVA_HOME/Bridge.unsaved.mpp" "quitting-$sig.out" ||
+        fail "$what: the message does not name the one copy once: $(grep 'kept' "quitting-$sig.out")"
+    cmp -s connected.mpp Bridge.mpp || fail "$what: the plan's file changed"
+done
+echo "the quit question: one copy kept"
+
+# A signal after Synchronize Master Data saved the plan (while its log is offered): the plan holds what the
+# command did, and the program says so instead of calling the command cancelled.
+for sig in INT TERM HUP; do
+    fresh_plan
+    start_console "masterdata-$sig" Bridge.mpp
+    say "run SynchronizeMasterData"
+    wait_for "view it now?" "masterdata-$sig.out" || fail "Master Data did not offer its log: $(tail -n 8 "masterdata-$sig.out" "masterdata-$sig.err")"
+    sleep 0.1
+    kill "-$sig" "$console"
+    finish_console
+    what="SIG$sig after Synchronize Master Data saved the plan"
+    [ "$rc" = $((128 + $(kill -l "$sig"))) ] || fail "$what: winproj exited $rc"
+    holds -F "The Microsoft Project file is saved" Bridge.log || fail "$what: the plan was not saved: $(tr -d '\r' <Bridge.log)"
+    holds -F "cancelled" "masterdata-$sig.err" "masterdata-$sig.out" &&
+        fail "$what: called cancelled: $(cat "masterdata-$sig.err")"
+    holds -F "came after SynchronizeMasterData had saved the plan: the plan's file holds what the command saved" \
+        "masterdata-$sig.err" || fail "$what: the outcome is not said: $(cat "masterdata-$sig.err")"
+    [ ! -e Bridge.unsaved.mpp ] || fail "$what: a copy of the plan as before the command was kept"
+    [ ! -e .Bridge.mpp.lock ] || fail "$what: the lock mark stayed"
+done
+echo "a signal after a command saved the plan: its outcome told"
+
 # 2. Two winproj on Bridge.mpp, the first for writing, the second read-only, each with an edit, ended
 # together: each keeps its own edit in a file of its own and names it.
 for sig in TERM HUP; do
@@ -205,7 +252,8 @@ echo "kept copies: two winproj on one plan, long names"
 fresh_plan
 template=$(find msproject -name GLOBAL.MPT | head -n 1)
 [ -n "$template" ] || fail "no global template in the machine folder"
-targets=(".Bridge.mpp.lock|lock mark" "Bridge.jnl|journal" "Bridge.log|log of the plan" "registry.json|registry"
+targets=(".Bridge.mpp.lock|lock mark" "Bridge.jnl|journal" "Bridge.log|log of the plan" "Bridge.lco|cost-object cache"
+    "Bridge.bce|charge-element cache" "Bridge.obs|organisation cache" "registry.json|registry"
     "erp/DEMO.db|ERP's databases" "$template|global template")
 # The program writes its global template itself when it quits (the menu state): no plan may be in it.
 sums() {
