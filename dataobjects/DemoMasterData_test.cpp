@@ -123,7 +123,7 @@ TEST_F(DemoMasterDataTest, EveryCalendarWithItsWeekAndExceptions) {
         const auto& written = seed["calendars"][i];
         EXPECT_EQ(calendar.Code, written["code"]);
         // Parents come first, so a derived calendar's parent already has its name.
-        if (written.contains("parent")) EXPECT_TRUE(names.count(calendar.ParentCalendar)) << calendar.Code;
+        if (written.contains("parent")) { EXPECT_TRUE(names.count(calendar.ParentCalendar)) << calendar.Code; }
         names.insert(calendar.CalendarCodeInMsP);
 
         std::set<std::string> dates;

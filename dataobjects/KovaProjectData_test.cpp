@@ -368,7 +368,7 @@ TEST_F(KovaProjectDataTest, StructureSentFromThePlanRoundTrips) {
         ASSERT_TRUE(back) << code;
         EXPECT_EQ(back->CEType, s->CEType) << code;
         EXPECT_EQ(back->CEDescription, s->CEDescription) << code;
-        if (code != "TOP") EXPECT_EQ(back->CEParent, codeOf[std::stoi(s->CEParent)]) << code;
+        if (code != "TOP") { EXPECT_EQ(back->CEParent, codeOf[std::stoi(s->CEParent)]) << code; }
     }
     EXPECT_EQ(Find(data.ChargeElements, "DES")->StartDate, At(2024, 4, 3, 8));
     EXPECT_TRUE(Find(data.ChargeElements, codeOf[4])->Milestone);

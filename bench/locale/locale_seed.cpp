@@ -38,7 +38,7 @@ std::string DayAfterNewYear2024(int n) {
         day -= length;
         if (++month == 12) month = 0, ++year;
     }
-    char text[32];
+    char text[40]; // room for any three numbers, as the compiler counts them
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month + 1, day + 1);
     return text;
 }

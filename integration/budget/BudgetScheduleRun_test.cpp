@@ -960,7 +960,7 @@ TEST_F(BudgetScheduleRunTest, TheResultDetachesTheAssignmentItNamesOnly) {
     EXPECT_EQ(links["3"], "1");
     ASSERT_GE(links.size(), 3u);
     for (const auto& [line, link] : links)
-        if (line != "3") EXPECT_EQ(link, "3") << "line " << line;
+        if (line != "3") { EXPECT_EQ(link, "3") << "line " << line; }
 }
 
 // ---- a run whose plan was not saved ----------------------------------------------------------------
@@ -1374,7 +1374,7 @@ TEST_P(UnsavedRunTable, ALineIsTakenOnlyWhereBothSidesStillShowWhatWasSent) {
         // The deleted task's line, unlinked in Kova, comes into no line of the plan.
         EXPECT_EQ(PlanHolders("A200_1_5"), 0) << ErpLinks();
     } else {
-        if (!c.concreteLine.empty()) EXPECT_EQ(concrete.Text(4), c.concreteLine) << ErpLinks();
+        if (!c.concreteLine.empty()) { EXPECT_EQ(concrete.Text(4), c.concreteLine) << ErpLinks(); }
         EXPECT_EQ(concrete.Text(8), c.concreteLink);
     }
     EXPECT_EQ(crane.Text(4), c.craneLine) << ErpLinks();

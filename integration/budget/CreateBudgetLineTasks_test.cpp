@@ -89,7 +89,7 @@ TEST_F(BudgetLinesTest, AsSubtasksEveryLineGoesBelowItsChargeElement) {
         EXPECT_EQ(t.ConstraintType(), 4);
         EXPECT_EQ(Resources(t), e.resources);
         EXPECT_EQ(t.OutlineParent().Text(1), e.key.substr(0, 4));
-        if (!e.start.IsZero()) EXPECT_EQ(t.Start(), e.start);
+        if (!e.start.IsZero()) { EXPECT_EQ(t.Start(), e.start); }
         EXPECT_FALSE(t.Start().IsZero());
     }
     // Each subtask follows the last task of its CE task's subtree; a CE task without children takes

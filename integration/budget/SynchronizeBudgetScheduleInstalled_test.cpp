@@ -149,7 +149,7 @@ TEST_P(LinkHeldTest, ACommandOfAPlanKovaHoldsNoLinkOfIsRefused) {
     EXPECT_TRUE(user.Finish());
     // Refused, nothing of the run is asked or sent: neither the structure read nor any write.
     EXPECT_EQ(erp.Control().WasCalled("getChargeBreakdownStructure"), !GetParam().refused);
-    if (GetParam().refused) EXPECT_FALSE(erp.Control().WasCalled("synchronize"));
+    if (GetParam().refused) { EXPECT_FALSE(erp.Control().WasCalled("synchronize")); }
     EXPECT_EQ(FailedCommands() - failedBefore, GetParam().refused ? 1 : 0);
     const std::string log = PlanLog();
     if (GetParam().refused) {

@@ -10,6 +10,7 @@
 #include "integration/connect/ProjectDetails.h"
 #include "integration/core/CommandFrame.h"
 #include "integration/core/CommandJournal.h"
+#include "integration/core/ExternalScheduleLinkRow.h"
 #include "integration/core/GlobalDeclarations.h"
 #include "integration/core/IntegrationFunctions.h"
 #include "integration/core/SaveBaselineCommand.h"
@@ -52,7 +53,6 @@ constexpr char kNoApprovedChosenMessage[] =
     "Please select an Approved Baseline from which the new Baseline must be derived";
 constexpr char kNoFreeChosenMessage[] = "Please select a Free Baseline which should be updated";
 constexpr char kNoProcessChosenMessage[] = "Please choose to create a new Baseline or update an existing one.";
-constexpr char kNotLinkedMessage[] = "The Current Project is not linked to Kova. The connection is made with ";
 constexpr char kSynchronizeFirstMessage[] = "Budget/Schedule must be synchronized before saving a Baseline";
 constexpr char kSynchronizeFirstChoice[] =
     "Choose OK, if the schedule is already synchronized, to continue with saving the baseline in Kova";
@@ -290,10 +290,9 @@ void frmSaveBaseline::cmdContinue_Click() {
     if (chkSaveKovaBaseline.Value() == vbChecked) {
         CurrentProjectData->ESProject = MSProjectApplication->ActiveProject().Name();
         Err().Clear();
-        int32_t ownership = CurrentProjectData->determineCHBSOwnership(BOIConnector);
-        Err().Clear();
-        if (ownership == -1) {
-            MsgBox(kNotLinkedMessage + CurrentProjectData->eprj, vbOKOnly + vbCritical, kMessageTitle);
+        const LinkRow row = ReadLinkRow(*CurrentProjectData);
+        if (row.kind == LinkRowKind::OtherPlan || row.kind == LinkRowKind::Damaged) {
+            MsgBox(LinkRowRefusal(*CurrentProjectData, row), vbOKOnly + vbCritical, kMessageTitle);
             LogStepFailure(kSaveBaselineAbortedLine);
             Unload();
             return;

@@ -149,7 +149,7 @@ TEST_F(ChargeElementCommands, AChildGoesAfterItsParentsSubtreeOneLevelBelow) {
         EXPECT_EQ(user.Remaining(), 0u);
         EXPECT_EQ(Names(), c.outline);
         for (msp::Task t : Plan().Tasks())
-            if (t && t.Name() == "NEW") EXPECT_EQ(t.Text15(), c.parent);
+            if (t && t.Name() == "NEW") { EXPECT_EQ(t.Text15(), c.parent); }
     }
     EXPECT_TRUE(Finish());
 }
@@ -454,8 +454,8 @@ TEST_P(ChargeElementCommandsLayoutTest, TheSelectedTaskAndNoOtherIsChanged) {
         std::function<void()> drive;
         // What becomes of the selected task (and, for an insert, of the new one).
         std::function<void(const msp::Task& selected)> expect;
-        std::map<std::string, bool> marks; // the marks the command sets or takes back below the task
-        std::set<std::string> gone;         // the tasks it removes besides the selected one
+        std::map<std::string, bool> marks = {}; // the marks the command sets or takes back below the task
+        std::set<std::string> gone = {};         // the tasks it removes besides the selected one
     } cases[] = {
         {"modify an element's description", "Construction",
          [this] {

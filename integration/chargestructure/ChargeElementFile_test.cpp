@@ -110,7 +110,7 @@ TEST_F(ChargeElementFileTest, TheDeletedLookUpFollowsRecordsChangedAfterItWasAsk
     std::swap(records[1], records[2]);
     EXPECT_FALSE(IsChargeElementDeletedInKova("NEW1"));
     records.back().reset();
-    records.push_back(ChargeElementEntry{"NEW2"});
+    records.push_back(ChargeElementEntry{"NEW2", {}, 0, 0, {}, {}, {}, {}, {}});
     EXPECT_FALSE(IsChargeElementDeletedInKova("NEW2"));
     records.resize(1);
     EXPECT_TRUE(IsChargeElementDeletedInKova("NEW1"));
@@ -118,7 +118,7 @@ TEST_F(ChargeElementFileTest, TheDeletedLookUpFollowsRecordsChangedAfterItWasAsk
 
     // Records put in whole, made before the last look-up: no code changed since, the list did.
     std::vector<std::optional<ChargeElementEntry>> other(3);
-    other[1] = ChargeElementEntry{"NEW3"};
+    other[1] = ChargeElementEntry{"NEW3", {}, 0, 0, {}, {}, {}, {}, {}};
     records.assign(3, std::nullopt);
     EXPECT_TRUE(IsChargeElementDeletedInKova("NEW3"));
     records = std::move(other);

@@ -64,7 +64,7 @@ TEST(ChargeElementTypes, TableInCodeOrderWithAbbreviations) {
 struct TaskRow {
     std::string name;
     bool mark = false;
-    std::string type;
+    std::string type = {};
 };
 
 class ChargeStructureQueries : public ::testing::Test {

@@ -59,25 +59,29 @@ std::string ConfirmOwnershipToProject() {
 bool DetermineChargeStructureOwnership() {
     Err().Clear();
     const int32_t plan = PlanOwnership();
-    if (plan == kTransferToKovaPending || plan == kTransferToProjectPending) return ConfirmTransfer(plan);
-    if (!CurrentProjectData || !MSProjectApplication) return false;
+    if (!CurrentProjectData || !MSProjectApplication) {
+        if (plan == kTransferToKovaPending || plan == kTransferToProjectPending) return ConfirmTransfer(plan);
+        return false;
+    }
 
     CurrentProjectData->ESProject = MSProjectApplication->ActiveProject().Name();
     Err().Clear();
-    const int32_t answer = CurrentProjectData->determineCHBSOwnership(BOIConnector);
-    if (answer == -1) {
-        Err().Clear();
-        MsgBox(kNotLinkedMessage + CurrentProjectData->eprj, vbOKOnly + vbCritical, kMessageTitle);
+    // Read before a pending transfer too: the transfer writes its ownership into the link, which must not
+    // be another plan file's or a damaged one. A read that fails leaves the transfer to say so itself.
+    const LinkRow row = ReadLinkRow(*CurrentProjectData);
+    if (row.kind == LinkRowKind::OtherPlan || row.kind == LinkRowKind::Damaged) {
+        const std::string refusal = LinkRowRefusal(*CurrentProjectData, row);
+        MsgBox(refusal, vbOKOnly + vbCritical, kMessageTitle);
+        if (row.kind == LinkRowKind::Damaged) PrintLog(refusal);
         return false;
     }
-    if (Err().Number != 0) {
-        const std::string description = Err().Description;
-        Err().Clear();
+    if (plan == kTransferToKovaPending || plan == kTransferToProjectPending) return ConfirmTransfer(plan);
+    if (row.kind == LinkRowKind::ReadFailed) {
         MsgBox(kOwnershipErrorMessage, vbOKOnly + vbCritical, kMessageTitle);
-        PrintLog(description);
+        PrintLog(row.failure);
         return false;
     }
-    const int32_t erp = CurrentProjectData->Ownership;
+    const int32_t erp = row.ownership;
     if (erp <= 0 || erp == plan) return true;
     if (erp == kTransferToKovaPending || erp == kTransferToProjectPending) return ConfirmTransfer(erp);
     if ((erp == kOwnedByKova && plan == kOwnedByProject) || (erp == kOwnedByProject && plan == kOwnedByKova)) {
@@ -147,18 +151,20 @@ void FinishOwnershipRecords(const std::vector<JournalRecord>& records) {
     data->Plan = intent->Get("plan");
     data->ConnectedCE = intent->Get("node");
     data->ESProject = intent->Get("file");
-    Err().Clear();
-    const int32_t erp = data->determineCHBSOwnership(BOIConnector);
-    if (Err().Number != 0) {
-        const std::string description = Err().Description;
-        Err().Clear();
-        LogStepFailure("   A run of this plan that was not saved could not be finished: " + FormatErrorForLog(description));
+    const LinkRow row = ReadLinkRow(*data);
+    if (row.kind == LinkRowKind::ReadFailed) {
+        LogStepFailure("   A run of this plan that was not saved could not be finished: " + FormatErrorForLog(row.failure));
         return;
     }
+    // Only this plan file's link holds an ownership of the plan; a damaged one is named as such.
+    const int32_t erp = row.kind == LinkRowKind::ThisPlan || row.kind == LinkRowKind::Damaged ? row.ownership : -1;
     const std::string transfer =
         std::string("   The transfer of the ownership of the Charge Breakdown Structure and the budget quantities to ") +
         OwnerName(to) + " asked by a run of this plan that was not saved";
-    const std::string erpOwner = erp > 0 ? std::string(OwnerName(erp)) : std::string("no one");
+    const std::string erpOwner =
+        row.kind == LinkRowKind::Damaged ? "no one it knows (its link's ownership " + std::to_string(erp) + " is damaged)"
+        : erp > 0                        ? std::string(OwnerName(erp))
+                                         : std::string("no one");
     if (erp != to) {
         // Kova never took it: the plan keeps the ownership it was saved with, and the planner chooses the
         // transfer again where it is still wanted.

@@ -2,11 +2,13 @@
 // Which side owns the charge structure and the budget quantities: the plan's property
 // OwnershipChBSAndBudgQty and the ERP's schedule link of the connection must agree before anything is
 // synchronised. A pending transfer (3: to the ERP, 4: to the plan) is carried out once the user
-// confirms it; a disagreement, or a link that belongs to another plan file, stops the run.
+// confirms it; a disagreement, a link that belongs to another plan file, or one whose ownership is
+// damaged, stops the run, and no transfer is written to such a link.
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "integration/core/ExternalScheduleLinkRow.h"
 #include "integration/core/PlanJournal.h"
 
 namespace Grantry {
@@ -16,8 +18,6 @@ inline constexpr int32_t kOwnedByProject = 2;
 inline constexpr int32_t kTransferToKovaPending = 3;
 inline constexpr int32_t kTransferToProjectPending = 4;
 
-inline constexpr char kNotLinkedMessage[] =
-    "The Current Project is not linked to Kova. The connection is made with ";
 inline constexpr char kOwnershipErrorMessage[] = "Error synchronizing the ownnership in Kova.";
 inline constexpr char kOwnershipUndeterminedMessage[] =
     "Ownership of Charge BreakdownStructure could not be determined";

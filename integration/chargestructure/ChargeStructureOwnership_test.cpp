@@ -19,6 +19,15 @@ using namespace platform::forms;
 using platform::automation::Variant;
 using ::testing::HasSubstr;
 
+constexpr char kDamagedMinusOne[] =
+    "Kova's External Schedule link of Bridge.mpp to project BRIDGE, plan MAIN, charge element BR is damaged: it "
+    "holds the ownership -1, and an ownership is 0 to 4. Nothing is sent to Kova until an ERP administrator sets it "
+    "(1: Kova owns the Charge Breakdown Structure and the budget quantities, 2: Microsoft Project owns them).";
+constexpr char kDamagedSeven[] =
+    "Kova's External Schedule link of Bridge.mpp to project BRIDGE, plan MAIN, charge element BR is damaged: it "
+    "holds the ownership 7, and an ownership is 0 to 4. Nothing is sent to Kova until an ERP administrator sets it "
+    "(1: Kova owns the Charge Breakdown Structure and the budget quantities, 2: Microsoft Project owns them).";
+
 struct OwnershipCase {
     const char* name;
     int32_t plan;                 // OwnershipChBSAndBudgQty
@@ -105,6 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
                       "Ownership transferred to MsProject"},
         OwnershipCase{"LinkPendingToKova", 1, 3, "Bridge.mpp", vbYes, nullptr, true, 1, 1,
                       "Ownership transferred to Kova"},
+        OwnershipCase{"LinkPendingToProject", 1, 4, "Bridge.mpp", vbYes, nullptr, true, 2, 2,
+                      "Ownership transferred to MsProject"},
         OwnershipCase{"Disagreement", 1, 2, "Bridge.mpp", std::nullopt,
                       "Ownership of Charge BreakdownStructure could not be determined", false, 1, 2, nullptr},
         OwnershipCase{"Agreement", 2, 2, "Bridge.mpp", std::nullopt, nullptr, true, 2, 2, nullptr},
@@ -117,6 +128,30 @@ INSTANTIATE_TEST_SUITE_P(
         OwnershipCase{"AnotherPlanFile", 1, 1, "Other.mpp", std::nullopt,
                       "The Current Project is not linked to Kova. The connection is made with Other.mpp", false,
                       1, 1, nullptr},
+        // A link naming no plan file is not this plan's either, and the refusal says what Kova holds.
+        OwnershipCase{"ALinkNamingNoFile", 1, 1, "", std::nullopt,
+                      "The Current Project is not linked to Kova. The connection is made with no plan file: "
+                      "Kova's External Schedule link to project BRIDGE, plan MAIN, charge element BR names none.",
+                      false, 1, 1, nullptr},
+        OwnershipCase{"ALinkNamingBlanks", 1, 1, "   ", std::nullopt,
+                      "The Current Project is not linked to Kova. The connection is made with no plan file: "
+                      "Kova's External Schedule link to project BRIDGE, plan MAIN, charge element BR names none.",
+                      false, 1, 1, nullptr},
+        // This plan file's link with an ownership outside 0 to 4 is damaged: named in the box and the log,
+        // never taken as another plan's link (-1) nor as a valid one.
+        OwnershipCase{"OwnLinkOwnershipMinusOne", 1, -1, "Bridge.mpp", std::nullopt, kDamagedMinusOne, false, 1,
+                      -1, kDamagedMinusOne},
+        OwnershipCase{"OwnLinkOwnershipSeven", 1, 7, "Bridge.mpp", std::nullopt, kDamagedSeven, false, 1, 7,
+                      kDamagedSeven},
+        OwnershipCase{"NothingInThePlanOwnLinkOwnershipSeven", 0, 7, "Bridge.mpp", std::nullopt, kDamagedSeven,
+                      false, 0, 7, kDamagedSeven},
+        // A pending transfer is not written into another plan file's link nor into a damaged one: nothing
+        // is asked, and both sides stay as they were.
+        OwnershipCase{"PendingToKovaAnotherPlanFile", 3, 2, "Other.mpp", std::nullopt,
+                      "The Current Project is not linked to Kova. The connection is made with Other.mpp", false,
+                      3, 2, nullptr},
+        OwnershipCase{"PendingToProjectDamagedLink", 4, 7, "Bridge.mpp", std::nullopt, kDamagedSeven, false, 4, 7,
+                      kDamagedSeven},
         // The ERP has no link to take the transfer: the run goes on, the transfer stays pending.
         OwnershipCase{"ConfirmedButRefusedByTheERP", 4, std::nullopt, "", vbYes, nullptr, true, 4,
                       std::nullopt, "   The Ownership Information could not be updated in Kova."}),
@@ -177,6 +212,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "was taken by Kova, and the plan now records it, as the whole run left it; Kova holds the "
                    "ownership of Kova now, changed since by an ERP user or by another plan file of the same name "
                    "connected since."},
+        // A damaged ownership in Kova is named as such, never as an owner.
+        FinishCase{"TakenThenDamagedInKova", true, 1, 7, 2,
+                   "Kova holds the ownership of no one it knows (its link's ownership 7 is damaged) now"},
+        FinishCase{"NeverTakenLinkDamaged", false, 1, 9, 1,
+                   "has no answer from Kova, and Kova holds the ownership of no one it knows (its link's ownership 9 "
+                   "is damaged): Kova did not take it."},
         FinishCase{"TakenThenChangedInKovaPlanAskedAgain", true, 4, 1, 2, "the plan now records it"},
         FinishCase{"TakenThenChangedInKovaWayBackChosenSince", true, 3, 1, 3, nullptr}),
     [](const ::testing::TestParamInfo<FinishCase>& info) { return std::string(info.param.name); });

@@ -437,7 +437,7 @@ TEST_P(OwnSummaryTest, AnElementMovedOutFromBelowOwnSummaryTasksKeepsItsTaskAndT
         msp::Task outer = ByName("Group 1");
         ASSERT_TRUE(outer);
         EXPECT_EQ(outer.OutlineLevel(), 1);
-        if (groups == 2) EXPECT_EQ(ByName("Group 2").OutlineParent().Name(), "Group 1");
+        if (groups == 2) { EXPECT_EQ(ByName("Group 2").OutlineParent().Name(), "Group 1"); }
         EXPECT_FALSE(ByName("BR10"));
         EXPECT_FALSE(ByName("Own note"));
         EXPECT_FALSE(ByName("Own notes"));
@@ -669,7 +669,6 @@ TEST_P(RandomStructureSyncTest, EveryRoundLeavesOneStructureAndLosesNoBudgetLine
     int made = 0;
     bool planOwns = false;
     namespace st = platform::forms::steps;
-    using platform::forms::vbOK;
     using platform::forms::vbYes;
 
     // The planner's view before a command on `target`: spacer rows, other summaries collapsed, the
@@ -948,8 +947,8 @@ TEST_P(RandomStructureSyncTest, EveryRoundLeavesOneStructureAndLosesNoBudgetLine
                 msp::Task task = ByName(ce->CECode);
                 ASSERT_TRUE(task);
                 EXPECT_EQ(KovaDataObjects::Trim(ce->CEDescription), KovaDataObjects::Trim(task.Name()));
-                if (!ce->StandAlone) EXPECT_EQ(ce->CEParent, KovaDataObjects::Trim(task.Text15()));
-                if (!ce->StandAlone && ce->CEType != 5) EXPECT_EQ(ce->CEParent, ElementAbove(task));
+                if (!ce->StandAlone) { EXPECT_EQ(ce->CEParent, KovaDataObjects::Trim(task.Text15())); }
+                if (!ce->StandAlone && ce->CEType != 5) { EXPECT_EQ(ce->CEParent, ElementAbove(task)); }
             }
             EXPECT_EQ(planCodes, erpCodes);
         } else {
@@ -970,7 +969,7 @@ TEST_P(RandomStructureSyncTest, EveryRoundLeavesOneStructureAndLosesNoBudgetLine
             for (const msp::Task& t : Plan().Tasks().Snapshot()) {
                 if (!t) continue;
                 EXPECT_FALSE(t.Flag4()) << t.Name() << " is still marked";
-                if (!t.Text1().empty()) EXPECT_TRUE(erpParent.count(t.Text1())) << t.Text1() << " is not in the ERP";
+                if (!t.Text1().empty()) { EXPECT_TRUE(erpParent.count(t.Text1())) << t.Text1() << " is not in the ERP"; }
             }
         }
         for (auto it = budgetLines.begin(); it != budgetLines.end();) {

@@ -120,7 +120,7 @@ TEST_F(SendStructureTest, NewAndCodedTasksReachTheErpAndGeneratedCodesComeBack) 
     msp::Tasks tasks = Plan().Tasks();
     for (int32_t r = 1; r <= tasks.Count(); ++r) {
         msp::Task t = tasks.Item(r);
-        if (t && t.Flag(3)) EXPECT_TRUE(t.Flag(2)) << t.Text(1);
+        if (t && t.Flag(3)) { EXPECT_TRUE(t.Flag(2)) << t.Text(1); }
     }
 }
 
@@ -399,10 +399,11 @@ TEST_F(SendStructureTest, ASendCutOffBeforeTheSaveIsFinishedFromItsRecords) {
         SCOPED_TRACE(e.task.Name());
         EXPECT_EQ(e.task.Text(1), e.code);
         EXPECT_EQ(e.task.Flag(2), !e.code.empty());
-        if (!e.code.empty())
+        if (!e.code.empty()) {
             EXPECT_THAT(log, HasSubstr("   Charge Element " + e.code + " (\"" + e.task.Name() +
                                        "\") recovered from a run of this plan that was not saved: Kova created it "
                                        "for the task, which now holds its code. It is not created twice."));
+        }
     }
     EXPECT_THAT(log, Not(HasSubstr("Charge Element BR21 ")));
     EXPECT_THAT(log, Not(HasSubstr("\"Railing\"")));
@@ -544,7 +545,7 @@ TEST_P(SendStructureLayoutTest, TheGeneratedCodeAndTheInKovaMarkLandOnTheTasksSe
     EXPECT_EQ(WithCode("BR12").Name(), "Permits");
     EXPECT_EQ(permitsCode, "BR12");
     for (const msp::Task& t : Plan().Tasks().Snapshot())
-        if (t && !t.Flag(3)) EXPECT_FALSE(t.Flag(2)) << t.Name();
+        if (t && !t.Flag(3)) { EXPECT_FALSE(t.Flag(2)) << t.Name(); }
 
     // The next send keeps the element the ERP made: the same code, no new one.
     Send();

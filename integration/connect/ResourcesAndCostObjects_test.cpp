@@ -189,8 +189,8 @@ TEST_F(ResourceTransfer, EachSwitchBringsItsOwnObjects) {
         EXPECT_EQ(codes, c.codes);
         std::string log = LogText();
         EXPECT_EQ(log.find("Note:") != std::string::npos, c.note != nullptr) << log;
-        if (c.note) EXPECT_NE(log.find(c.note), std::string::npos) << log;
-        if (c.codes.empty() && !c.note) EXPECT_EQ(log, "Transferring Resources...\r\n");
+        if (c.note) { EXPECT_NE(log.find(c.note), std::string::npos) << log; }
+        if (c.codes.empty() && !c.note) { EXPECT_EQ(log, "Transferring Resources...\r\n"); }
     }
 }
 

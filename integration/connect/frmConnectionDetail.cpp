@@ -5,6 +5,7 @@
 
 #include "dataobjects/KovaProjectData.h"
 #include "integration/connect/ProjectDetails.h"
+#include "integration/core/ExternalScheduleLinkRow.h"
 #include "integration/core/GlobalDeclarations.h"
 #include "integration/core/IntegrationFunctions.h"
 #include "platform/automation/Error.h"
@@ -180,12 +181,9 @@ void frmConnectionDetail::Form_Load() {
     if (CurrentProjectData && MSProjectApplication) {
         CurrentProjectData->ESProject = MSProjectApplication->ActiveProject().Name();
         Err().Clear();
-        int32_t ownership = CurrentProjectData->determineCHBSOwnership(BOIConnector);
-        Err().Clear();
-        if (ownership == -1) {
-            MsgBox("The Current Project is not linked to Kova. The connection is made with " +
-                       CurrentProjectData->eprj,
-                   vbOKOnly + vbCritical, kMessageTitle);
+        const LinkRow row = ReadLinkRow(*CurrentProjectData);
+        if (row.kind == LinkRowKind::OtherPlan || row.kind == LinkRowKind::Damaged) {
+            MsgBox(LinkRowRefusal(*CurrentProjectData, row), vbOKOnly + vbCritical, kMessageTitle);
             Unload();
             return;
         }

@@ -239,11 +239,20 @@ bool FinishEarlierRunFirst(const std::string& command) {
     if (!finished) return done(false);
     NoteEarlierRunFinishedFirst(true);
     continueDoorLog = LogFilePath;
-    if (EarlierDisconnectTaken() && command != "disconnectProject") {
-        const std::string text = std::string("Kova Project ") + KovaDataObjects::Trim(PropertyText("KovaProject")) +
-                                 " no longer holds the link of this plan: a Disconnect of it was taken by Kova, "
-                                 "and the plan was not saved without its connection. Choose Disconnect to "
-                                 "finish it; nothing else is done on this plan until then.";
+    if ((EarlierDisconnectTaken() || !EarlierDisconnectUnknown().empty()) && command != "disconnectProject") {
+        const std::string project = KovaDataObjects::Trim(PropertyText("KovaProject"));
+        const std::string text =
+            EarlierDisconnectTaken()
+                ? "Kova Project " + project +
+                      " no longer holds the link of this plan: a Disconnect of it was taken by Kova, "
+                      "and the plan was not saved without its connection. Choose Disconnect to "
+                      "finish it; nothing else is done on this plan until then."
+                : "A Disconnect of this plan from Kova Project " + project +
+                      " was cut off before Kova's answer was recorded, and the plan was not saved without its "
+                      "connection. Whether Kova took it is not known: could not ask Kova (" +
+                      KovaDataObjects::Trim(EarlierDisconnectUnknown()) +
+                      "). Nothing else is done on this plan until Kova can be asked: run the command again once "
+                      "Kova answers, or choose Disconnect to finish it.";
         MsgBox(text, vbOKOnly + vbCritical, kMessageTitle);
         NoteCommandFailed(text);
         return done(false);

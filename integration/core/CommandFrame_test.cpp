@@ -340,7 +340,7 @@ TEST_F(CommandFrameTest, ALogThatCannotBeWrittenIsSaidAtTheStartAndNotOffered) {
         EXPECT_TRUE(app->ActiveProject().Saved());
         EXPECT_EQ(FailedCommands(), failed + 1);
         EXPECT_EQ(LastCommandFailure(), "The log file " + LogPath().string() + " (" + c.why + ") cannot be written");
-        if (!before.empty()) EXPECT_EQ(test::ReadFile(LogPath()), before);
+        if (!before.empty()) { EXPECT_EQ(test::ReadFile(LogPath()), before); }
         EXPECT_TRUE(user.Finish());
         fs::permissions(LogPath(), fs::perms::owner_all);
     }
@@ -372,7 +372,7 @@ TEST_F(CommandFrameTest, OnlyAFailedConnectRunCountsAsFailed) {
         const int32_t failed = FailedCommands();
         Connect();
         EXPECT_EQ(FailedCommands(), failed + (fails ? 1 : 0));
-        if (fails) EXPECT_EQ(LastCommandFailure(), "Connection to Kova Project failed.........");
+        if (fails) { EXPECT_EQ(LastCommandFailure(), "Connection to Kova Project failed........."); }
         EXPECT_TRUE(user.Finish());
     }
 }

@@ -198,6 +198,7 @@ namespace {
 // disconnect was taken by Kova.
 bool finishedFirst = false;
 bool disconnectTaken = false;
+std::string disconnectUnknown;
 
 const bool journalStateResets = AddProcessStateReset([] {
     journalInUse = false;
@@ -206,6 +207,7 @@ const bool journalStateResets = AddProcessStateReset([] {
     FinishedThisCommand().clear();
     finishedFirst = false;
     disconnectTaken = false;
+    disconnectUnknown.clear();
 });
 } // namespace
 
@@ -221,11 +223,21 @@ void NoteEarlierDisconnectTaken() {
     disconnectTaken = true;
 }
 
+const std::string& EarlierDisconnectUnknown() {
+    return disconnectUnknown;
+}
+
+void NoteEarlierDisconnectUnknown(const std::string& failure) {
+    // An empty description still means Kova was not asked.
+    disconnectUnknown = failure.empty() ? std::string("no answer") : failure;
+}
+
 bool FinishEarlierRun() {
     // The frame finished it before the command began: what it noted stays for the command.
     if (finishedFirst) return true;
     journalInUse = false;
     disconnectTaken = false;
+    disconnectUnknown.clear();
     FinishedThisCommand().clear();
     std::string path, planName;
     if (!ActiveJournal(path, planName)) return true;

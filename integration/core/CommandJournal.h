@@ -82,6 +82,11 @@ void NoteEarlierRunFinishedFirst(bool finished);
 // disconnected in Kova, so no command but Disconnect may act on it. Set by the recovery.
 bool EarlierDisconnectTaken();
 void NoteEarlierDisconnectTaken();
+// A disconnect of an earlier run without Kova's answer, and Kova could not be asked whether it took it
+// (`failure`, the read's error): no command but Disconnect may act on the plan either, and none may say
+// that Kova took it. Set by the recovery; "" when Kova was asked or nothing was left to ask.
+const std::string& EarlierDisconnectUnknown();
+void NoteEarlierDisconnectUnknown(const std::string& failure);
 
 // A disconnect whose plan was not saved without its connection. Without Kova's answer, Kova is asked
 // whether it still holds the plan's link, and the log says what was found. Taken by Kova, the plan is

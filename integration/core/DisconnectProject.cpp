@@ -5,6 +5,7 @@
 #include "dataobjects/KovaProjectData.h"
 #include "integration/core/CommandFrame.h"
 #include "integration/core/CommandJournal.h"
+#include "integration/core/ExternalScheduleLinkRow.h"
 #include "integration/core/GlobalDeclarations.h"
 #include "integration/core/IntegrationFunctions.h"
 #include "integration/core/KovaMSP.h"
@@ -145,9 +146,7 @@ void KovaMSP::disconnectProject() {
             JournalStep(JournalRecord(kJournalDisconnected).Set("project", KovaDataObjects::Trim(project)));
         Err() = failure;
         if (!CurrentProjectData->Valid_Project) {
-            MsgBox("The Current Project is not linked to Kova. The connection is made with " +
-                       CurrentProjectData->eprj,
-                   vbOKOnly + vbCritical, kMessageTitle);
+            MsgBox(NotThisPlansLinkText(*CurrentProjectData), vbOKOnly + vbCritical, kMessageTitle);
             PrintLog("Disconnect from KovaProject : " + project + " Aborted... ");
             NoteCommandFailed("Disconnect from KovaProject : " + project + " Aborted... ");
         } else if (failure.Number == 0) {
@@ -192,17 +191,16 @@ void FinishDisconnectRecords(const std::vector<JournalRecord>& records) {
         data->Plan = KovaDataObjects::Trim(PlanProperty("KovaProjectPlan"));
         data->ConnectedCE = KovaDataObjects::Trim(PlanProperty("KovaConnectionNode"));
         data->ESProject = PlanFileName();
-        Err().Clear();
-        const int32_t held = data->determineCHBSOwnership(BOIConnector);
-        if (Err().Number != 0) {
-            const std::string description = Err().Description;
-            Err().Clear();
+        const LinkRow row = ReadLinkRow(*data);
+        if (row.kind == LinkRowKind::ReadFailed) {
             LogStepFailure("   A run of this plan that was not saved could not be finished: " +
-                           FormatErrorForLog(description));
-            NoteEarlierDisconnectTaken(); // unknown: nothing may act on the plan as if it were connected
+                           FormatErrorForLog(row.failure));
+            // Not known: nothing may act on the plan as if it were connected, nor say that Kova took it.
+            NoteEarlierDisconnectUnknown(row.failure);
             return;
         }
-        if (held > 0) {
+        // This plan file's link is held whatever ownership it records, a damaged one too.
+        if (row.kind == LinkRowKind::ThisPlan || row.kind == LinkRowKind::Damaged) {
             PrintLog("   " + run + " has no answer from Kova, and Kova still holds the External Schedule link of " +
                      data->ESProject + " to project " + project + ", plan " + data->Plan + ", charge element " +
                      data->ConnectedCE + ": Kova did not take it, and the plan stays connected.");

@@ -23,6 +23,7 @@ namespace {
 namespace automation = platform::automation;
 namespace fs = std::filesystem;
 namespace msp = platform::msproject;
+using automation::CStr;
 using automation::Err;
 using namespace platform::forms;
 using platform::middleware::Fault;
@@ -364,6 +365,61 @@ TEST_F(UnansweredDisconnectTest, NotTakenDisconnectRunsAsEver) {
     EXPECT_EQ(IntegrationPropertiesLeft(), 0);
     EXPECT_FALSE(fs::exists(Journal()));
 }
+
+// Kova cannot be asked whether it took the earlier disconnect: every command but Disconnect says that Kova
+// could not be asked, never that it took it, and stops; the plan, its journal and Kova's link stay. Once
+// Kova answers, the next command asks it and finds the link still held.
+TEST_F(UnansweredDisconnectTest, KovaNotAskedOtherCommandsSaySoAndStop) {
+    const int fault = erp.Control().ArmFault(Fault::Error("*", "showExternalScheduleLink", 9, 0, "Link table locked"));
+    user.Add(steps::Answer(vbOK));
+    const int32_t failed = FailedCommands();
+    test::RunAsMacro("ConvertAssignmentsToTask");
+    EXPECT_TRUE(user.Finish());
+    EXPECT_EQ(FailedCommands(), failed + 1);
+    EXPECT_EQ(Box(0).prompt,
+              "A Disconnect of this plan from Kova Project BRIDGE was cut off before Kova's answer was recorded, and "
+              "the plan was not saved without its connection. Whether Kova took it is not known: could not ask Kova "
+              "(Link table locked). Nothing else is done on this plan until Kova can be asked: run the command "
+              "again once Kova answers, or choose Disconnect to finish it.");
+    EXPECT_EQ(LastCommandFailure(), Box(0).prompt);
+    EXPECT_NE(Log().find("   A run of this plan that was not saved could not be finished: "), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("took it"), std::string::npos) << Log();
+    EXPECT_TRUE(HasProperty("KovaProject"));
+    EXPECT_TRUE(fs::exists(Journal()));
+    erp.Control().DisarmFault(fault);
+    EXPECT_EQ(CStr(erp.Open()->Scalar("SELECT count(*) FROM external_schedule_link")), "1");
+
+    user.Add(steps::Answer(vbYes));
+    user.Add(steps::Answer(vbNo));
+    test::RunAsMacro("disconnectProject");
+    EXPECT_TRUE(user.Finish());
+    EXPECT_NE(Log().find("Kova still holds the External Schedule link of Bridge.mpp"), std::string::npos) << Log();
+    EXPECT_EQ(CStr(erp.Open()->Scalar("SELECT count(*) FROM external_schedule_link")), "0");
+    EXPECT_EQ(IntegrationPropertiesLeft(), 0);
+}
+
+// Kova still holds this plan file's link, whatever ownership it records, a damaged one too: the earlier
+// disconnect was not taken, and Disconnect runs as ever.
+class UnansweredDisconnectOwnershipTest : public UnansweredDisconnectTest,
+                                          public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(UnansweredDisconnectOwnershipTest, ThisPlansLinkIsHeldWhateverItsOwnership) {
+    erp.Open()->Run("UPDATE external_schedule_link SET ownership = ?", {GetParam()});
+    user.Add(steps::Answer(vbYes));
+    user.Add(steps::Answer(vbNo));
+    test::RunAsMacro("disconnectProject");
+    EXPECT_TRUE(user.Finish());
+    EXPECT_NE(Log().find("has no answer from Kova, and Kova still holds the External Schedule link of Bridge.mpp to "
+                         "project BRIDGE, plan MAIN, charge element : Kova did not take it, and the plan stays "
+                         "connected.\r\n"),
+              std::string::npos)
+        << Log();
+    EXPECT_EQ(Log().find("Kova took it"), std::string::npos) << Log();
+    EXPECT_EQ(CStr(erp.Open()->Scalar("SELECT count(*) FROM external_schedule_link")), "0");
+    EXPECT_EQ(IntegrationPropertiesLeft(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ownerships, UnansweredDisconnectOwnershipTest, ::testing::Values(0, 2, -1, 7));
 
 // Kova answered the earlier disconnect (it removed the link), and another plan file of the same name was
 // connected since: Disconnect finishes this plan without asking Kova again, and the newer link stays.

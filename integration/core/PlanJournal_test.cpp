@@ -138,8 +138,8 @@ TEST_F(PlanJournalTest, AJournalWithoutHeaderAndRecordOrNoFileOfThePlansFolderIs
         EXPECT_NE(error.find("The journal " + Path() + " could not be written: "), std::string::npos) << error;
         EXPECT_NE(error.find(row.reason), std::string::npos) << error;
         EXPECT_FALSE(SyncJournal(Path(), error));
-        if (row.kind == std::string("dangling")) EXPECT_FALSE(fs::exists(outside / "Bridge.jnl"));
-        if (row.kind == std::string("outside")) EXPECT_EQ(ReadBytes((outside / "Bridge.jnl").string()), "another folder's file\n");
+        if (row.kind == std::string("dangling")) { EXPECT_FALSE(fs::exists(outside / "Bridge.jnl")); }
+        if (row.kind == std::string("outside")) { EXPECT_EQ(ReadBytes((outside / "Bridge.jnl").string()), "another folder's file\n"); }
     }
     // A journal past its bound is refused before it is read.
     fs::remove(Path());
@@ -454,7 +454,7 @@ TEST_F(PlanJournalTest, AJournalSetAsideIsKeptWholeAndItsReadableRecordsTakeItsP
         EXPECT_EQ(asideAt, Path() + ".damaged");
         EXPECT_EQ(fs::symlink_status(asideAt).type(), was);
         EXPECT_FALSE(fs::exists(fs::symlink_status(Path()))) << "no journal is left without records";
-        if (row.kind == std::string("outside")) EXPECT_EQ(ReadBytes((outside / "Bridge.jnl").string()), "another folder's file\n");
+        if (row.kind == std::string("outside")) { EXPECT_EQ(ReadBytes((outside / "Bridge.jnl").string()), "another folder's file\n"); }
     }
 }
 

@@ -115,8 +115,8 @@ TEST_F(SideFilesTest, DeletingAServerPlansFilesAsksFirst) {
         EXPECT_EQ(!fs::exists(folder), c.folderGone);
         if (c.answer == vbNo)
             for (const char* extension : c.files)
-                EXPECT_TRUE(fs::exists(folder / (std::string("Bridge.mpp") + extension)));
-        if (c.fails) EXPECT_TRUE(fs::exists(folder / "Bridge.mpp.obs"));
+                { EXPECT_TRUE(fs::exists(folder / (std::string("Bridge.mpp") + extension))); }
+        if (c.fails) { EXPECT_TRUE(fs::exists(folder / "Bridge.mpp.obs")); }
     }
 }
 
@@ -144,7 +144,7 @@ TEST_F(SideFilesTest, ASideFileThatIsNoFileOfThePlansFolderStopsTheCommandNaming
             EXPECT_NE(text.find("nothing is sent to Kova"), std::string::npos) << text;
             EXPECT_EQ(FailedCommands(), failed + 1);
             if (extension == std::string(".jnl"))
-                EXPECT_FALSE(JournalStep(JournalRecord(kJournalConnect))) << "a step was recorded through it";
+                { EXPECT_FALSE(JournalStep(JournalRecord(kJournalConnect))) << "a step was recorded through it"; }
             fs::remove_all(path);
             fs::remove_all(outside);
         }

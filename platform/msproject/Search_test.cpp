@@ -95,7 +95,7 @@ protected:
         if (expected)
             ASSERT_TRUE(now == rows[expected - 1]) << field << " " << value << " from row " << active;
         else if (active <= n)
-            ASSERT_TRUE(now == rows[active - 1]) << "a search that finds nothing keeps the active row";
+            { ASSERT_TRUE(now == rows[active - 1]) << "a search that finds nothing keeps the active row"; }
     }
 
     std::string filter; // applied during the run; empty: none

@@ -129,7 +129,7 @@ TEST_F(TaskIds, AfterLongRunsOfInsertsMixedWithChanges) {
         }
         Err().Clear();
         ASSERT_NO_FATAL_FAILURE(ExpectIdsAreRows(what + " (step " + std::to_string(step) + ")"));
-        if (kind < 14 && step % 25 == 0) ASSERT_NO_FATAL_FAILURE(ExpectFoundByCode(name, name));
+        if (kind < 14 && step % 25 == 0) { ASSERT_NO_FATAL_FAILURE(ExpectFoundByCode(name, name)); }
     }
     for (const Task& t : PlanTasks().Snapshot())
         if (t && !t.Text1().empty()) {

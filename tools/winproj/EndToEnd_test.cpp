@@ -626,7 +626,7 @@ TEST_F(EndToEnd, UnsavedChangesAreAskedAboutAndNeverLostSilently) {
         EXPECT_TRUE(holds(plan, "Old"));
         EXPECT_EQ(holds(plan, "New"), c.saved);
         EXPECT_EQ(fs::exists(copy), c.kept);
-        if (c.kept) EXPECT_TRUE(holds(copy, "Old") && holds(copy, "New"));
+        if (c.kept) { EXPECT_TRUE(holds(copy, "Old") && holds(copy, "New")); }
     }
     // A save that fails (the plan's file made read-only) says so, and the session goes on: nothing is
     // left behind without a word.
@@ -739,7 +739,7 @@ TEST_F(EndToEnd, SaveAsAsksBeforeItReplacesAnotherFile) {
         EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
         EXPECT_EQ(run.out.find(question) != std::string::npos, c.asked) << run.out;
         EXPECT_EQ(holds(bridge, "New"), c.replaced) << run.out;
-        if (c.asked) EXPECT_NE(holds(bridge, "Old"), c.replaced) << "the file replaced by the plan, or kept whole";
+        if (c.asked) { EXPECT_NE(holds(bridge, "Old"), c.replaced) << "the file replaced by the plan, or kept whole"; }
         EXPECT_NE(run.out.find(c.said), std::string::npos) << run.out;
         EXPECT_FALSE(fs::exists(home.path() / "Project1.unsaved.mpp"));
         fs::remove(bridge);
@@ -849,7 +849,7 @@ TEST_F(EndToEnd, SignalsKeepUnsavedChangesAndReleaseThePlan) {
         EXPECT_FALSE(fs::exists(fs::symlink_status(lock))) << "the plan is still marked taken";
         EXPECT_EQ(fs::exists(copy), c.kept == copy);
         EXPECT_EQ(fs::exists(fresh), c.kept == fresh);
-        if (!c.kept.empty()) EXPECT_TRUE(holds(c.kept, "Old") == (c.kept == copy) && holds(c.kept, "New"));
+        if (!c.kept.empty()) { EXPECT_TRUE(holds(c.kept, "Old") == (c.kept == copy) && holds(c.kept, "New")); }
     }
     // After any of them the plan opens for writing in the next winproj, without a word about its use.
     Result next = Winproj({"Plan.mpp"}, "add Next\nsave\nquit\n");
