@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <map>
 #include <set>
 #include <unordered_map>
 #include <utility>
 
 #include "platform/middleware/AdapterConfig.h"
+#include "platform/middleware/ConnectionPool.h"
 #include "platform/middleware/Errors.h"
 #include "platform/middleware/KovaItem.h"
 #include "platform/middleware/Paging.h"
@@ -56,6 +58,8 @@ std::string Word(int costType) {
 // against them.
 struct ManagerCallNames {
     std::string word, list, addList, showForScheduling, show, update;
+    // The show for scheduling's answer: its class and getter, and those of the reference it holds.
+    std::string resultClass, referenceGetter, referenceClass, lineGetter;
 };
 
 const ManagerCallNames& CallsOf(int costType) {
@@ -68,7 +72,11 @@ const ManagerCallNames& CallsOf(int costType) {
                           "addList" + w + "BudgetLine",
                           "show" + w + "BudgetLineForScheduling",
                           "show" + w + "BudgetLine",
-                          "update" + w + "BudgetLineForScheduling"};
+                          "update" + w + "BudgetLineForScheduling",
+                          "ActivityBudget." + w + "BudgetLineResult",
+                          "get" + w + "BudgetLineReference",
+                          "ActivityBudget." + w + "BudgetLineReference",
+                          "get" + w + "BudgetLine"};
         }
         return out;
     }();
@@ -281,9 +289,9 @@ std::vector<EntityPtr> LoadLines(Database& db, int t, const std::string& where, 
     const EntityKind& kind = BudgetLineKind(t);
     const LineQueries& queries = LineQueriesOf(t, where);
     std::vector<EntityPtr> lines;
-    if (use == LineUse::Kept) {
-        lines = QueryEntities(db, kind, queries.kept, values, origin);
-    } else if (use == LineUse::OfOneElement) {
+    // Lines the call keeps to itself answer no member: they are used as read.
+    if (use == LineUse::Kept) return QueryEntities(db, kind, queries.kept, values, origin);
+    if (use == LineUse::OfOneElement) {
         lines = QueryEntities(db, kind, queries.described, values, origin);
         if (OfOneStoredElement(lines))
             std::stable_sort(lines.begin(), lines.end(), [](const EntityPtr& a, const EntityPtr& b) {
@@ -307,6 +315,164 @@ std::vector<EntityPtr> LoadLines(Database& db, int t, const std::string& where, 
 const char* kLineKeys = "trim(project_id, ' ') = ? AND trim(plan_id, ' ') = ? AND trim(ce_id, ' ') = ?";
 const std::string kLineByNumber = std::string(kLineKeys) + " AND seq_no = ?";
 const std::string kLinkedLineByNumber = kLineByNumber + " AND schedule_link = ?";
+
+// The linked line of one number as the schedule's refresh asks for it, one call per line: its keys and the
+// values a refresh reads (quantities, unit, cost) are read at once; the rest of the record (its cost
+// object, dates, description...) only when something else is asked of the line. Where more than one line
+// answers (keys that differ only by their padding), the lines are read and ordered as LoadLines does and
+// the first is answered, whole.
+//
+// A refresh asks for the lines element by element, mostly in the order of the elements' codes, so the
+// rows are read ahead: the linked lines of the plan and cost type from the element asked for on, in the
+// order of the trimmed codes, a few at first and more while the calls keep moving forward. The rows read
+// answer the calls for the codes they cover, found or not, as long as nothing has been written to the
+// database since (by this connection or another); they are kept with the connection, at most
+// kMostRowsAhead of each cost type.
+constexpr const char* kReadForScheduling[] = {"ProjectID", "PlanID",           "ChargeElementID",
+                                              "SequenceNumber", "Quantity",  "RequiredQuantity",
+                                              "Duration",  "RequiredDuration", "Unit", "CostAmount"};
+constexpr size_t kReadCount = std::size(kReadForScheduling);
+constexpr size_t kFewestRowsAhead = 16, kMostRowsAhead = 256;
+
+struct RowsAhead {
+    struct Row {
+        std::string ce; // trimmed
+        int64_t rowid;
+        std::array<Variant, kReadCount> values;
+    };
+    bool valid = false;
+    std::string project, plan, from, to; // the rows cover the trimmed codes from `from` up to `to`
+    bool toEnd = false;                  // ... or all from `from` on
+    int64_t dataVersion = 0, rowsChanged = 0;
+    size_t next = kFewestRowsAhead; // how many rows the next read asks for
+    std::vector<Row> rows;          // in the order of the trimmed codes
+};
+
+struct ScheduledQueries {
+    std::string ahead;
+    std::vector<size_t> fields; // the field each column after the rowid and the trimmed code fills
+    std::vector<bool> read;
+};
+
+const ScheduledQueries& ScheduledQueriesOf(int t) {
+    static const std::array<ScheduledQueries, 5> queries = [] {
+        std::array<ScheduledQueries, 5> made;
+        for (int type = 1; type <= 5; ++type) {
+            const EntityKind& k = BudgetLineKind(type);
+            ScheduledQueries& q = made[type - 1];
+            q.read.assign(k.fields.size(), false);
+            std::string columns = "SELECT rowid, trim(ce_id, ' ')";
+            for (const char* name : kReadForScheduling) {
+                const size_t i = static_cast<size_t>(k.FieldIndex(name));
+                columns += ", " + k.fields[i].column;
+                q.fields.push_back(i);
+                q.read[i] = true;
+            }
+            q.ahead = columns + " FROM " + k.table +
+                      " WHERE trim(project_id, ' ') = ? AND trim(plan_id, ' ') = ? AND cost_type = ? AND "
+                      "trim(ce_id, ' ') >= ? AND schedule_link = ? ORDER BY trim(ce_id, ' ') LIMIT ?";
+        }
+        return made;
+    }();
+    return queries[t - 1];
+}
+
+// Reads the rows from `ce` on into `ahead`; false where they cover no code (one element has more lines
+// than were asked for).
+bool ReadAhead(Database& db, int t, const std::string& project, const std::string& plan, const std::string& ce,
+               RowsAhead& ahead) {
+    const ScheduledQueries& q = ScheduledQueriesOf(t);
+    // Asked before the rows are read: a commit made while they are read changes it.
+    ahead.dataVersion = db.DataVersion();
+    ahead.rowsChanged = db.RowsChanged();
+    ahead.valid = false;
+    ahead.rows.clear();
+    Statement st = db.Prepare(q.ahead);
+    st.BindAll({project, plan, t, ce, kLinked, static_cast<int32_t>(ahead.next)});
+    while (st.Step()) {
+        RowsAhead::Row row{st.Text(1), st.Int(0), {}};
+        for (size_t c = 0; c < kReadCount; ++c)
+            row.values[c] = st.Value(static_cast<int>(c + 2));
+        if (!row.values[3].Peek<int32_t>()) return false; // a number the calls cannot name
+        ahead.rows.push_back(std::move(row));
+    }
+    ahead.project = project;
+    ahead.plan = plan;
+    ahead.from = ce;
+    ahead.toEnd = ahead.rows.size() < ahead.next;
+    // Where the rows were cut, the last code read may have more lines than came: it is not covered.
+    ahead.to = ahead.toEnd || ahead.rows.empty() ? std::string() : ahead.rows.back().ce;
+    if (!ahead.toEnd && ahead.to <= ahead.from) return false;
+    ahead.valid = true;
+    return true;
+}
+
+bool Covers(const RowsAhead& ahead, const std::string& project, const std::string& plan, const std::string& ce) {
+    return ahead.valid && ahead.project == project && ahead.plan == plan && ce >= ahead.from &&
+           (ahead.toEnd || ce < ahead.to);
+}
+
+EntityPtr LinkedLineForScheduling(Database& db, int t, const std::string& project, const std::string& plan,
+                                  const std::string& ce, int32_t seq, const std::string& origin) {
+    const EntityKind& kind = BudgetLineKind(t);
+    const ScheduledQueries& q = ScheduledQueriesOf(t);
+    std::shared_ptr<void>& kept = db.Kept("budget lines read ahead for scheduling");
+    if (!kept) kept = std::make_shared<std::array<RowsAhead, 5>>();
+    RowsAhead& ahead = (*std::static_pointer_cast<std::array<RowsAhead, 5>>(kept))[t - 1];
+    const bool unchanged =
+        ahead.valid && db.RowsChanged() == ahead.rowsChanged && db.DataVersion() == ahead.dataVersion;
+    if (!unchanged || !Covers(ahead, project, plan, ce)) {
+        // Calls that keep moving forward past the rows read get more rows at each read; any other goes
+        // back to a few.
+        const bool forward = unchanged && ahead.project == project && ahead.plan == plan && !ahead.toEnd &&
+                             ce >= ahead.to;
+        ahead.next = forward ? std::min(ahead.next * 2, kMostRowsAhead) : kFewestRowsAhead;
+        if (!ReadAhead(db, t, project, plan, ce, ahead)) {
+            ahead.valid = false;
+            auto lines = LoadLines(db, t, kLinkedLineByNumber, {project, plan, ce, seq, kLinked}, origin,
+                                   LineUse::OfOneElement);
+            return lines.empty() ? nullptr : lines.front();
+        }
+    }
+    const RowsAhead::Row* found = nullptr;
+    auto row = std::lower_bound(ahead.rows.begin(), ahead.rows.end(), ce,
+                                [](const RowsAhead::Row& r, const std::string& code) { return r.ce < code; });
+    for (; row != ahead.rows.end() && row->ce == ce; ++row) {
+        if (*row->values[3].Peek<int32_t>() != seq) continue;
+        if (found) { // keys that differ only by their padding
+            auto lines = LoadLines(db, t, kLinkedLineByNumber, {project, plan, ce, seq, kLinked}, origin,
+                                   LineUse::OfOneElement);
+            return lines.empty() ? nullptr : lines.front();
+        }
+        found = &*row;
+    }
+    if (!found) return nullptr;
+    const int64_t rowid = found->rowid;
+    auto line = std::make_shared<Entity>(kind, origin);
+    for (size_t c = 0; c < kReadCount; ++c)
+        line->SetValueAt(q.fields[c], found->values[c]);
+    Equip(*line, t);
+    line->ClearTouched();
+    line->RememberKey();
+    line->setState(Entity::State::Loaded);
+    // The rest is read through a connection of its own: the manager that answered may be gone by then.
+    const Variant at = rowid <= std::numeric_limits<int32_t>::max() ? Variant(static_cast<int32_t>(rowid))
+                                                                    : Variant(static_cast<double>(rowid));
+    line->setPartial(q.read, [t, at, origin]() -> EntityPtr {
+        Session session = OpenDefaultBackend();
+        std::vector<EntityPtr> whole;
+        try {
+            whole = LoadLines(*session.db, t, "rowid = ?", {at}, origin,
+                              LineUse::OfOneElement);
+        } catch (...) {
+            GiveBackConnection(std::move(session.db));
+            throw;
+        }
+        GiveBackConnection(std::move(session.db));
+        return whole.empty() ? nullptr : whole.front();
+    });
+    return line;
+}
 
 // The charge element as stored (keys may be padded), or a refusal.
 std::vector<Variant> StoredChargeElement(Database& db, const std::string& project, const std::string& plan,
@@ -536,15 +702,11 @@ bool ActivityBudgetManager::AnswerOwn(std::string_view name, CallKind, std::span
             return true;
         }
         if (NamesEqual(name, calls.showForScheduling)) {
-            auto lines = LoadLines(Db(), t, kLinkedLineByNumber,
-                                   {TrimBlanks(a.String(0)), TrimBlanks(a.String(1)), TrimBlanks(a.String(2)),
-                                    a.Long(3), kLinked},
-                                   progId(), LineUse::OfOneElement);
-            Object line = lines.empty() ? Object() : Object(lines.front());
-            Object reference = MakeAnswers("ActivityBudget." + w + "BudgetLineReference", progId(),
-                                           {{"get" + w + "BudgetLine", Variant(line)}});
-            result = Variant(MakeAnswers("ActivityBudget." + w + "BudgetLineResult", progId(),
-                                         {{"get" + w + "BudgetLineReference", Variant(reference)}}));
+            EntityPtr found = LinkedLineForScheduling(Db(), t, TrimBlanks(a.String(0)), TrimBlanks(a.String(1)),
+                                                      TrimBlanks(a.String(2)), a.Long(3), progId());
+            Object line = found ? Object(found) : Object();
+            Object reference = MakeAnswers(calls.referenceClass, progId(), {{calls.lineGetter, Variant(line)}});
+            result = Variant(MakeAnswers(calls.resultClass, progId(), {{calls.referenceGetter, Variant(reference)}}));
             return true;
         }
         if (NamesEqual(name, calls.show)) {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/automation/ClassRegistry.h"
+#include "platform/middleware/ActivityBudgetManager.h"
+#include "platform/middleware/JavaDate.h"
 #include "platform/middleware/ProgIds.h"
 #include "platform/middleware/TestBackend.h"
 
@@ -553,5 +555,150 @@ TEST_F(ActivityBudgetManagerTest, AnElementsLinesOfAnotherTypePlanOrFileThanTheL
     // A list of a plan that does not exist fails, and the file it named is the one the lines are loaded of.
     ASSERT_TRUE(list("Sundry", "NONE", "Other.mpp"));
     EXPECT_EQ(load("Sundry", "PL"), "2 'Other.mpp' ");
+    ASSERT_EQ(Err().Number, 0) << Err().Description;
+}
+
+// The line a schedule's refresh is shown answers every member as the line read whole does: the values the
+// refresh reads at once, the rest (cost object, dates, description, item code...) when asked, also after
+// the manager that showed it is gone, and a setter called on it before any getter.
+TEST_F(ActivityBudgetManagerTest, ALineShownForSchedulingAnswersEveryGetterAsTheWholeLine) {
+    {
+        std::unique_ptr<Database> db = erp.Open();
+        db->Exec("INSERT INTO cost_object(kind, code, description, unit) VALUES ('MAT', 'GRAVEL', 'Gravel 8/16', "
+                 "'t'), ('LAB', 'WELD', 'Welder', 'h'), ('EQP', 'LIFT', 'Lift', 'd'), ('SUB', 'ROOF', 'Roofer', "
+                 "'m2'), ('SUN', 'FEE', 'Fees', 'pc')");
+        const char* objects[] = {"GRAVEL", "WELD", "LIFT", "ROOF", "FEE"};
+        for (int t = 1; t <= 5; ++t)
+            db->Exec("INSERT INTO budget_line(project_id, plan_id, ce_id, seq_no, cost_type, cost_object, unit, "
+                     "quantity, required_quantity, net_quantity, duration, required_duration, cost_amount, "
+                     "start_ts, finish_ts, schedule_link, external_schedule, employee, trade_group) VALUES ('P1', "
+                     "'PL', 'OUT', " + std::to_string(10 + t) + ", " + std::to_string(t) + ", '" + objects[t - 1] +
+                     "', 'u" + std::to_string(t) + "', 1.5, 2.5, 3.5, 4.5, 5.5, 6.5, '20250303080000', "
+                     "'20250425170000', 3, 'Mine.mpp', '', '" + (t == 2 ? "CARP" : "") + "')");
+    }
+    const char* types[] = {"Material", "Labor", "Equipment", "Subcontracting", "Sundry"};
+    auto answer = [](const Object& line, const std::string& getter) {
+        Variant v = Call(line, getter);
+        if (Err().Number != 0) {
+            std::string failed = "error " + std::to_string(Err().Number);
+            Err().Clear();
+            return failed;
+        }
+        if (auto o = v.Peek<Object>()) return o->IsNothing() ? std::string("nothing") : JavaDateStamp(*o);
+        return v.IsEmpty() ? std::string("empty") : CStr(v);
+    };
+    for (int t = 1; t <= 5; ++t) {
+        SCOPED_TRACE(types[t - 1]);
+        const int32_t seq = 10 + t;
+        Variant project = std::string("P1"), plan = std::string("PL"), ce = std::string("OUT"), number = seq;
+        Object whole = ObjectOf(Call(manager, std::string("show") + types[t - 1] + "BudgetLine",
+                                     {ByRef(project), ByRef(plan), ByRef(ce), ByRef(number)}));
+        ASSERT_FALSE(whole.IsNothing());
+        std::vector<std::string> getters;
+        for (const Field& f : BudgetLineKind(t).fields)
+            getters.insert(getters.end(), f.getters.begin(), f.getters.end());
+        // Each getter first, on a line of its own, once while the manager lives and once after it is gone.
+        for (const std::string& getter : getters) {
+            Object shown = Linked(types[t - 1], "OUT", seq);
+            ASSERT_FALSE(shown.IsNothing());
+            EXPECT_EQ(answer(shown, getter), answer(whole, getter)) << getter;
+            shown = Linked(types[t - 1], "OUT", seq);
+            manager = CreateObject(progids::ActivityBudgetManager);
+            EXPECT_EQ(answer(shown, getter), answer(whole, getter)) << getter << ", the manager gone";
+            for (const std::string& other : getters)
+                EXPECT_EQ(answer(shown, other), answer(whole, other)) << getter << ", then " << other;
+        }
+        Object shown = Linked(types[t - 1], "OUT", seq);
+        Call(shown, "setExternalSchedule", {ByVal(std::string("Else.mpp"))});
+        EXPECT_EQ(answer(shown, "getExternalSchedule"), "Else.mpp");
+        EXPECT_EQ(answer(shown, "getRelatedStartDate"), answer(whole, "getRelatedStartDate"));
+    }
+    ASSERT_EQ(Err().Number, 0) << Err().Description;
+}
+
+// Keys that differ only by their padding are different charge elements: the line shown is the first in
+// the structure's order, as the lines of an element are listed.
+TEST_F(ActivityBudgetManagerTest, ALineShownForSchedulingOfPaddedKeysIsTheFirstInTheStructuresOrder) {
+    {
+        std::unique_ptr<Database> db = erp.Open();
+        db->Exec("UPDATE charge_element SET sort = 5 WHERE ce_id = 'A'");
+        db->Exec("INSERT INTO charge_element(project_id, plan_id, ce_id, ce_type, sort) VALUES ('P1', 'PL', 'A ', 4, "
+                 "2), ('P1', 'PL', ' A', 4, 9)");
+        for (const char* values : {"'A', 7, 1.5", "' A', 7, 2.5", "'A ', 7, 3.5"})
+            db->Exec(std::string("INSERT INTO budget_line(project_id, plan_id, ce_id, seq_no, required_quantity, "
+                                 "cost_type, cost_object, schedule_link) VALUES ('P1', 'PL', ") +
+                     values + ", 5, 'PERMIT', 3)");
+    }
+    Object shown = Linked("Sundry", "A", 7);
+    ASSERT_FALSE(shown.IsNothing());
+    EXPECT_EQ(CStr(Call(shown, "getChargeElementID")), "A ");
+    EXPECT_EQ(CDbl(Call(shown, "getRequiredQuantity")), 3.5);
+    {
+        std::unique_ptr<Database> db = erp.Open();
+        db->Exec("DELETE FROM budget_line WHERE ce_id = 'A '");
+    }
+    shown = Linked("Sundry", "A", 7);
+    EXPECT_EQ(CStr(Call(shown, "getChargeElementID")), "A");
+    EXPECT_EQ(CDbl(Call(shown, "getRequiredQuantity")), 1.5);
+    EXPECT_TRUE(Linked("Sundry", "A", 8).IsNothing());
+    ASSERT_EQ(Err().Number, 0) << Err().Description;
+}
+
+// A refresh asks for the lines one by one, element after element: each answer is the line as stored at
+// that call, in whatever order the calls come (forward, backward, an element of more lines than are read
+// at once), and after another connection or the manager itself changed the lines in between.
+TEST_F(ActivityBudgetManagerTest, LinesShownForSchedulingOneByOneAreAsStoredAtEachCall) {
+    std::vector<std::pair<std::string, int32_t>> keys;
+    {
+        std::unique_ptr<Database> db = erp.Open();
+        for (int e = 0; e < 60; ++e) {
+            char code[8];
+            std::snprintf(code, sizeof code, "E%03d", e);
+            db->Exec(std::string("INSERT INTO charge_element(project_id, plan_id, ce_id, ce_type, sort) VALUES ('P1', "
+                                 "'PL', '") + code + "', 4, " + std::to_string(100 + e) + ")");
+            const int lines = e == 30 ? 70 : 1 + e % 3; // one element of more lines than a first read takes
+            for (int n = 1; n <= lines; ++n) {
+                // Every fourth number is not linked to the plan and is not shown.
+                const int link = n % 4 == 0 ? 2 : 3;
+                db->Exec(std::string("INSERT INTO budget_line(project_id, plan_id, ce_id, seq_no, cost_type, "
+                                     "cost_object, required_quantity, schedule_link) VALUES ('P1', 'PL', '") +
+                         code + "', " + std::to_string(n) + ", 5, 'PERMIT', " + std::to_string(e * 1000 + n) + ", " +
+                         std::to_string(link) + ")");
+                keys.emplace_back(code, n);
+            }
+        }
+    }
+    auto expected = [&](const std::pair<std::string, int32_t>& key, double added) {
+        return key.second % 4 == 0 ? -1.0 : std::stoi(key.first.substr(1)) * 1000 + key.second + added;
+    };
+    auto shown = [&](const std::pair<std::string, int32_t>& key) {
+        Object line = Linked("Sundry", key.first, key.second);
+        return line.IsNothing() ? -1.0 : CDbl(Call(line, "getRequiredQuantity"));
+    };
+    for (const auto& key : keys)
+        ASSERT_EQ(shown(key), expected(key, 0)) << key.first << " " << key.second;
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key)
+        ASSERT_EQ(shown(*key), expected(*key, 0)) << key->first << " " << key->second << ", backward";
+    // Half way through, another connection changes every line; then a manager of this process does.
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (i == keys.size() / 2) {
+            std::unique_ptr<Database> db = erp.Open();
+            db->Exec("UPDATE budget_line SET required_quantity = required_quantity + 0.5");
+        }
+        ASSERT_EQ(shown(keys[i]), expected(keys[i], i < keys.size() / 2 ? 0 : 0.5)) << keys[i].first << " " << keys[i].second;
+    }
+    // This manager changes the line that comes next, among the rows already read for the calls.
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (i == 11) {
+            Variant project = std::string("P1"), plan = std::string("PL"), ce = keys[i].first, number = keys[i].second;
+            Object line = ObjectOf(Call(manager, "showSundryBudgetLine",
+                                        {ByRef(project), ByRef(plan), ByRef(ce), ByRef(number)}));
+            Call(line, "setRequiredQuantity", {ByVal(2.25)});
+            Call(manager, "synchronize");
+            ASSERT_EQ(Err().Number, 0) << Err().Description;
+        }
+        const double want = i == 11 ? 2.25 : expected(keys[i], 0.5);
+        ASSERT_EQ(shown(keys[i]), want) << keys[i].first << " " << keys[i].second << ", after a synchronize";
+    }
     ASSERT_EQ(Err().Number, 0) << Err().Description;
 }

@@ -101,6 +101,10 @@ public:
     int64_t DataVersion();
     // The rows this connection has inserted, updated or deleted since it was opened (rolled back or not).
     int64_t RowsChanged() const;
+    // What a caller keeps with the connection between its uses (rows read ahead, say), under a name of
+    // its own; it goes when the connection goes. Whether it still holds is the caller's to tell
+    // (DataVersion, RowsChanged).
+    std::shared_ptr<void>& Kept(const std::string& name) { return kept_[name]; }
 
     // One write transaction; rolled back unless committed.
     class Transaction {
@@ -126,6 +130,7 @@ private:
     sqlite3* db_;
     std::filesystem::path path_;
     std::unordered_map<std::string, std::vector<sqlite3_stmt*>> idle_;
+    std::unordered_map<std::string, std::shared_ptr<void>> kept_;
 };
 
 } // namespace platform::middleware

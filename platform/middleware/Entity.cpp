@@ -58,7 +58,20 @@ size_t Entity::IndexOf(std::string_view name) const {
     return static_cast<size_t>(i);
 }
 
+void Entity::setPartial(std::vector<bool> read, Rest rest) {
+    partial_ = std::make_unique<Partial>(Partial{std::move(read), std::move(rest)});
+}
+
+void Entity::ReadRest() const {
+    std::unique_ptr<Partial> partial = std::move(partial_);
+    std::shared_ptr<Entity> whole = partial->rest();
+    if (!whole || &whole->kind() != kind_) return;
+    for (size_t i = 0; i < values_.size(); ++i)
+        if (i >= partial->read.size() || !partial->read[i]) values_[i] = whole->values_[i];
+}
+
 const Variant& Entity::Value(std::string_view field) const {
+    if (partial_) ReadRest();
     return values_[IndexOf(field)];
 }
 
@@ -72,6 +85,7 @@ void Entity::SetValue(std::string_view field, Variant value) {
 }
 
 void Entity::SetValueAt(size_t fieldIndex, Variant value) {
+    if (partial_) ReadRest();
     values_.at(fieldIndex) = std::move(value);
     touched_[fieldIndex] = true;
 }
@@ -140,7 +154,10 @@ Variant Stored(const Field& f, const Variant& given) {
 } // namespace
 
 Variant Entity::Answer(std::string_view name, CallKind, std::span<Arg> args) {
-    if (const std::vector<int>* found = kind_->NamesOf().calls.Find(name)) {
+    const std::vector<int>* found = kind_->NamesOf().calls.Find(name);
+    if (partial_ && !(found && found->front() % 2 == 0 && partial_->read[static_cast<size_t>(found->front() / 2)]))
+        ReadRest();
+    if (found) {
         const size_t i = static_cast<size_t>(found->front() / 2);
         const Field& f = kind_->fields[i];
         if (found->front() % 2 == 0) return Answered(f, values_[i]);

@@ -84,7 +84,10 @@ public:
     void SetValueAt(size_t fieldIndex, platform::automation::Variant value);
     bool Touched(std::string_view field) const;
     // The same by the field's place in the kind's list.
-    const platform::automation::Variant& ValueAt(size_t fieldIndex) const { return values_[fieldIndex]; }
+    const platform::automation::Variant& ValueAt(size_t fieldIndex) const {
+        if (partial_) ReadRest();
+        return values_[fieldIndex];
+    }
     bool TouchedAt(size_t fieldIndex) const { return touched_[fieldIndex]; }
     bool AnyTouched() const;
     void ClearTouched();
@@ -97,18 +100,32 @@ public:
                                      platform::automation::Variant& result)>;
     void setExtra(Extra extra) { extra_ = std::move(extra); }
 
+    // A record read in part: only the fields marked in `read` hold their stored values. Whatever else is
+    // asked of it (another getter, any setter or extra member, a value by name or place) first reads the
+    // whole record through `rest` and takes from it the fields not read; `rest` giving null (the record
+    // is gone) leaves them empty.
+    using Rest = std::function<std::shared_ptr<Entity>()>;
+    void setPartial(std::vector<bool> read, Rest rest);
+
 protected:
     platform::automation::Variant Answer(std::string_view name, platform::automation::CallKind kind,
                                          std::span<platform::automation::Arg> args) override;
 
 private:
     size_t IndexOf(std::string_view name) const;
+    void ReadRest() const;
     const EntityKind* kind_;
-    std::vector<platform::automation::Variant> values_;
+    mutable std::vector<platform::automation::Variant> values_;
     std::vector<bool> touched_;
     std::vector<platform::automation::Variant> loadedKey_;
     State state_ = State::Detached;
     Extra extra_;
+    // Only for a record read in part (most records are whole: kept apart, so as not to grow them).
+    struct Partial {
+        std::vector<bool> read;
+        Rest rest;
+    };
+    mutable std::unique_ptr<Partial> partial_;
 };
 
 using EntityPtr = std::shared_ptr<Entity>;
