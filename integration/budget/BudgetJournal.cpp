@@ -186,6 +186,11 @@ namespace {
 
 using LineKey = std::tuple<std::string, int32_t, int32_t>; // charge element, cost type, number
 
+// The questions about a link Kova holds for a cut connect that the planner answered No in this process,
+// each with the journal it was asked for: the opening asks, and the first command's door, finishing the
+// same journal again, keeps that answer instead of asking it twice.
+std::set<std::string> linksNotThisPlans;
+
 // The plan's lines as the recovery looks for them: by unique id, and the ERP lines they hold.
 struct PlanLines {
     std::map<int32_t, msp::Task> tasks;
@@ -843,10 +848,15 @@ private:
                 "\r\n\r\nYes: it is this plan's; the connect is completed on it, and the budget lines linked to " +
                 data.ESProject + " come into this plan.\r\nNo: Kova keeps it as it is, with its budget lines, and "
                 "this plan stays without a connection.";
-            if (platform::forms::MsgBox(question, platform::forms::vbYesNo + platform::forms::vbQuestion,
+            const std::string asked = GetJournalFilePath() + "\n" + question;
+            Err().Clear();
+            if (linksNotThisPlans.count(asked) ||
+                platform::forms::MsgBox(question, platform::forms::vbYesNo + platform::forms::vbQuestion,
                                         kMessageTitle) != platform::forms::vbYes) {
                 Err().Clear();
+                linksNotThisPlans.insert(asked);
                 connectLinkStays_ = true;
+                NoteCutConnectWaits(r.Get("project"));
                 PrintLog("   " + connection + " made by a run of this plan that was not saved stays as Kova holds it: "
                          "the plan was never saved connected, and the planner answered that the External Schedule "
                          "link of " + data.ESProject + " that Kova shows is not this plan's, so neither the link nor "
@@ -1040,6 +1050,7 @@ namespace {
 // Installed with the journal's recovery (which the core puts back itself).
 const bool stateReset = AddProcessStateReset([] {
     KovaDataObjects::KovaBudget::BeforeLinking() = nullptr;
+    linksNotThisPlans.clear();
 });
 } // namespace
 
