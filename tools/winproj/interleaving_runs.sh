@@ -250,9 +250,16 @@ export -f session idof lineof row_line_sql
 # In the folder it runs in: the in-between action, as a user does it on either side. Writes act.out.
 act() { # ROW ACTION ELEMENT TASKNAME OBJECT TYPE QUANTITY
     local row=$1 action=$2 element=$3 taskname=$4 object=$5 type=$6 quantity=$7 at new line other
+    rm -f Bridge.log
+    # An action on rows of the plan is done on the plan the planner sees: as its opening left it, the
+    # opening having finished the cut run first (a completed connect lays out the plan's rows anew).
+    case $action in
+    cmd-insert-ce | cmd-modify-ce | cmd-delete-ce | cmd-dialog | cmd-browser | cmd-convert | plan-quantity | \
+        plan-object | other-element | other-type | same-again | plan-removes-line)
+        [ ! -e Bridge.jnl ] || printf 'quit\n' | session act.out ;;
+    esac
     "$winproj" Bridge.mpp --dump >now.txt 2>/dev/null || :
     at=$(idof "$taskname")
-    rm -f Bridge.log
     case $action in
     nothing) ;;
     cmd-connect | cmd-details | cmd-masterdata | cmd-baseline | cmd-about | cmd-transfer-ce)
