@@ -811,7 +811,8 @@ private:
     // not read are linked to the file name, another plan file of the same name may have connected since
     // an ERP administrator removed this one's: the planner says whether it is this plan's (Yes: the
     // connect is completed on it) or not (No: Kova keeps it as it is, with the lines linked to it, and
-    // the next command asks again). A refused connect made nothing.
+    // the next command asks again). A refused connect made nothing; one Kova never took waits for Connect
+    // Project.
     void KeepConnectNotSaved(const JournalRecord& r, const JournalRecord* answer) {
         if (answer && answer->kind == kJournalConnectRefused) return;
         Variant connected;
@@ -830,9 +831,16 @@ private:
         // Whether Kova holds a link of the recorded keys to this plan file at all.
         const int32_t linked = data.determineCHBSOwnership(BOIConnector);
         if (Err().Number != 0) return LogLookUpFailure();
-        if (linked <= 0) return;
         const std::string connection = "The connection to Kova Project " + data.ProjectCode + " (plan " + data.Plan +
                                        ", charge element " + data.ConnectedCE + ")";
+        // Kova never took it: nothing of it to undo or complete, but the plan is still not connected as the
+        // planner asked. It waits for Connect Project, and the journal that says so stays.
+        if (linked <= 0) {
+            NoteCutConnectWaits(r.Get("project"));
+            PrintLog("   " + connection + " asked by a run of this plan that was not saved was not made: Kova holds "
+                     "no connection of " + data.ESProject + " to it. Choose Connect Project to connect the plan.");
+            return;
+        }
         const int32_t asked = FieldNumber(answer && answer->Has("ownership") ? *answer : r, "ownership");
         std::string foreign;
         if (linked == asked) foreign = LineLinkedByAnother(r, data);

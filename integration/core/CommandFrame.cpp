@@ -389,10 +389,10 @@ void FinishEarlierRunAtOpen() {
         MsgBox(DisconnectTakenText() + " The log says what was found: " + log, vbOKOnly + vbCritical, kMessageTitle);
         return done();
     }
-    // A connect Kova took that the finishing could not complete (the planner answered that Kova's link is
-    // not this plan's, or the plan was saved since): the journal is what tells the link Kova holds as
-    // this plan's, so the plan is not saved over it, and the next command (or Connect Project) takes it
-    // up. A connect Kova never took left nothing waiting: the plan is saved as for any finished run.
+    // A connect the finishing could not complete (Kova never took it, the planner answered that Kova's
+    // link is not this plan's, or the plan was saved since): the journal is what tells what was asked and
+    // the link Kova holds as this plan's, so the plan is not saved over it, and the next command (or
+    // Connect Project) takes it up. A connect it completed saved the plan connected.
     if (const std::string project = CutConnectWaits(); !project.empty()) {
         os::CloseFile(os::LogFileNumber);
         toldAtOpen.push_back(journal);

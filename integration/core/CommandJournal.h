@@ -115,8 +115,8 @@ void ForgetCutConnectTaken();
 // completed (logged).
 std::function<bool(const JournalRecord&)>& CompleteCutConnect();
 
-// The Kova project of a connect of an earlier run that Kova took and the finishing left waiting (the
-// planner answered that Kova's link is not this plan's, the plan was saved since, or completing it
+// The Kova project of a connect of an earlier run that the finishing left waiting (Kova never took it,
+// the planner answered that Kova's link is not this plan's, the plan was saved since, or completing it
 // failed: the log says which); "" when none waits. The journal is then what tells the link Kova holds,
 // so the plan is not saved over it where nothing else would keep it (the opening). Cleared when a
 // command starts finishing an earlier run.

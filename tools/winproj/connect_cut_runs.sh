@@ -126,12 +126,14 @@ if [ "${KOVA_CONNECT_POINTS:-yes}" = yes ]; then
                 taken=$((taken + 1))
             else
                 # Kova never took it: nothing of it to complete, and nothing of it left in Kova. The opening
-                # finishes the run (the plan saved unconnected, the journal gone); the synchronisation then
-                # finds the plan not connected.
+                # says the connect waits for Connect Project (the journal stays, the plan is not saved); the
+                # synchronisation then finds the plan not connected.
                 sync_after_cut >next.out 2>&1 || :
-                holds "has been finished now that the plan is open" next.transcript ||
-                    { bad "not taken by Kova, the opening did not finish the run: $(tail -n 3 next.out)"; continue; }
-                [ ! -e Bridge.jnl ] || { bad "not taken by Kova, the opening left the journal"; continue; }
+                holds "and the plan was never saved connected" next.transcript ||
+                    { bad "not taken by Kova, the opening did not say the connect waits: $(tail -n 3 next.out)"; continue; }
+                tr -d '\r' <Bridge.log | holds "was not made: Kova holds no connection of Bridge.mpp to it" ||
+                    { bad "not taken by Kova, the log does not say so: $(tr -d '\r' <Bridge.log)"; continue; }
+                [ -e Bridge.jnl ] || { bad "not taken by Kova, the opening removed the journal"; continue; }
                 [ "$(links)" = 0 ] && [ "$(linked_lines)" = 0 ] ||
                     { bad "not taken by Kova, Kova holds $(links) links and $(linked_lines) lines of it"; continue; }
                 connect_again >next.out 2>&1 || { bad "a connect after it failed: $(tail -n 3 next.out)"; continue; }
