@@ -411,7 +411,9 @@ void FinishEarlierRunAtOpen() {
         cannot("a step of it failed, as the log " + log + " says");
         return done();
     }
-    const bool saved = SavePlanAndLog();
+    // A connect the finishing completed saved the plan itself (which removed the journal): once is enough.
+    const bool saved = (!std::filesystem::exists(std::filesystem::symlink_status(journal, ec)) && PlanSaved()) ||
+                       SavePlanAndLog();
     os::CloseFile(os::LogFileNumber);
     if (!saved) {
         toldAtOpen.push_back(journal);

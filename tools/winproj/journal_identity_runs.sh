@@ -107,6 +107,7 @@ for point in before-save write:1; do
     "$winproj" --script connect-again-refused.script Bridge.mpp --run ConnectProject >again.out 2>&1 ||
         fail "$point: the opening, then the connect asked again, failed: $(tail -n 5 again.out)"
     [ "$(log | grep -c 'the connect is completed')" = 1 ] || fail "$point: the log does not say once that the connect is completed: $(log)"
+    [ "$(log | grep -c '^The Microsoft Project file is saved')" = 1 ] || fail "$point: the log does not say once that the plan is saved: $(log)"
     log | holds -x '   The connection to Kova Project BRIDGE (plan MAIN, charge element BR) made by a run of this plan that was not saved stands in Kova as that run left it: the connect is completed, and the budget lines it linked come into the plan.' ||
         fail "$point: the completed connect is not logged as one whole line: $(log)"
     state >got-connect.txt
