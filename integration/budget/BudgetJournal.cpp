@@ -186,6 +186,11 @@ namespace {
 
 using LineKey = std::tuple<std::string, int32_t, int32_t>; // charge element, cost type, number
 
+// The questions about a link Kova holds for a cut connect that the planner answered No in this process,
+// each with the journal it was asked for: the opening asks, and the first command's door, finishing the
+// same journal again, keeps that answer instead of asking it twice.
+std::set<std::string> linksNotThisPlans;
+
 // The plan's lines as the recovery looks for them: by unique id, and the ERP lines they hold.
 struct PlanLines {
     std::map<int32_t, msp::Task> tasks;
@@ -806,7 +811,8 @@ private:
     // not read are linked to the file name, another plan file of the same name may have connected since
     // an ERP administrator removed this one's: the planner says whether it is this plan's (Yes: the
     // connect is completed on it) or not (No: Kova keeps it as it is, with the lines linked to it, and
-    // the next command asks again). A refused connect made nothing.
+    // the next command asks again). A refused connect made nothing; one Kova never took waits for Connect
+    // Project.
     void KeepConnectNotSaved(const JournalRecord& r, const JournalRecord* answer) {
         if (answer && answer->kind == kJournalConnectRefused) return;
         Variant connected;
@@ -825,9 +831,16 @@ private:
         // Whether Kova holds a link of the recorded keys to this plan file at all.
         const int32_t linked = data.determineCHBSOwnership(BOIConnector);
         if (Err().Number != 0) return LogLookUpFailure();
-        if (linked <= 0) return;
         const std::string connection = "The connection to Kova Project " + data.ProjectCode + " (plan " + data.Plan +
                                        ", charge element " + data.ConnectedCE + ")";
+        // Kova never took it: nothing of it to undo or complete, but the plan is still not connected as the
+        // planner asked. It waits for Connect Project, and the journal that says so stays.
+        if (linked <= 0) {
+            NoteCutConnectWaits(r.Get("project"));
+            PrintLog("   " + connection + " asked by a run of this plan that was not saved was not made: Kova holds "
+                     "no connection of " + data.ESProject + " to it. Choose Connect Project to connect the plan.");
+            return;
+        }
         const int32_t asked = FieldNumber(answer && answer->Has("ownership") ? *answer : r, "ownership");
         std::string foreign;
         if (linked == asked) foreign = LineLinkedByAnother(r, data);
@@ -843,10 +856,15 @@ private:
                 "\r\n\r\nYes: it is this plan's; the connect is completed on it, and the budget lines linked to " +
                 data.ESProject + " come into this plan.\r\nNo: Kova keeps it as it is, with its budget lines, and "
                 "this plan stays without a connection.";
-            if (platform::forms::MsgBox(question, platform::forms::vbYesNo + platform::forms::vbQuestion,
+            const std::string asked = GetJournalFilePath() + "\n" + question;
+            Err().Clear();
+            if (linksNotThisPlans.count(asked) ||
+                platform::forms::MsgBox(question, platform::forms::vbYesNo + platform::forms::vbQuestion,
                                         kMessageTitle) != platform::forms::vbYes) {
                 Err().Clear();
+                linksNotThisPlans.insert(asked);
                 connectLinkStays_ = true;
+                NoteCutConnectWaits(r.Get("project"));
                 PrintLog("   " + connection + " made by a run of this plan that was not saved stays as Kova holds it: "
                          "the plan was never saved connected, and the planner answered that the External Schedule "
                          "link of " + data.ESProject + " that Kova shows is not this plan's, so neither the link nor "
@@ -1040,6 +1058,7 @@ namespace {
 // Installed with the journal's recovery (which the core puts back itself).
 const bool stateReset = AddProcessStateReset([] {
     KovaDataObjects::KovaBudget::BeforeLinking() = nullptr;
+    linksNotThisPlans.clear();
 });
 } // namespace
 

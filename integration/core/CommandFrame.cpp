@@ -303,25 +303,6 @@ std::string WhatWaits(const std::string& path) {
     return text;
 }
 
-// The Kova project of a connect the journal at `path` records that Kova did not refuse and the plan was
-// never saved with; "" when there is none.
-std::string ConnectNotSaved(const std::string& path) {
-    std::vector<JournalRecord> records;
-    std::string header, why;
-    int line = 0;
-    if (!ReadJournal(path, records, header, line, why)) return {};
-    // Each answer is to the connect just before it: a refused one made nothing.
-    std::vector<std::string> asked;
-    for (const JournalRecord& r : records) {
-        if (r.kind == kJournalConnect) asked.push_back(KovaDataObjects::Trim(r.Get("project")));
-        if (r.kind == kJournalConnectRefused && !asked.empty()) asked.pop_back();
-    }
-    const std::string connected = KovaDataObjects::Trim(PropertyText("KovaProject"));
-    for (const std::string& project : asked)
-        if (project != connected) return project;
-    return {};
-}
-
 } // namespace
 
 void NoteCommandRunning(bool running) {
@@ -408,9 +389,11 @@ void FinishEarlierRunAtOpen() {
         MsgBox(DisconnectTakenText() + " The log says what was found: " + log, vbOKOnly + vbCritical, kMessageTitle);
         return done();
     }
-    // A connect the plan was never saved with: the journal is what tells the link Kova may hold as this
-    // plan's, so the plan is not saved over it, and the next connect takes it up.
-    if (const std::string project = ConnectNotSaved(journal); !project.empty()) {
+    // A connect the finishing could not complete (Kova never took it, the planner answered that Kova's
+    // link is not this plan's, or the plan was saved since): the journal is what tells what was asked and
+    // the link Kova holds as this plan's, so the plan is not saved over it, and the next command (or
+    // Connect Project) takes it up. A connect it completed saved the plan connected.
+    if (const std::string project = CutConnectWaits(); !project.empty()) {
         os::CloseFile(os::LogFileNumber);
         toldAtOpen.push_back(journal);
         doorJournal = journal;
@@ -428,7 +411,9 @@ void FinishEarlierRunAtOpen() {
         cannot("a step of it failed, as the log " + log + " says");
         return done();
     }
-    const bool saved = SavePlanAndLog();
+    // A connect the finishing completed saved the plan itself (which removed the journal): once is enough.
+    const bool saved = (!std::filesystem::exists(std::filesystem::symlink_status(journal, ec)) && PlanSaved()) ||
+                       SavePlanAndLog();
     os::CloseFile(os::LogFileNumber);
     if (!saved) {
         toldAtOpen.push_back(journal);

@@ -91,7 +91,7 @@ inline constexpr char kConnectWaitsAtOpenMessage[] =
     "asked Kova to connect the plan to Kova Project ";
 inline constexpr char kConnectWaitsAtOpenTail[] =
     ", and the plan was never saved connected: its journal stays beside the plan for the next connect, and the "
-    "plan is not saved. The log says what Kova holds and how its link is removed: ";
+    "plan is not saved. The log says what Kova holds and what completes the connect: ";
 inline constexpr char kWaitsAtOpenMessage[] =
     "A run of this plan that was cut off before the plan was saved left its journal ";
 inline constexpr char kWaitsAtOpenCannot[] = " beside the plan, and it cannot be finished now: ";

@@ -275,6 +275,7 @@ namespace {
 bool finishedFirst = false;
 bool disconnectTaken = false;
 std::optional<JournalRecord> cutConnect; // CutConnectTaken
+std::string cutConnectWaits; // CutConnectWaits
 std::string disconnectUnknown;
 
 const bool journalStateResets = AddProcessStateReset([] {
@@ -285,6 +286,7 @@ const bool journalStateResets = AddProcessStateReset([] {
     finishedFirst = false;
     disconnectTaken = false;
     cutConnect.reset();
+    cutConnectWaits.clear();
     CompleteCutConnect() = nullptr;
     disconnectUnknown.clear();
 });
@@ -323,6 +325,14 @@ void ForgetCutConnectTaken() {
     cutConnect.reset();
 }
 
+const std::string& CutConnectWaits() {
+    return cutConnectWaits;
+}
+
+void NoteCutConnectWaits(const std::string& project) {
+    cutConnectWaits = project;
+}
+
 std::function<bool(const JournalRecord&)>& CompleteCutConnect() {
     static std::function<bool(const JournalRecord&)> complete;
     return complete;
@@ -334,6 +344,7 @@ bool FinishEarlierRun(const std::string& command) {
     journalInUse = false;
     disconnectTaken = false;
     cutConnect.reset();
+    cutConnectWaits.clear();
     disconnectUnknown.clear();
     FinishedThisCommand().clear();
     std::string path, planName;
@@ -365,7 +376,7 @@ bool FinishEarlierRun(const std::string& command) {
     // again (with the planner's choices now), else here with the choices it was made with.
     if (cutConnect && command != "connectProject" && CompleteCutConnect()) {
         const JournalRecord connect = *cutConnect;
-        CompleteCutConnect()(connect);
+        if (!CompleteCutConnect()(connect)) NoteCutConnectWaits(connect.Get("project"));
         cutConnect.reset();
         Err().Clear();
     }

@@ -115,6 +115,14 @@ void ForgetCutConnectTaken();
 // completed (logged).
 std::function<bool(const JournalRecord&)>& CompleteCutConnect();
 
+// The Kova project of a connect of an earlier run that the finishing left waiting (Kova never took it,
+// the planner answered that Kova's link is not this plan's, the plan was saved since, or completing it
+// failed: the log says which); "" when none waits. The journal is then what tells the link Kova holds,
+// so the plan is not saved over it where nothing else would keep it (the opening). Cleared when a
+// command starts finishing an earlier run.
+const std::string& CutConnectWaits();
+void NoteCutConnectWaits(const std::string& project);
+
 // What the running command finished of an earlier run, as the recovery notes it (for instance a
 // "recovered-baseline" with its number and description), so that the command does not ask Kova
 // for it again. Emptied when a command starts finishing an earlier run.

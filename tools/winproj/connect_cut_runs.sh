@@ -59,6 +59,11 @@ sed '/^saveas "Bridge.mpp"$/a box Yes contains "already exists. Do you want to r
     "$data/demo-connect.script" >connect-again.script
 connect_again() { "$winproj" --script connect-again.script --run ConnectProject; }
 sync_plan() { "$winproj" --script "$data/demo-budget-sync-netchange.script" Bridge.mpp --run SynchronizeBudgetSchedule; }
+# The synchronisation of the plan a cut connect left: the opening finishes that run first, in one box.
+sync_after_cut() {
+    "$winproj" --script "$(after_cut "$data/demo-budget-sync-netchange.script")" --transcript next.transcript Bridge.mpp \
+        --run SynchronizeBudgetSchedule
+}
 linked_lines() { sqlite3 erp/DEMO.db "select count(*) from budget_line where schedule_link = 3 and external_schedule = 'Bridge.mpp'"; }
 links() { sqlite3 erp/DEMO.db "select count(*) from external_schedule_link"; }
 
@@ -110,16 +115,25 @@ if [ "${KOVA_CONNECT_POINTS:-yes}" = yes ]; then
                 diff -u expected-connect.txt got.txt >got.diff ||
                     { bad "Connect Project again differs from one whole connect: $(head -n 40 got.diff)"; continue; }
             elif [ "$was_taken" = 1 ]; then
-                sync_plan >next.out 2>&1 || { bad "the synchronisation failed: $(tail -n 3 next.out)"; continue; }
+                # The opening completes the connect and saves the plan; the synchronisation runs on it.
+                sync_after_cut >next.out 2>&1 || { bad "the synchronisation failed: $(tail -n 3 next.out)"; continue; }
                 state >got.txt
                 diff -u expected-sync.txt got.txt >got.diff ||
                     { bad "differs from a whole connect and the same synchronisation: $(head -n 40 got.diff)"; continue; }
-                tr -d '\r' <Bridge.log | holds "is completed now, with the choices it was made with" ||
-                    { bad "the log does not say the connect was completed: $(tr -d '\r' <Bridge.log)"; continue; }
+                completions=$(tr -d '\r' <Bridge.log | grep -c "is completed now, with the choices it was made with" || :)
+                [ "$completions" = 1 ] ||
+                    { bad "the log says $completions times that the connect was completed: $(tr -d '\r' <Bridge.log)"; continue; }
                 taken=$((taken + 1))
             else
-                # Kova never took it: nothing of it to complete, and nothing of it left in Kova.
-                sync_plan >next.out 2>&1 || :
+                # Kova never took it: nothing of it to complete, and nothing of it left in Kova. The opening
+                # says the connect waits for Connect Project (the journal stays, the plan is not saved); the
+                # synchronisation then finds the plan not connected.
+                sync_after_cut >next.out 2>&1 || :
+                holds "and the plan was never saved connected" next.transcript ||
+                    { bad "not taken by Kova, the opening did not say the connect waits: $(tail -n 3 next.out)"; continue; }
+                tr -d '\r' <Bridge.log | holds "was not made: Kova holds no connection of Bridge.mpp to it" ||
+                    { bad "not taken by Kova, the log does not say so: $(tr -d '\r' <Bridge.log)"; continue; }
+                [ -e Bridge.jnl ] || { bad "not taken by Kova, the opening removed the journal"; continue; }
                 [ "$(links)" = 0 ] && [ "$(linked_lines)" = 0 ] ||
                     { bad "not taken by Kova, Kova holds $(links) links and $(linked_lines) lines of it"; continue; }
                 connect_again >next.out 2>&1 || { bad "a connect after it failed: $(tail -n 3 next.out)"; continue; }
@@ -173,10 +187,14 @@ set -e
 [ "$(links)" = 1 ] && [ "$(linked_lines)" -ge "$waiting" ] || fail "the connect cut before its save made no link or linked no lines"
 sqlite3 erp/DEMO.db "update external_schedule_link set ownership = 2"
 snapshot other-ownership
-printf 'box No contains "%s"\n' "$question" >no.script
-cat "$data/demo-budget-sync-netchange.script" >yes.script
-sed -i "1i box Yes contains \"$question\"" yes.script
+# The opening asks. No: the run waits, said in one box, and the synchronisation's door, finishing the
+# same journal in the same session, keeps the answer (the question is not asked twice) and finds the plan
+# not connected. Yes (in a later session, which asks again): the opening completes the connect.
+printf 'box No contains "%s"\n%s\nbox OK contains "Cannnot continue with the Process"\n' "$question" "$connect_waits_at_open" >no.script
+{ printf 'box Yes contains "%s"\n%s\n' "$question" "$finished_at_open"; cat "$data/demo-budget-sync-netchange.script"; } >yes.script
 "$winproj" --script no.script --transcript no.transcript Bridge.mpp --run SynchronizeBudgetSchedule >no.out 2>&1 || :
+! holds "script failure" no.transcript || fail "No at the opening: $(grep -A3 'script failure' no.transcript)"
+[ "$(grep -c "$question" no.transcript)" = 1 ] || fail "the planner was asked $(grep -c "$question" no.transcript) times what Kova holds"
 holds "No: Kova keeps it as it is" no.transcript || fail "the planner was not asked what Kova holds: $(tail -n 5 no.transcript)"
 holds "ownership MsP). A connect of this plan that was not saved asked for it with ownership Kova" no.transcript ||
     fail "the question does not say what Kova holds: $(grep -i 'kova holds' no.transcript)"
@@ -185,6 +203,9 @@ holds "ownership MsP). A connect of this plan that was not saved asked for it wi
 tr -d '\r' <Bridge.log | holds "stays as Kova holds it: the plan was never saved connected, and the planner answered" ||
     fail "the log does not say the link stays: $(tr -d '\r' <Bridge.log)"
 [ -s Bridge.jnl ] || fail "No removed the journal"
+# Two finishings (the opening's and the door's), one line each: the link left as Kova holds it.
+[ "$(tr -d '\r' <Bridge.log | grep -c "stays as Kova holds it")" = 2 ] ||
+    fail "the log does not say once a finishing that the link stays: $(tr -d '\r' <Bridge.log)"
 "$winproj" --script yes.script --transcript yes.transcript Bridge.mpp --run SynchronizeBudgetSchedule >yes.out 2>&1 ||
     fail "Yes, then the synchronisation, failed: $(tail -n 5 yes.transcript)"
 state >got.txt
@@ -193,16 +214,22 @@ diff -u expected-sync.txt got.txt >got.diff || fail "Yes differs from a whole co
 echo "another ownership: No leaves Kova as it is, Yes completes the connect"
 
 # 4. The plan saved since the cut (here while Kova could not be reached, with a task of the planner's):
-# a synchronisation does not complete the connect over the planner's work and says so; Connect Project
-# then completes it, the planner letting the structure replace the plan's tasks.
+# the opening (then a synchronisation) does not complete the connect over the planner's work and says
+# so, in its box and the log; Connect Project then completes it, the planner letting the structure
+# replace the plan's tasks.
 restore start
 set +e
 KOVA_CRASH_AT=before-save connect_new >cut.out 2>&1
 set -e
 "$erp" config DEMO --started no >/dev/null
-printf 'add "Own task" 1\nsave\nquit\n' | "$winproj" Bridge.mpp >edit.out 2>&1 || fail "the plan could not be edited: $(tail -n 3 edit.out)"
+# The opening says the run waits, Kova not reached: the planner answers OK, then edits.
+printf 'OK\nadd "Own task" 1\nsave\nquit\n' | "$winproj" --transcript edit.transcript Bridge.mpp >edit.out 2>&1 ||
+    fail "the plan could not be edited: $(tail -n 3 edit.out)"
+holds "it cannot be finished now" edit.transcript || fail "the opening without Kova did not say the run waits: $(head -n 5 edit.transcript)"
 "$erp" config DEMO --started yes >/dev/null
-sync_plan >next.out 2>&1 || :
+printf '%s\nbox OK contains "Cannnot continue with the Process"\n' "$connect_waits_at_open" >saved-since.script
+"$winproj" --script saved-since.script --transcript next.transcript Bridge.mpp --run SynchronizeBudgetSchedule >next.out 2>&1 || :
+! holds "script failure" next.transcript || fail "a plan saved since the cut, opened: $(grep -A3 'script failure' next.transcript)"
 tr -d '\r' <Bridge.log | holds "is not completed here: the plan was saved since, and what the planner did then stands" ||
     fail "a plan saved since the cut: the log does not say the connect waits for Connect Project: $(tr -d '\r' <Bridge.log)"
 "$winproj" Bridge.mpp --dump >saved-since.txt
@@ -210,7 +237,8 @@ holds '"Own task"' saved-since.txt && ! holds '^  "KovaProject" .*BRIDGE' saved-
     fail "a plan saved since the cut was connected over the planner's work"
 [ -s Bridge.jnl ] && [ "$(links)" = 1 ] || fail "a plan saved since the cut: the journal or Kova's link is gone"
 sed '/^box OK "The Project must be saved first/d; /^saveas /d' "$data/demo-connect.script" |
-    sed '/^click frmConnectProject.cmdConnectProject$/a box OK contains "There are tasks present in Microsoft Project"' >connect-saved.script
+    sed '/^click frmConnectProject.cmdConnectProject$/a box OK contains "There are tasks present in Microsoft Project"' |
+    sed "1i $connect_waits_at_open" >connect-saved.script
 "$winproj" --script connect-saved.script Bridge.mpp --run ConnectProject >next.out 2>&1 ||
     fail "Connect Project on the plan saved since failed: $(tail -n 5 next.out)"
 state >got.txt

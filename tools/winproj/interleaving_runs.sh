@@ -250,9 +250,17 @@ export -f session idof lineof row_line_sql
 # In the folder it runs in: the in-between action, as a user does it on either side. Writes act.out.
 act() { # ROW ACTION ELEMENT TASKNAME OBJECT TYPE QUANTITY
     local row=$1 action=$2 element=$3 taskname=$4 object=$5 type=$6 quantity=$7 at new line other
+    rm -f Bridge.log
+    # An action on rows of the plan after a cut connect is done on the plan the planner sees: the opening
+    # completes the connect first, which lays out the plan's rows anew, so they are read after it.
+    case $row+$action in
+    connect+cmd-insert-ce | connect+cmd-modify-ce | connect+cmd-delete-ce | connect+cmd-dialog | connect+cmd-browser | \
+        connect+cmd-convert | connect+plan-quantity | connect+plan-object | connect+other-element | connect+other-type | \
+        connect+same-again | connect+plan-removes-line)
+        [ ! -e Bridge.jnl ] || printf 'quit\n' | session act.out ;;
+    esac
     "$winproj" Bridge.mpp --dump >now.txt 2>/dev/null || :
     at=$(idof "$taskname")
-    rm -f Bridge.log
     case $action in
     nothing) ;;
     cmd-connect | cmd-details | cmd-masterdata | cmd-baseline | cmd-about | cmd-transfer-ce)

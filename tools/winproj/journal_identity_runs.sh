@@ -3,7 +3,7 @@
 # recorded. 1: a connect the ERP refused (a plan of the same file name in another folder, while the
 # first is connected) leaves nothing to undo: the next connect of that plan touches neither the other
 # plan's link nor its lines. 2: a connect cut off after Kova took it, before or after its answer, is
-# completed by the connect asked again, as one whole connect. 3: another plan's journal, or one whose records name another plan file or project, is
+# completed by the plan's opening, as one whole connect (the connect asked again is then refused). 3: another plan's journal, or one whose records name another plan file or project, is
 # refused whole and nothing is sent. 4: the ownership passed to the plan in Connection Details and the
 # synchronisation cut off after the ERP took it: the next plain synchronisation finishes the transfer
 # and ends as one whole run does. 5: Save Baseline cut off after the ERP made the baseline, finished by a
@@ -90,24 +90,29 @@ log | holds '^Synchronization completed with Kova Project BRIDGE$' || fail "the 
     "$linked" ] || fail "the first plan's lines were unlinked"
 
 # 2. A connect cut off once Kova took it, after its answer and lines (before its save) or before its
-# answer (after its first write): Kova's link and the lines stand as the journal left them, so the connect
-# asked again on the saved plan completes it, says so in one line, and ends as one whole connect.
+# answer (after its first write): Kova's link and the lines stand as the journal left them, so opening the
+# plan completes it, says so in one line, and ends as one whole connect; the connect the planner then asks
+# again is refused as on any connected plan, and changes nothing.
 fresh
 connect
 state >whole-connect.txt
-# The saved plan is connected as it is: the script's steps naming it are not used.
-sed '/^box OK "The Project must be saved first/d; /^saveas /d' "$data/demo-connect.script" >connect-saved.script
+{
+    echo "$finished_at_open"
+    echo 'box OK contains "Connection already exists with the following Kova Project"'
+} >connect-again-refused.script
 for point in before-save write:1; do
     fresh
     cut "$point" "$winproj" --script "$data/demo-connect.script" --run ConnectProject
     [ "$(sqlite3 erp/DEMO.db "select count(*) from external_schedule_link")" = 1 ] || fail "$point: the cut-off connect made no link"
-    "$winproj" --script "$(after_cut connect-saved.script)" Bridge.mpp --run ConnectProject >again.out 2>&1 ||
-        fail "$point: the connect asked again failed: $(tail -n 5 again.out)"
+    "$winproj" --script connect-again-refused.script Bridge.mpp --run ConnectProject >again.out 2>&1 ||
+        fail "$point: the opening, then the connect asked again, failed: $(tail -n 5 again.out)"
+    [ "$(log | grep -c 'the connect is completed')" = 1 ] || fail "$point: the log does not say once that the connect is completed: $(log)"
+    [ "$(log | grep -c '^The Microsoft Project file is saved')" = 1 ] || fail "$point: the log does not say once that the plan is saved: $(log)"
     log | holds -x '   The connection to Kova Project BRIDGE (plan MAIN, charge element BR) made by a run of this plan that was not saved stands in Kova as that run left it: the connect is completed, and the budget lines it linked come into the plan.' ||
         fail "$point: the completed connect is not logged as one whole line: $(log)"
     state >got-connect.txt
     diff -u whole-connect.txt got-connect.txt >connect.diff || fail "$point, then the connect asked again, differs from one whole connect: $(cat connect.diff)"
-    [ ! -e Bridge.jnl ] || fail "$point: the journal is still there after the connect saved the plan"
+    [ ! -e Bridge.jnl ] || fail "$point: the journal is still there after the opening saved the plan"
 done
 
 # 3. Another plan's journal beside Bridge.mpp: refused whole, naming the file, and nothing is sent.

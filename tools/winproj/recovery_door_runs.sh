@@ -326,8 +326,14 @@ for b_does in connects takes-structure; do
     lines >b-lines.txt
     "$winproj" B/Bridge.mpp --dump >b-plan.txt 2>&1 || fail "B's plan does not open"
     rc=0
+    # The opening asks; No: the connect waits, in one box, and Connect Project's door keeps that answer
+    # (not asked twice); the connect itself is then refused, the element being linked.
     { echo 'box No contains "Kova holds a connection of a plan file named Bridge.mpp to Kova Project BRIDGE"'
-        cat connect-saved.script; } >connect-saved-no.script
+        echo "$connect_waits_at_open"
+        sed '/^box No contains "Would you like to view it now?"$/d' connect-saved.script
+        echo 'box OK contains "Connection not established with Kova Project"'
+        echo 'box OK contains "A Connection can not be made to the selected Charge Element : BR"'
+        echo 'box No contains "Would you like to view it now?"'; } >connect-saved-no.script
     (cd A && "$winproj" --script ../connect-saved-no.script --transcript again.transcript Bridge.mpp --run ConnectProject \
         >again.out 2>&1) || rc=$?
     if [ "$b_does" = connects ]; then
@@ -336,6 +342,9 @@ for b_does in connects takes-structure; do
         said="(plan MAIN, charge element BR, ownership MsP). A connect of this plan that was not saved asked for it with ownership Kova, so it may be another plan file's"
     fi
     tr -d '\r' <A/again.transcript | holds -F "$said" || fail "B $b_does: the planner is not told what Kova holds: $(grep -i 'kova holds' A/again.transcript)"
+    ! holds "script failure" A/again.transcript || fail "B $b_does: connecting A again: $(grep -A3 'script failure' A/again.transcript)"
+    [ "$(grep -c 'Kova holds a connection of a plan file named' A/again.transcript)" = 1 ] ||
+        fail "B $b_does: the planner was asked more than once what Kova holds"
     [ "$rc" != 0 ] || fail "B $b_does: connecting A again was taken over B's link"
     links | diff -u b-links.txt - >links.diff || fail "B $b_does: connecting A again changed B's link: $(cat links.diff)"
     lines | diff -u b-lines.txt - >lines.diff || fail "B $b_does: connecting A again changed the ERP's lines: $(cat lines.diff)"
