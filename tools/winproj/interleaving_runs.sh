@@ -53,11 +53,12 @@
 # (its quantity disabled) or the planner declines an element's insert when told Kova owns the structure.
 # Where the journal was lost or a new plan saved over the plan, the rows are compared as every row is
 # (only the check that each line the cut run made is held or named is left out: nothing tells those lines
-# from others). Where the next command left the journal (it refused, as a synchronisation of a plan not
-# connected does, or the user cancelled Save Baseline before the plan was saved), where a cut connect left
-# the plan not connected, and where a transfer of the ownership was cut before Kova took it and the log
-# says to choose it again, the planner goes on with the command that finishes it (finish_cmd), and so
-# does the uncut side; the row is then compared after it. Where a
+# from others). Where a cut connect left the plan not connected, the planner connects it again and asks
+# again for the next command it refused. Where the next command left the journal (it refused, as a
+# synchronisation of a plan not connected does, or the user cancelled Save Baseline before the plan was
+# saved), and where a transfer of the ownership was cut before Kova took it and the log says to choose it
+# again, the planner goes on with the command that finishes it (finish_cmd), and so does the uncut side;
+# the row is then compared after it. Where a
 # synchronisation was cut and the next command is Save Baseline, what the cut run had not yet sent waits
 # for the next synchronisation (where the plan was disconnected in between, or Kova's plan connected to
 # another plan file, for none: no synchronisation of it comes): the ERP's schedule dates are left out of
@@ -598,14 +599,32 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
         lines_now >after.txt.erp
     fi
     cat log-*.txt >logs.txt 2>/dev/null || : >logs.txt
+    # A connect cut off left the plan not connected, and the next command refused it or (asked again) did not
+    # connect it: the planner connects it again, and asks again for a refused next command; measured against
+    # the uncut side, which connected once and ran the next command once.
+    if [ "$row" = connect ] && ! connection_kept && ! grep -q '^  "KovaProject" string "[^" ]' after.txt; then
+        rm -f Bridge.log
+        : >finish-connected
+        rc=0
+        connect_cmd >reconnect.out 2>&1 || rc=$?
+        [ ! -e Bridge.log ] || tr -d '\r' <Bridge.log >log-reconnect.txt
+        if [ "$next" = same ]; then
+            echo "$rc" >rc
+            { state Bridge.mpp; printf 'rc\tnext\t%s\n' "$rc"; } >state.txt
+        else
+            mv log-next.txt log-refused.txt 2>/dev/null || :
+            next_and_state "$row" "$next"
+        fi
+        "$winproj" Bridge.mpp --dump >after.txt 2>&1 || { bad "the plan does not open after it was connected again: $(tail -n 3 after.txt)"; return; }
+        lines_now >after.txt.erp
+        cat log-*.txt >logs.txt 2>/dev/null || : >logs.txt
+    fi
     # The next command left the journal (it refused, or the planner cancelled it before the plan was saved),
-    # a connect cut off left the plan not connected, or a transfer the cut run asked for was never taken and
-    # the log says to choose it again: the planner goes on with the command that finishes it, and so does
-    # the uncut side.
+    # or a transfer the cut run asked for was never taken and the log says to choose it again: the planner
+    # goes on with the command that finishes it, and so does the uncut side.
     local finish="" next_left=""
     if [ -e Bridge.jnl ] && ! connection_kept; then next_left=1; fi
     if [ -n "$next_left" ] ||
-        { [ "$row" = connect ] && ! connection_kept && ! grep -q '^  "KovaProject" string "[^" ]' after.txt; } ||
         { [ "$next" != same ] && [ "$row" = transfer ] &&
             grep -q 'Kova did not take it\..*choose the transfer again in Connection Details' logs.txt; }; then
         finish=finish
