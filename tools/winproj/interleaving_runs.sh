@@ -642,7 +642,10 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
     # Connect Project asked again saves a new plan over the file, as the user answers: the planner's edits of
     # the plan in between are gone with it, and the measure is the uncut side with nothing done in between.
     if [ -e finish-connected ]; then
-        case $meanwhile in plan-quantity | plan-object | other-element | other-type | same-again | plan-removes-line) measure_action=nothing ;; esac
+        case $meanwhile in
+        plan-quantity | plan-object | other-element | other-type | same-again | plan-removes-line | cmd-dialog | cmd-browser | \
+            cmd-convert | cmd-insert-ce | cmd-modify-ce | cmd-delete-ce) measure_action=nothing ;;
+        esac
     fi
     # A disconnect Kova never took, as the log says: the plan stayed connected, and what the user did in
     # between and the next command ran on a connected plan. The measure is the row's start, no disconnect
