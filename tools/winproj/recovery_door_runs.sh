@@ -103,16 +103,26 @@ KOVA_CRASH_AT=journal:created-line "$winproj" --script "$data/demo-budget-sync-n
     --run SynchronizeBudgetSchedule >cut.out 2>&1
 set -e
 holds -P '^created-line\t' Bridge.jnl || fail "the cut synchronisation recorded no line Kova made: $(tail -n 3 cut.out)"
-printf 'set 15 Text8 1\nsave\nquit\n' | "$winproj" Bridge.mpp >/dev/null || fail "the plan could not be edited"
+# Opened while Kova cannot be reached, the plan keeps its journal (the opening's box says what waits):
+# the planner edits it then.
+"$erp" config DEMO --started no >/dev/null
+printf 'OK\nset 15 Text8 1\nsave\nquit\n' | "$winproj" Bridge.mpp >edit.out 2>&1 || fail "the plan could not be edited: $(tail -n 3 edit.out)"
+"$erp" config DEMO --started yes >/dev/null
+holds "cannot be finished now: Kova cannot be reached" edit.out && [ -e Bridge.jnl ] ||
+    fail "the plan opened without Kova did not leave its journal: $(tail -n 3 edit.out)"
 snapshot unsavable
 # Where the plan can be saved, the door's finishing alone writes to Kova (the budget-line dialog on the
 # milestone the plan opens on sends nothing itself): the case below has something to hold back.
 erp_rows >before-erp.txt
 echo 'box OK contains "A Milestone has been Selected"' >milestone.script
-"$winproj" --script milestone.script Bridge.mpp --run BudgetLineDetails >savable.out 2>&1 ||
+"$winproj" --script "$(after_cut milestone.script)" Bridge.mpp --run BudgetLineDetails >savable.out 2>&1 ||
     fail "the door on the plan that can be saved failed: $(tail -n 5 savable.out)"
 erp_rows | cmp -s before-erp.txt - && fail "the finishing on a plan that can be saved wrote nothing to Kova: the case shows nothing"
-echo 'box OK contains "This plan cannot be saved: its file cannot be written"' >unsavable.script
+# The opening says once what waits and why; the command's door then says it again.
+cat >unsavable.script <<'EOF'
+box OK contains "it cannot be finished now: this plan cannot be saved where it is, its file cannot be written"
+box OK contains "This plan cannot be saved: its file cannot be written"
+EOF
 for command in $commands; do
     [ "$command" = OrbelAbout ] && continue
     restore unsavable
