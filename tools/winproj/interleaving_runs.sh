@@ -589,6 +589,16 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
     # A plan never saved connected has no Kova plan of its own to tell another's from: its connect's record
     # says which it asked for (and a recovery never removes a link a connect made).
     [ "$meanwhile" != journal-other-plan ] || [ "$row" != connect ] || journal_lines=0
+    # A cut connect that the in-between command completed (the plan's opening finishes the cut run, as its
+    # log says) left the plan connected: what the planner did then (a Disconnect) stands, and is not undone
+    # by connecting again. Connect Project asked again as the next command is asked after one whole connect,
+    # and is measured by that (refused on both sides, the new plan saved over the file, the refused
+    # connect's own journal beside it on both).
+    if [ "$row" = connect ] && [ -s cut.jnl ] && [ ! -e Bridge.jnl ] &&
+        { grep -q ' is completed now, with the choices it was made with\.' log-act.txt 2>/dev/null ||
+            "$winproj" Bridge.mpp --dump 2>/dev/null | grep -q '^  "KovaProject" string "[^" ]'; }; then
+        : >connected-before-next
+    fi
     next_and_state "$row" "$next"
     rc=$(cat rc)
     "$winproj" Bridge.mpp --dump >after.txt 2>&1 || { bad "the plan does not open: $(tail -n 3 after.txt)"; return; }
@@ -610,7 +620,9 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
     # A connect cut off left the plan not connected, and the next command refused it or (asked again) did not
     # connect it: the planner connects it again, and asks again for a refused next command; measured against
     # the uncut side, which connected once and ran the next command once.
-    if [ "$row" = connect ] && ! connection_kept && ! grep -q '^  "KovaProject" string "[^" ]' after.txt; then
+    # (Not where the planner's own doing in between left it so, on both sides: a new plan saved over it.)
+    if [ "$row" = connect ] && ! connection_kept && [ ! -e connected-before-next ] && [ "$meanwhile" != new-plan-over ] &&
+        ! grep -q '^  "KovaProject" string "[^" ]' after.txt; then
         rm -f Bridge.log
         : >finish-connected
         rc=0
@@ -631,7 +643,7 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
     # or a transfer the cut run asked for was never taken and the log says to choose it again: the planner
     # goes on with the command that finishes it, and so does the uncut side.
     local finish="" next_left=""
-    if [ -e Bridge.jnl ] && ! connection_kept; then next_left=1; fi
+    if [ -e Bridge.jnl ] && ! connection_kept && { [ ! -e connected-before-next ] || [ "$next" != same ]; }; then next_left=1; fi
     if [ -n "$next_left" ] ||
         { [ "$next" != same ] && [ "$row" = transfer ] &&
             grep -q 'Kova did not take it\..*choose the transfer again in Connection Details' logs.txt; }; then
@@ -646,6 +658,7 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
     held_check after.txt >held-check.txt
     local measure_action=$meanwhile measure_start
     measure_start=$(uncut_start "$row" "$next")
+    [ ! -e connected-before-next ] || measure_start=whole
     [ ! -e act-nothing ] || [ -e "$uncut/act-nothing" ] || measure_action=nothing
     # Connect Project asked again saves a new plan over the file, as the user answers: the planner's edits of
     # the plan in between are gone with it, and the measure is the uncut side with nothing done in between.
@@ -663,8 +676,9 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
     fi
     local measure="$work/uncut/$row.$measure_action.$next.$measure_start${finish:+.finish}"
     # The uncut sides that go on with the command that finishes are run as rows ask for them.
-    [ -z "$finish" ] || uncut_side "$measure" "$row" "$measure_action" "$next" "$element" "$taskname" "$object" "$type" \
-        "$quantity" "$measure_start" finish
+    # So are those of a connect the in-between command completed.
+    [ -z "$finish" ] && [ ! -e connected-before-next ] || uncut_side "$measure" "$row" "$measure_action" "$next" "$element" "$taskname" "$object" "$type" \
+        "$quantity" "$measure_start" "$finish"
     local uncut_checks="$measure/held-check.txt"
     # The line the planner gave another cost object (plan-object) is the row's line on both sides where
     # the cut side holds it, else another: the same fault of the ordinary path on both sides is left out
