@@ -54,10 +54,10 @@
 # Where the journal was lost or a new plan saved over the plan, the rows are compared as every row is
 # (only the check that each line the cut run made is held or named is left out: nothing tells those lines
 # from others). Where a cut connect left the plan not connected, the planner connects it again and asks
-# again for the next command it refused (not where the in-between command completed it, as the opening of
-# the plan does, and the planner then disconnected it or saved a new plan over it: that stands as on the
-# uncut side; a Connect Project asked again after such a completion is measured by one asked again after a
-# whole connect). Where the next command left the journal (it refused, as a
+# again for the next command it refused (not where the planner's own doing left it so: a Disconnect after
+# the in-between command completed the connect, as the plan's opening does, or a new plan saved over it;
+# that stands, as on the uncut side). A Connect Project asked again after the in-between command completed
+# the cut one is measured by one asked again after a whole connect. Where the next command left the journal (it refused, as a
 # synchronisation of a plan not connected does, or the user cancelled Save Baseline before the plan was
 # saved), and where a transfer of the ownership was cut before Kova took it and the log says to choose it
 # again, the planner goes on with the command that finishes it (finish_cmd), and so does the uncut side;
