@@ -2460,6 +2460,61 @@ TEST_F(UnsavedRunTest, TheJournalOfThePlanFileWithOrWithoutItsExtensionIsThisPla
 // the journal holds or, without one, by what it asked; a baseline Kova refused is none, though one of
 // the same description was made since by others, or the plan names another; one Kova never made is
 // said so.
+// A connect cut off before its plan was saved connected: the next command asks Kova for the link the
+// connect recorded. Kova's answer decides what is said; a read of the link that fails is no answer (it is
+// named, and the step fails), never taken for "Kova holds no link", which would let the connect's lines
+// and link go unnamed.
+TEST_F(UnsavedRunTest, AConnectsLinkThatCannotBeReadIsNamedNotTakenForNoLink) {
+    SetProperty("KovaProject", Variant(""));
+    const std::string file = Plan().Name();
+    const std::vector<JournalRecord> records{JournalRecord(kJournalConnect)
+                                                 .Set("project", "P1")
+                                                 .Set("plan", "MAIN")
+                                                 .Set("node", "A")
+                                                 .Set("ownership", 1)
+                                                 .Set("file", file)
+                                                 .Set("path", Plan().FullName()),
+                                             JournalRecord(kJournalConnected).Set("ownership", 1)};
+    const std::string stays = "made by a run of this plan that was not saved stays as Kova holds it";
+    const std::string unfinished = "   A run of this plan that was not saved could not be finished: ";
+    struct Case {
+        const char* name;
+        bool linked;    // Kova holds the link of the plan file
+        bool readFails; // the read of the link fails
+        bool said;      // the log says the link stays
+        bool failed;    // the log names the failed read, and the step fails
+    } cases[] = {
+        {"Kova holds the link", true, false, true, false},
+        {"Kova holds no link", false, false, false, false},
+        {"the read of the link fails", true, true, false, true},
+        {"the read fails where Kova holds no link", false, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        erp.Open()->Run("DELETE FROM external_schedule_link");
+        if (c.linked)
+            erp.Open()->Run("INSERT INTO external_schedule_link(project_id, plan_id, ce_id, ownership, external_schedule) "
+                            "VALUES ('P1', 'MAIN', 'A', 1, '" + file + "')");
+        RemoveJournal(GetJournalFilePath());
+        ASSERT_TRUE(JournalSteps(records));
+        LogText();
+        OpenLog();
+        ResetStepFailures();
+        const int fault = c.readFails ? erp.Control().ArmFault(Fault::Error("*", "showExternalScheduleLink", 7, 0, "|Server busy")) : 0;
+        FinishEarlierRun();
+        if (fault) erp.Control().DisarmFault(fault);
+        Err().Clear();
+        const std::string log = LogText();
+        EXPECT_EQ(log.find(stays) != std::string::npos, c.said) << log;
+        EXPECT_EQ(log.find(unfinished) != std::string::npos, c.failed) << log;
+        if (c.failed) {
+            EXPECT_THAT(log, HasSubstr("Server busy"));
+        }
+        EXPECT_EQ(StepFailed(), c.failed) << log;
+    }
+    ResetStepFailures();
+}
+
 TEST_F(UnsavedRunTest, ABaselineIsTakenOnlyWhereKovaMadeIt) {
     erp.Open()->Run("INSERT INTO baseline(project_id, baseline_id, description) VALUES ('P1', 4, 'Demo')");
     auto create = [] {

@@ -168,6 +168,26 @@ INSTANTIATE_TEST_SUITE_P(Links, LinkHeldTest,
                                            LinkCase{"NamingTheFileWithoutItsExtension", "1, 'Bridge'", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The read of the link failing once (the server busy) is no answer that Kova holds no link: the command is
+// not refused as for a plan without one, and the next reads of the run go on as Kova answers them.
+TEST_F(InstalledSyncCommandTest, ALinkReadThatFailsIsNotTakenForNoLink) {
+    user.Add(steps::Click("frmSyncOptions.cmdSync"));
+    user.Add(steps::Answer(vbNo, kLogOfferMessage));
+    erp.Control().StartCallLog();
+    const int fault = erp.Control().ArmFault(
+        platform::middleware::Fault::Error("*", "showExternalScheduleLink", 7, 1, "|Server busy"));
+    KovaMSP command;
+    command.SynchronizeBudgetSchedule();
+    erp.Control().DisarmFault(fault);
+    erp.Control().StopCallLog();
+    EXPECT_TRUE(user.Finish());
+    // The failed read was the command's own look at the link, before anything else asked for it.
+    EXPECT_GE(erp.Control().CallsTo("showExternalScheduleLink").size(), 2u);
+    const std::string log = PlanLog();
+    EXPECT_THAT(log, ::testing::Not(HasSubstr(kNoLinkRefusalLead)));
+    EXPECT_EQ(CStr(Plan().CustomDocumentProperties().Item("KovaProject").Value()), "BRIDGE");
+}
+
 // A plan open read-only (another program has its file) cannot record what a command changes in the
 // ERP: every such command says why and sends nothing.
 struct ReadOnlyCase {

@@ -471,6 +471,60 @@ TEST_F(SendStructureTest, TheStructureACutRunDidNotSendIsNamedElementByElement) 
     }
 }
 
+// Each way Kova may hold an element otherwise has its own line: under another parent, of another type,
+// or held by Kova alone (its task deleted in the plan); an element held alike is not named. One element
+// changed at a time and changed back, so that each line is shown to come from its own difference.
+TEST_F(SendStructureTest, AnElementMovedRetypedOrHeldByKovaAloneIsNamedSo) {
+    struct Change {
+        const char* code;
+        int field; // 15 the parent's code, 10 the type; 0 the task deleted
+        std::string value;
+    };
+    struct Row {
+        const char* name;
+        std::vector<Change> changes;
+        std::string line;
+    } rows[] = {
+        {"moved in the plan", {{"BR21", 15, "BR10"}}, "   Charge Element BR21: under BR20 in Kova, under BR10 in the plan"},
+        {"moved to the top in the plan", {{"BR12", 15, ""}},
+         "   Charge Element BR12: under BR10 in Kova, under none in the plan"},
+        {"another type in the plan", {{"BR12", 10, kProjectCostAccount}},
+         "   Charge Element BR12: of type 4 in Kova, 2 in the plan"},
+        {"moved and retyped", {{"BR11", 15, "BR20"}, {"BR11", 10, kProjectCostAccount}},
+         "   Charge Element BR11: under BR10 in Kova, under BR20 in the plan, of type 4 in Kova, 2 in the plan"},
+        {"deleted in the plan (last: it stays deleted)", {{"BR12", 0, ""}},
+         "   Charge Element BR12 (\"Permits\"): in Kova, not in the plan"},
+    };
+    const JournalRecord send = JournalRecord(kJournalSendStructure).Set("node", "BR");
+    Plan().CustomDocumentProperties().Item("OwnershipChBSAndBudgQty").SetValue(platform::automation::Variant(2));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::pair<Change, std::string>> undo;
+        for (const Change& c : row.changes) {
+            msp::Task task = WithCode(c.code);
+            ASSERT_FALSE(task.IsNothing()) << c.code;
+            if (c.field == 0) {
+                task.Delete();
+                continue;
+            }
+            undo.emplace_back(c, task.Text(c.field));
+            task.SetText(c.field, c.value);
+        }
+        LogText(); // a log of its own for each row
+        OpenLog();
+        NameChargeStructureNotSent({send});
+        EXPECT_EQ(Err().Number, 0) << Err().Description;
+        const std::string log = LogText();
+        EXPECT_THAT(log, HasSubstr("What Kova holds otherwise:\r\n" + row.line + "\r\n")) << log;
+        // Only the changed element is named.
+        size_t named = 0;
+        for (size_t at = log.find("   Charge Element "); at != std::string::npos; at = log.find("   Charge Element ", at + 1))
+            ++named;
+        EXPECT_EQ(named, 1u) << log;
+        for (auto it = undo.rbegin(); it != undo.rend(); ++it) WithCode(it->first.code).SetText(it->first.field, it->second);
+    }
+}
+
 TEST_F(SendStructureTest, APlanWithoutChargeElementsSendsNothing) {
     msp::Tasks tasks = Plan().Tasks();
     for (int32_t r = 1; r <= tasks.Count(); ++r)

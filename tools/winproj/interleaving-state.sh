@@ -25,7 +25,8 @@
 # plan's budget lines (element, cost type, cost object, quantity, link state, name), its charge-element
 # tasks (code, parent code, name), its Kova document properties, and the next command's exit status.
 # The ERP's backend read for the state. A read that fails (the database busy past the wait, its file
-# missing) is written to state-unread.txt: a state that lacks the ERP's items is never compared as one.
+# missing) is written to state-unread.txt, as is a plan that does not open and an ERP without the budget
+# lines and charge elements every row's ERP keeps: a state that lacks a part is never compared as one.
 erp_read() { # SQL
     sqlite3 -cmd '.timeout 30000' -separator $'\t' erp/DEMO.db "$1" 2>>state-unread.txt ||
         printf '%s failed\n' "${1%%,*}" >>state-unread.txt
@@ -41,6 +42,9 @@ state() {
         awk -f "$plan_awk" state-dump.txt >>names.txt
     else
         printf 'plan\t%s\tdoes not open\n' "$plan"
+        # A plan that does not open is no state to compare: the cut side fails on it on its own, and an
+        # uncut side is run again.
+        printf 'the plan %s did not open: %s\n' "$plan" "$(tail -n 3 state-dump.txt 2>/dev/null | tr '\n' ' ')" >>state-unread.txt
     fi
     # The items without the numbers the names map keeps.
     awk -F'\t' -v OFS='\t' '{NF -= 2; print}' names.txt
@@ -49,7 +53,9 @@ state() {
     erp_read "select 'erp-baseline', description, status, count(*) from baseline
         group by description, status"
     erp_read "select 'erp-element', ce_id, description, ce_type, parent_ce_id, linked_ce_id,
-        sched_start_ts, sched_finish_ts from charge_element"
+        sched_start_ts, sched_finish_ts from charge_element" | tee state-elements.txt
+    [ -s state-elements.txt ] || echo "the ERP read holds no charge element" >>state-unread.txt
+    grep -q '^erp-line' names.txt || echo "the ERP read holds no budget line" >>state-unread.txt
     if [ -s state-dump.txt ]; then
         # The plan's Kova properties; its Kova baseline by the description Kova gives it.
         awk '/^properties/ {p = 1; next} /^[a-z]/ {p = 0} p && /^  "(Kova|Ownership|OBSCode|SendActual|Delete|Sort|Milestone|Standalone)/' \
@@ -367,4 +373,19 @@ compare_states() {
                 else print "FAIL", "the " (side == "cut" ? "cut side" : "uncut run") " has " shown ", the other not, and no log line names it"
             }
         }' >"$out"
+    # A line held twice on one side and once on the other is a line doubled, whatever the log says of it:
+    # the plan's linked lines by element, cost type and cost object, and Kova's lines linked to the plan by
+    # those and their quantity.
+    awk -F'\t' -v OFS='\t' '
+        function count(side, key) { n[side SUBSEP key]++; keys[key] = 1 }
+        FNR == 1 { side = (FILENAME == ARGV[1] ? "cut" : "uncut") }
+        $1 == "plan-line" && $6 == "3" { count(side, "the plan holds " $3 " " $4 " of " $2) }
+        $1 == "erp-line" && $15 == "3" && $16 == "Bridge.mpp" { count(side, "Kova links " $3 " " $4 " " $7 " of " $2 " to the plan") }
+        END {
+            for (k in keys) {
+                c = n["cut" SUBSEP k] + 0; u = n["uncut" SUBSEP k] + 0
+                if ((c >= 2 && u == 1) || (u >= 2 && c == 1))
+                    print "FAIL", "a line held twice: on the cut side " k " " c " times, on the uncut side " u " times"
+            }
+        }' "$cut/state.sorted" "$uncut/state.sorted" >>"$out"
 }

@@ -4,7 +4,10 @@
 # the same row uncut: the same start, the command run whole, the same in-between action and the same next
 # command. The measure of the recovery is the uncut run: the normalised plan and ERP states of both
 # sides are compared (interleaving-state.sh says what is normalised and why), and a difference passes
-# only where a line of the cut side's logs that the uncut side's logs lack names it, and no line is lost.
+# only where a line of the cut side's logs that the uncut side's logs lack names it, no line is lost, and
+# no line is held twice on one side and once on the other (named or not). Every row is measured: the table
+# counts the rows compared, those whose journal was still there after the command that finishes
+# ("pending") and those that could not be measured ("no measure"); each of the last two fails its row.
 #
 # The rows ("ROW@POINT+ACTION>NEXT"): ROW the command cut off (rebar, survey, sync, connect, baseline,
 # transfer, planowns, disconnect, typed: see prepare_*); POINT each named point and ERP write on its way;
@@ -39,7 +42,8 @@
 # - a line the log says a task "now holds" is held by that task;
 # - no baseline and no charge element exists twice;
 # - a damaged journal, or another plan file's or Kova plan's, stops the next command before it writes to
-#   the ERP (there the comparison is left out: the user was told, and the uncut side had no journal).
+#   the ERP; the planner then takes the way on the refusal names (grantry --mend-journal, answered yes)
+#   and asks for the refused command again, which is compared with the uncut side's.
 # Where an ERP user's change is for the line (or lines) the run makes and the cut run had not made it,
 # nothing was changed on the cut side: its measure is the uncut side with nothing done in between; so too
 # where a command in between was refused until a Disconnect Kova took is finished (it says so, and did
@@ -47,12 +51,17 @@
 # not brought it in (there is no such line to edit), and where Kova kept the ownership of a transfer the
 # cut run asked for, as the log says, so that the planner's edit in the budget-line browser is refused
 # (its quantity disabled) or the planner declines an element's insert when told Kova owns the structure.
-# Where the journal was lost or a new plan saved over the plan, nothing can tell the cut run's lines from
-# others: those rows keep the invariants only. Where the next command left the journal (it refused, as a
-# synchronisation of a plan whose connect was undone does, or the user cancelled it before the plan was
-# saved), the recovery is still to come: the row is counted as pending, its invariants checked; so too
-# where a transfer of the ownership or a disconnect was cut before Kova took it and the log says so,
-# and the next command does not choose it again (the choice was made in the process that was cut). Where a
+# Where the journal was lost or a new plan saved over the plan, the rows are compared as every row is
+# (only the check that each line the cut run made is held or named is left out: nothing tells those lines
+# from others). Where a cut connect left the plan not connected, the planner connects it again and asks
+# again for the next command it refused (not where the planner's own doing left it so: a Disconnect after
+# the in-between command completed the connect, as the plan's opening does, or a new plan saved over it;
+# that stands, as on the uncut side). A Connect Project asked again after the in-between command completed
+# the cut one is measured by one asked again after a whole connect. Where the next command left the journal (it refused, as a
+# synchronisation of a plan not connected does, or the user cancelled Save Baseline before the plan was
+# saved), and where a transfer of the ownership was cut before Kova took it and the log says to choose it
+# again, the planner goes on with the command that finishes it (finish_cmd), and so does the uncut side;
+# the row is then compared after it. Where a
 # synchronisation was cut and the next command is Save Baseline, what the cut run had not yet sent waits
 # for the next synchronisation (where the plan was disconnected in between, or Kova's plan connected to
 # another plan file, for none: no synchronisation of it comes): the ERP's schedule dates are left out of
@@ -68,7 +77,10 @@
 # CI runs a fixed selection that reaches every cut point, every in-between action and every next command
 # (it fails when one is reached by no row); KOVA_INTERLEAVING=all runs the whole cross. ROW=NAME runs one
 # row (its folders kept in the printed folder), KOVA_CASES=REGEX the rows whose line "ID ROW POINT ACTION
-# NEXT ..." matches; KOVA_TEST_JOBS rows at a time (6), each in a machine folder of its own.
+# NEXT ..." matches, KOVA_SAMPLE=N[:SEED] N rows of those drawn with the seed (KOVA_INTERLEAVING=all
+# KOVA_SAMPLE=500 a sample of the whole cross); KOVA_TEST_JOBS rows at a time (6), each in a machine folder of
+# its own. Each uncut side keeps what it printed in uncut/SIDE.out, and a try whose state could not be read
+# whole its folder (uncut/SIDE.try-N) beside the work folder (kept with KOVA_KEEP_CASES set).
 # Usage: interleaving_runs.sh KOVA_SETUP KOVA_ERP TOLVANE WINPROJ SOURCE_DIR
 . "$(dirname "$0")/demo_machine.sh" "$@"
 . "$source/tools/winproj/interleaving-state.sh"
@@ -82,12 +94,22 @@ trap 'rm -rf "$KOVA_HOME"; [ -n "${KOVA_KEEP_CASES:-}" ] || rm -rf "$work"' EXIT
 export winproj erp data work held_awk="$source/tools/winproj/held-lines.awk" plan_awk="$source/tools/winproj/plan-state.awk"
 export -f erp_read state compare_states
 
+# The registry of a machine folder names its programs' folders by absolute path (the App Paths of the
+# planning program and of the integration: where the language is told from the installed global template,
+# where the standard charge elements, their log and the update file are kept). A copy's registry is
+# pointed at the copy: rows that run at the same time never read or write one another's (nor the first
+# folder's) files there, as a standard charge-element file being rewritten by another row's Synchronize
+# Master Data. Registry strings are stored as hexadecimal bytes.
+hex_of() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n'; }
 copy_home() { # FROM TO: a machine folder copied, the program files shared by hard links
     mkdir -p "$2"
     tar -C "$1" --exclude='*.exe' -cf - . | tar -C "$2" -xf -
     (cd "$1" && find . -name '*.exe') | while read -r f; do ln "$1/$f" "$2/$f"; done
+    local from to
+    from=$(hex_of "$(cd "$1" && pwd -P)") to=$(hex_of "$(cd "$2" && pwd -P)")
+    [ ! -e "$2/registry.json" ] || sed -i "s/${from}2f/${to}2f/g; s/${from}00/${to}00/g" "$2/registry.json"
 }
-export -f copy_home
+export -f hex_of copy_home
 copy_home "$KOVA_HOME" "$work/fresh"
 "$winproj" --script "$data/demo-connect.script" --run ConnectProject >/dev/null || fail "the scripted connect failed"
 "$winproj" Bridge.mpp --dump >"$work/connected.txt" || fail "the connected plan does not open"
@@ -216,10 +238,6 @@ actions=(nothing
     erp-quantity erp-unlinks kova-deletes erp-element-added erp-element-moved erp-element-removed erp-links erp-waiting
     erp-links-other erp-other-connects
     journal-lost journal-damaged journal-other journal-other-plan)
-# Rows where the uncut side cannot be the measure: the user was told and nothing was sent, or nothing
-# tells the cut run's lines from others.
-no_measure=" journal-lost journal-damaged journal-other journal-other-plan new-plan-over "
-export no_measure
 
 # At the prompt, as a planner types: the rows of the plan found by name in its dump as it stands.
 session() { "$winproj" Bridge.mpp >>"$1" 2>&1; }
@@ -434,7 +452,46 @@ next_and_state() { # ROW NEXT
     [ ! -e Bridge.log ] || tr -d '\r' <Bridge.log >log-next.txt
     { state Bridge.mpp; printf 'rc\tnext\t%s\n' "$rc"; } >state.txt
 }
-export -f act lines_now next_and_state
+# Where the next command left the cut run's journal (it refused, as a synchronisation of a plan not
+# connected does, or the planner cancelled Save Baseline before the plan was saved), or the transfer the cut
+# run asked for was never taken and the log says to choose it again, the planner goes on with the command
+# that finishes it: Connect Project where the plan is not connected (then a synchronisation), Disconnect
+# where the log says a disconnect Kova took waits for it, the transfer chosen again where the log says
+# so, else the row's synchronisation. The uncut side goes on with the same, as its own plan and log ask
+# (a connected plan is not connected again). Writes finish.out, log-finish.txt and the state again.
+finish_cmd() { # ROW
+    local logs
+    logs=$(cat log-*.txt 2>/dev/null || :)
+    case $1 in
+    connect)
+        if ! "$winproj" Bridge.mpp --dump 2>/dev/null | grep -q '^  "KovaProject" string "[^" ]'; then
+            echo "finish: Connect Project"
+            : >finish-connected
+            connect_cmd || return
+        fi
+        plan_sync connect ;;
+    disconnect)
+        if grep -q 'Choose Disconnect' <<<"$logs"; then echo "finish: Disconnect"; disconnect_cmd; else plan_sync disconnect; fi ;;
+    transfer)
+        if grep -q 'choose the transfer again in Connection Details' <<<"$logs"; then
+            echo "finish: the transfer chosen again"
+            transfer_cmd
+        else
+            plan_sync transfer
+        fi ;;
+    *) plan_sync "$1" ;;
+    esac
+}
+finish_and_state() { # ROW
+    local rc=0
+    rm -f Bridge.log
+    finish_cmd "$1" >finish.out 2>&1 || rc=$?
+    [ ! -e Bridge.log ] || tr -d '\r' <Bridge.log >log-finish.txt
+    # The next command's exit status is left out: where it left the journal, it was refused on the cut side
+    # alone, and the command that finishes is the measure.
+    { state Bridge.mpp; printf 'rc\tfinish\t%s\n' "$rc"; } >state.txt
+}
+export -f act lines_now next_and_state finish_cmd finish_and_state
 
 # Where the uncut side starts: the row's whole run ("whole"), but where the cut run's plan can hold
 # nothing of that run, the run the plan as saved tells of ("unsaved", laid by lay_row): rebar's REBAR 12
@@ -449,11 +506,13 @@ uncut_start() { # ROW NEXT
     esac
 }
 # The uncut side of (ROW, ACTION, NEXT) from START: the row's run, the action, the next command.
-# Its state must be whole to be a measure: a state whose ERP could not be read (or that holds none of the
-# ERP's charge elements, which every row's ERP keeps) is run again from the start, and after three tries
-# the side is left unfinished with the reason, which each row measured by it reports.
-run_uncut() { # ROW ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY START
-    local dir="$work/uncut/$1.$2.$3.$9" try
+# Its state must be whole to be a measure: a state whose plan did not open or whose ERP could not be read
+# whole (state-unread.txt) is run again from the start, and after three tries the side is left unfinished
+# with the reason, which each row measured by it reports. What each try printed stays: the try's folder
+# is kept beside the side's as DIR.try-N, and what the side itself printed is in DIR.out.
+run_uncut() { # ROW ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY START [finish]
+    local dir="$work/uncut/$1.$2.$3.$9${10:+.${10}}" try
+    exec >>"$dir.out" 2>&1
     for try in 1 2 3; do
         cd "$work" && rm -rf "$dir"
         copy_home "$work/$9-$1" "$dir"
@@ -461,15 +520,26 @@ run_uncut() { # ROW ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY START
         export KOVA_HOME="$dir"
         act "$1" "$2" "$4" "$5" "$6" "$7" "$8"
         next_and_state "$1" "$3"
+        [ -z "${10:-}" ] || finish_and_state "$1"
         held_check state-dump.txt >held-check.txt
-        if [ ! -s state-unread.txt ] && grep -q '^erp-element' state.txt; then
-            echo done >"$dir/finished"
-            return
-        fi
+        [ -s state-unread.txt ] || { echo done >"$dir/finished"; return; }
+        echo "try $try: the state could not be read whole: $(tr '\n' ' ' <state-unread.txt)"
+        cd "$work" && rm -rf "$dir.try-$try" && mv "$dir" "$dir.try-$try"
     done
-    { echo "its ERP state could not be read in three tries:"; cat state-unread.txt; } >"$dir/unfinished"
+    mkdir -p "$dir"
+    { echo "its state could not be read whole in three tries (their folders: $dir.try-1 to 3):"; cat "$dir.try-3/state-unread.txt"; } >"$dir/unfinished"
 }
-export -f uncut_start run_uncut
+# The uncut side DIR, run here where no other row has run it yet (one row at a time runs it; the others
+# wait for it): the sides that go on with the command that finishes are run only for the rows that need one.
+uncut_side() { # DIR ROW ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY START [finish]
+    local dir=$1
+    shift
+    (
+        flock 9
+        [ -e "$dir/finished" ] || [ -e "$dir/unfinished" ] || (run_uncut "$@")
+    ) 9>"$dir.lock"
+}
+export -f uncut_start run_uncut uncut_side
 
 # A retried connect after a cut one whose link Kova holds otherwise than the journal left it (another
 # ownership, lines the cut run did not read linked to the file name): the planner is asked whether it is
@@ -530,6 +600,16 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
     # A plan never saved connected has no Kova plan of its own to tell another's from: its connect's record
     # says which it asked for (and a recovery never removes a link a connect made).
     [ "$meanwhile" != journal-other-plan ] || [ "$row" != connect ] || journal_lines=0
+    # A cut connect that the in-between command completed (the plan's opening finishes the cut run, as its
+    # log says) left the plan connected: what the planner did then (a Disconnect) stands, and is not undone
+    # by connecting again. Connect Project asked again as the next command is asked after one whole connect,
+    # and is measured by that (refused on both sides, the new plan saved over the file, the refused
+    # connect's own journal beside it on both).
+    if [ "$row" = connect ] && [ -s cut.jnl ] && [ ! -e Bridge.jnl ] &&
+        { grep -q ' is completed now, with the choices it was made with\.' log-act.txt 2>/dev/null ||
+            "$winproj" Bridge.mpp --dump 2>/dev/null | grep -q '^  "KovaProject" string "[^" ]'; }; then
+        : >connected-before-next
+    fi
     next_and_state "$row" "$next"
     rc=$(cat rc)
     "$winproj" Bridge.mpp --dump >after.txt 2>&1 || { bad "the plan does not open: $(tail -n 3 after.txt)"; return; }
@@ -537,22 +617,79 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
     if [ "$journal_lines" -gt 1 ] && case $meanwhile in journal-damaged | journal-other*) true ;; *) false ;; esac; then
         [ "$rc" != 0 ] || bad "the command went on with a journal that is not this plan's whole one"
         cmp -s meanwhile.txt after.txt.erp || bad "the command wrote to the ERP with a journal that is not this plan's whole one"
-        [ -e Bridge.jnl ] || bad "the command removed a journal that is not this plan's whole one"
-        return
+        [ -e Bridge.jnl ] || { bad "the command removed a journal that is not this plan's whole one"; return; }
+        # The way on that the refusal names: the journal mended (answered yes: set aside whole, its readable
+        # records in its place), then the refused command asked again; measured as every row is against the
+        # uncut side, whose next command was not refused.
+        printf 'yes\n' | "$KOVA_HOME/kova/Grantry.exe" --mend-journal Bridge.mpp >mend.out 2>&1 || bad "--mend-journal failed: $(tail -n 3 mend.out)"
+        mv log-next.txt log-refused.txt 2>/dev/null || :
+        next_and_state "$row" "$next"
+        "$winproj" Bridge.mpp --dump >after.txt 2>&1 || { bad "the plan does not open after the journal was mended: $(tail -n 3 after.txt)"; return; }
+        lines_now >after.txt.erp
     fi
     cat log-*.txt >logs.txt 2>/dev/null || : >logs.txt
+    # A connect cut off left the plan not connected, and the next command refused it or (asked again) did not
+    # connect it: the planner connects it again, and asks again for a refused next command; measured against
+    # the uncut side, which connected once and ran the next command once.
+    # (Not where the planner's own doing in between left it so, on both sides: a new plan saved over it.)
+    if [ "$row" = connect ] && ! connection_kept && [ ! -e connected-before-next ] && [ "$meanwhile" != new-plan-over ] &&
+        ! grep -q '^  "KovaProject" string "[^" ]' after.txt; then
+        rm -f Bridge.log
+        : >finish-connected
+        rc=0
+        connect_cmd >reconnect.out 2>&1 || rc=$?
+        [ ! -e Bridge.log ] || tr -d '\r' <Bridge.log >log-reconnect.txt
+        if [ "$next" = same ]; then
+            echo "$rc" >rc
+            { state Bridge.mpp; printf 'rc\tnext\t%s\n' "$rc"; } >state.txt
+        else
+            mv log-next.txt log-refused.txt 2>/dev/null || :
+            next_and_state "$row" "$next"
+        fi
+        "$winproj" Bridge.mpp --dump >after.txt 2>&1 || { bad "the plan does not open after it was connected again: $(tail -n 3 after.txt)"; return; }
+        lines_now >after.txt.erp
+        cat log-*.txt >logs.txt 2>/dev/null || : >logs.txt
+    fi
+    # The next command left the journal (it refused, or the planner cancelled it before the plan was saved),
+    # or a transfer the cut run asked for was never taken and the log says to choose it again: the planner
+    # goes on with the command that finishes it, and so does the uncut side.
+    local finish="" next_left=""
+    if [ -e Bridge.jnl ] && ! connection_kept && { [ ! -e connected-before-next ] || [ "$next" != same ]; }; then next_left=1; fi
+    if [ -n "$next_left" ] ||
+        { [ "$next" != same ] && [ "$row" = transfer ] &&
+            grep -q 'Kova did not take it\..*choose the transfer again in Connection Details' logs.txt; }; then
+        finish=finish
+        finish_and_state "$row"
+        "$winproj" Bridge.mpp --dump >after.txt 2>&1 || { bad "the plan does not open after the command that finishes: $(tail -n 3 after.txt)"; return; }
+        lines_now >after.txt.erp
+        cat log-*.txt >logs.txt 2>/dev/null || : >logs.txt
+    fi
     # Every line the plan holds: once, linked to the plan in the ERP, of its element, cost type and object
     # (what the uncut side breaks as well is not the recovery's doing: left to the ordinary path's tests).
     held_check after.txt >held-check.txt
-    local measure="$uncut"
-    [ ! -e act-nothing ] || [ -e "$measure/act-nothing" ] || measure="$work/uncut/$row.nothing.$next.$(uncut_start "$row" "$next")"
+    local measure_action=$meanwhile measure_start
+    measure_start=$(uncut_start "$row" "$next")
+    [ ! -e connected-before-next ] || measure_start=whole
+    [ ! -e act-nothing ] || [ -e "$uncut/act-nothing" ] || measure_action=nothing
+    # Connect Project asked again saves a new plan over the file, as the user answers: the planner's edits of
+    # the plan in between are gone with it, and the measure is the uncut side with nothing done in between.
+    if [ -e finish-connected ]; then
+        case $meanwhile in
+        plan-quantity | plan-object | other-element | other-type | same-again | plan-removes-line | cmd-dialog | cmd-browser | \
+            cmd-convert | cmd-insert-ce | cmd-modify-ce | cmd-delete-ce) measure_action=nothing ;;
+        esac
+    fi
     # A disconnect Kova never took, as the log says: the plan stayed connected, and what the user did in
     # between and the next command ran on a connected plan. The measure is the row's start, no disconnect
     # at all, then the same action and command.
     if [ "$row" = disconnect ] && grep -q 'Kova did not take it, and the plan stays connected\.' logs.txt; then
-        measure="$work/uncut/$row.$meanwhile.$next.base"
-        [ ! -e act-nothing ] || measure="$work/uncut/$row.nothing.$next.base"
+        measure_start=base
     fi
+    local measure="$work/uncut/$row.$measure_action.$next.$measure_start${finish:+.finish}"
+    # The uncut sides that go on with the command that finishes are run as rows ask for them.
+    # So are those of a connect the in-between command completed.
+    [ -z "$finish" ] && [ ! -e connected-before-next ] || uncut_side "$measure" "$row" "$measure_action" "$next" "$element" "$taskname" "$object" "$type" \
+        "$quantity" "$measure_start" "$finish"
     local uncut_checks="$measure/held-check.txt"
     # The line the planner gave another cost object (plan-object) is the row's line on both sides where
     # the cut side holds it, else another: the same fault of the ordinary path on both sides is left out
@@ -573,8 +710,10 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
     # synchronisation turns an assignment into a budget-line task under the task.
     awk -v parents=1 -f "$held_awk" after.txt >held-next.txt
     local said plan
-    for said in act next; do
+    for said in act next finish; do
         if [ "$said" = act ]; then plan=held-act.txt; else plan=held-next.txt; [ ! -e Bridge.jnl ] || continue; fi
+        # What a next command that left the journal said, the command that finishes says again.
+        [ "$said" != next ] || [ -z "$next_left" ] || continue
         [ -e "$plan" ] && [ -e "log-$said.txt" ] || continue
         grep -o 'Budget line [0-9]* of Charge Element [^ ]* .*task "[^"]*", which now holds it' "log-$said.txt" |
             sed 's/Budget line \([0-9]*\) of Charge Element \([^ ]*\) .*task "\([^"]*\)", which now holds it/\2 \1 \3/' |
@@ -590,7 +729,7 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
     # A line the planner typed in the meantime: linked with its own cost type and object, waiting, or
     # named in the log; never detached.
     # (Connect Project asked again saves a new plan over the file, as the user answered: nothing typed stays.)
-    if [ -e typed.txt ] && [ "$row+$next" != connect+same ]; then
+    if [ -e typed.txt ] && [ "$row+$next" != connect+same ] && [ ! -e finish-connected ]; then
         read -r ttype tobject <typed.txt
         local typed
         typed=$(awk -f "$plan_awk" after.txt | awk -F'\t' '$1 == "plan-line" && $7 == "Typed line"')
@@ -641,24 +780,23 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
             group by project_id, description having count(*) > 1" 2>/dev/null)" ] || bad "a baseline exists twice: $twice"
     [ -z "$(sqlite3 erp/DEMO.db "select description from charge_element group by project_id, parent_ce_id, description
         having count(*) > 1")" ] || bad "a charge element exists twice"
-    # The measure: the uncut side.
-    if [[ "$no_measure" != *" $meanwhile "* ]]; then
-        local uncut="$measure"
+    # The measure: the uncut side. Every row is measured: a row whose measure cannot be taken fails, as
+    # "no measure" (its uncut side or its own state could not be read whole), or as "pending" (the journal
+    # is still there after the command that finishes it).
+    local last=$next
+    [ -z "$finish" ] || last=sync
+    local uncut="$measure"
+    {
         if [ ! -e "$uncut/finished" ]; then
-            bad "the uncut side did not run$([ ! -e "$uncut/unfinished" ] || echo ": $(tr '\n' ' ' <"$uncut/unfinished")")"
+            sed -i '1s/.*/no measure/' "$out"
+            bad "the uncut side did not run$([ ! -e "$uncut/unfinished" ] || echo ": $(tr '\n' ' ' <"$uncut/unfinished")") (its output: $uncut.out)"
         elif [ -s state-unread.txt ]; then
-            bad "the ERP state of the cut side could not be read: $(tr '\n' ' ' <state-unread.txt)"
+            sed -i '1s/.*/no measure/' "$out"
+            bad "the state of the cut side could not be read whole: $(tr '\n' ' ' <state-unread.txt)"
         elif [ -e Bridge.jnl ] && [ ! -e "$uncut/Bridge.jnl" ] && ! connection_kept; then
-            # The next command did not finish the journal (it refused or was cancelled before the plan
-            # was saved): the recovery is still to come, and the measure waits for it.
+            # Not even the command that finishes finished the journal: no recovery to measure.
             sed -i '1s/.*/pending/' "$out"
-        elif [ "$next" != same ] && [ "$row" = transfer ] &&
-            grep -q 'Kova did not take it\..*choose the transfer again in Connection Details' logs.txt; then
-            # The transfer was chosen in the process that was cut before Kova had it: the plan never held
-            # the choice, Kova never took it, and the log says so (the transfer is to be chosen again).
-            # Until a next command chooses it again, the uncut run (which carried it out) is no measure.
-            # (A disconnect Kova never took is measured from the row's start, above.)
-            sed -i '1s/.*/pending/' "$out"
+            bad "the journal is still there after the next command and the one that finishes it ($(grep -h '^finish: ' finish.out 2>/dev/null || echo "the row's synchronisation"): $(tail -n 2 finish.out | tr '\n' ' '))"
         else
             # A cut synchronisation's dates not yet sent wait for the next synchronisation: where the
             # next command sends none, the schedule's dates are left out of the comparison.
@@ -666,11 +804,11 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
             # another plan file took the link meanwhile).
             # So too where the plan was disconnected in between, or Kova's plan connected to another plan file
             # of its name: no synchronisation of it comes after (each aborts).
-            case $row+$next in
+            case $row+$last in
             sync+baseline | rebar+baseline | survey+baseline | typed+baseline | planowns+baseline | transfer+baseline)
                 export KOVA_COMPARE_WITHOUT_DATES=1 ;;
             sync+* | rebar+* | survey+* | typed+* | planowns+* | transfer+*)
-                if [ "$rc" != 0 ] && [ "$(cat "$uncut/rc" 2>/dev/null)" != 0 ]; then
+                if [ "$(last_rc .)" != 0 ] && [ "$(last_rc "$uncut")" != 0 ]; then
                     export KOVA_COMPARE_WITHOUT_DATES=1
                 else
                     unset KOVA_COMPARE_WITHOUT_DATES
@@ -701,11 +839,13 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
             compare_states "$home" "$uncut" diff.txt
             sed "s/^\([a-zA-Z]*\)\t/\1 $row@$point+$meanwhile>$next: /" diff.txt >>"$out"
         fi
-    fi
+    }
     # A row that failed keeps its folder for a look (with KOVA_KEEP_CASES set).
     if [ -z "${ROW:-}" ] && { ! grep -q '^FAIL' "$out" || [ -z "${KOVA_KEEP_CASES:-}" ]; }; then cd "$work" && rm -rf "$home"; fi
 }
-export -f run_case connection_kept
+# The exit status of the last command a side ran: the next command's, or the one that finished after it.
+last_rc() { awk -F'\t' '$1 == "rc" {r = $3} END {print r}' "$1/state.txt"; }
+export -f run_case connection_kept last_rc
 
 rows=(rebar survey sync connect baseline transfer planowns disconnect typed)
 declare -A base=([connect]=fresh)
@@ -856,16 +996,24 @@ if [ -n "${ROW:-}" ]; then
     echo "row $ROW: its folders stay in $work"
 fi
 if [ -n "${KOVA_CASES:-}" ]; then grep -E "$KOVA_CASES" "$work/cases.txt" >"$work/picked.txt" || true; mv "$work/picked.txt" "$work/cases.txt"; fi
+# KOVA_SAMPLE=N[:SEED] runs N rows drawn from those, the same N for the same seed (1).
+if [ -n "${KOVA_SAMPLE:-}" ]; then
+    seed=${KOVA_SAMPLE#*:}
+    [ "$seed" != "$KOVA_SAMPLE" ] || seed=1
+    openssl enc -aes-256-ctr -pass "pass:$seed" -nosalt </dev/zero 2>/dev/null | head -c 1048576 >"$work/random" || :
+    shuf -n "${KOVA_SAMPLE%%:*}" --random-source="$work/random" "$work/cases.txt" | sort -n >"$work/picked.txt"
+    mv "$work/picked.txt" "$work/cases.txt"
+fi
 # The uncut sides first, each once for all the points that share it.
 awk '{print $2, $4, $5, $6, $7, $8, $9, $10} $4 == "erp-quantity" || $4 == "erp-unlinks" || $4 == "kova-deletes" || $4 == "cmd-browser" || $4 == "cmd-insert-ce" || ($2 == "disconnect" && $4 ~ /^cmd-/) || (($2 == "sync" || $2 == "connect") && $4 ~ /^plan-(object|quantity)$/) {print $2, "nothing", $5, $6, $7, $8, $9, $10}' "$work/cases.txt" | sort -u |
     while read -r uncut_row uncut_action uncut_next uncut_rest; do
         echo "$uncut_row $uncut_action $uncut_next $uncut_rest $(uncut_start "$uncut_row" "$uncut_next")"
         # A disconnect Kova never took is measured from the row's start: no disconnect at all.
         [ "$uncut_row" != disconnect ] || echo "$uncut_row $uncut_action $uncut_next $uncut_rest base"
-    done | xargs -P "${KOVA_TEST_JOBS:-6}" -L 1 bash -c 'run_uncut "$@" >/dev/null 2>&1' _
+    done | xargs -P "${KOVA_TEST_JOBS:-6}" -L 1 bash -c 'run_uncut "$@"' _
 xargs -P "${KOVA_TEST_JOBS:-6}" -L 1 bash -c 'run_case "$@"' _ <"$work/cases.txt"
 
-reached=0 compared=0 pending=0 passed=0 differences=0 failed=0 open=0 failures=""
+reached=0 compared=0 pending=0 unmeasured=0 passed=0 differences=0 failed=0 open=0 failures=""
 # The rows whose recovery is not mended yet, each with the fault it shows: counted apart, and a listed row
 # that passes fails the table, so that the list only shrinks.
 open_rows=$work/open-rows
@@ -878,8 +1026,14 @@ while read -r id row point action next _; do
     outcome=$(head -n 1 "$work/results/$id")
     [ "$outcome" != "not reached" ] || continue
     reached=$((reached + 1))
-    [ "$outcome" != compared ] || compared=$((compared + 1))
-    [ "$outcome" != pending ] || pending=$((pending + 1))
+    # Every row reached is compared, or fails as pending or without a measure.
+    case $outcome in
+    compared) compared=$((compared + 1)) ;;
+    pending) pending=$((pending + 1)) ;;
+    *)
+        unmeasured=$((unmeasured + 1))
+        grep -q '^FAIL' "$work/results/$id" || echo "FAIL $row@$point+$action>$next: no measure was taken" >>"$work/results/$id" ;;
+    esac
     echo "$point" >>"$work/reached-points"
     echo "$action" >>"$work/reached-actions"
     echo "$next" >>"$work/reached-nexts"
@@ -895,7 +1049,7 @@ while read -r id row point action next _; do
     fi
     differences=$((differences + $(grep -c '^named' "$work/results/$id" || true)))
 done <"$work/cases.txt"
-if [ -z "${KOVA_CASES:-}" ] && [ -z "${ROW:-}" ]; then
+if [ -z "${KOVA_CASES:-}" ] && [ -z "${ROW:-}" ] && [ -z "${KOVA_SAMPLE:-}" ]; then
     for point in "${named_points[@]}" failed-save write:1; do
         grep -qx "$point" "$work/reached-points" || failures+="the cut point $point is reached by no row"$'\n'
     done
@@ -906,8 +1060,9 @@ if [ -z "${KOVA_CASES:-}" ] && [ -z "${ROW:-}" ]; then
         grep -qx "$next" "$work/reached-nexts" || failures+="the next command $next is reached by no row"$'\n'
     done
 fi
-echo "interleaving runs: $(wc -l <"$work/cases.txt") rows, $reached cut off, $compared compared with the uncut run ($pending left their journal to a later command), $passed passed," \
-    "$differences differences named, $failed failed, $open open (tools/winproj/interleaving-open.txt)"
+echo "interleaving runs: $(wc -l <"$work/cases.txt") rows, $reached cut off: $compared compared with the uncut run," \
+    "$pending pending (the journal left after the command that finishes), $unmeasured no measure;" \
+    "$passed passed, $differences differences named, $failed failed, $open open (tools/winproj/interleaving-open.txt)"
 [ -z "${ROW:-}" ] || cat "$work/results/"* 
 [ -z "$failures" ] || fail "$(printf '%s' "$failures" | sort | uniq | head -n "${KOVA_SHOW_FAILURES:-60}")"
 echo "interleaving runs passed"

@@ -3,7 +3,8 @@
 # 1. The one door: every command of the installed menu and toolbar (read from the global template and
 #    the template plan, so that a new command is caught) finishes an earlier run first; with a journal
 #    left and the ERP not started, each says so and changes nothing; with an empty journal, a folder or
-#    a named pipe in its place, each names it damaged and changes nothing.
+#    a named pipe in its place, each names it damaged and changes nothing; with a journal whose finishing
+#    writes to Kova beside a plan that cannot be saved, each says so and writes nothing to Kova.
 # 2. Save Baseline cut after the ERP made the baseline, a synchronisation finishes it: the plan keeps no
 #    mark of it, and a deliberate Save Baseline of the same description later makes one, as after a
 #    whole run. Two Save Baselines in one process after a recovery: the second makes one.
@@ -92,6 +93,56 @@ for kind in empty folder fifo; do
         erp_rows | cmp -s before-erp.txt - || fail "$command with the journal $kind changed the ERP"
         rm -rf Bridge.jnl
     done
+done
+
+# 1c. The door on a plan that cannot be saved (its file read-only), the ERP started, with a journal whose
+#     finishing writes to Kova: a synchronisation cut once Kova made the plan's new line, which the planner
+#     set to no link since, so that the finishing puts Kova's line back to waiting. Each command says
+#     the plan cannot be saved and changes neither Kova, the plan, nor the journal.
+fresh
+"$winproj" Bridge.mpp <"$data/demo-budget-sync-edits1.txt" >/dev/null || fail "the plan could not be edited"
+set +e
+KOVA_CRASH_AT=journal:created-line "$winproj" --script "$data/demo-budget-sync-netchange.script" Bridge.mpp \
+    --run SynchronizeBudgetSchedule >cut.out 2>&1
+set -e
+holds -P '^created-line\t' Bridge.jnl || fail "the cut synchronisation recorded no line Kova made: $(tail -n 3 cut.out)"
+# Opened while Kova cannot be reached, the plan keeps its journal (the opening's box says what waits):
+# the planner edits it then.
+"$erp" config DEMO --started no >/dev/null
+printf 'OK\nset 15 Text8 1\nsave\nquit\n' | "$winproj" Bridge.mpp >edit.out 2>&1 || fail "the plan could not be edited: $(tail -n 3 edit.out)"
+"$erp" config DEMO --started yes >/dev/null
+holds "cannot be finished now: Kova cannot be reached" edit.out && [ -e Bridge.jnl ] ||
+    fail "the plan opened without Kova did not leave its journal: $(tail -n 3 edit.out)"
+snapshot unsavable
+# Where the plan can be saved, the door's finishing alone writes to Kova (the budget-line dialog on the
+# milestone the plan opens on sends nothing itself): the case below has something to hold back.
+erp_rows >before-erp.txt
+echo 'box OK contains "A Milestone has been Selected"' >milestone.script
+"$winproj" --script "$(after_cut milestone.script)" Bridge.mpp --run BudgetLineDetails >savable.out 2>&1 ||
+    fail "the door on the plan that can be saved failed: $(tail -n 5 savable.out)"
+erp_rows | cmp -s before-erp.txt - && fail "the finishing on a plan that can be saved wrote nothing to Kova: the case shows nothing"
+# The opening says once what waits and why; the command's door then says it again.
+cat >unsavable.script <<'EOF'
+box OK contains "it cannot be finished now: this plan cannot be saved where it is, its file cannot be written"
+box OK contains "This plan cannot be saved: its file cannot be written"
+EOF
+for command in $commands; do
+    [ "$command" = OrbelAbout ] && continue
+    restore unsavable
+    cp Bridge.mpp before.mpp
+    cp Bridge.jnl before.jnl
+    erp_rows >before-erp.txt
+    chmod a-w Bridge.mpp
+    set +e
+    "$winproj" --script unsavable.script Bridge.mpp --run "$command" >"unsavable-$command.out" 2>&1
+    rc=$?
+    set -e
+    chmod u+w Bridge.mpp
+    erp_rows | cmp -s before-erp.txt - || fail "$command on a plan that cannot be saved wrote to Kova"
+    cmp -s before.mpp Bridge.mpp || fail "$command on a plan that cannot be saved changed the plan's file"
+    cmp -s before.jnl Bridge.jnl || fail "$command on a plan that cannot be saved changed the journal"
+    [ "$rc" -le 1 ] && ! holds -i "left over\|no steps left\|script failure" "unsavable-$command.out" ||
+        fail "$command on a plan that cannot be saved, a journal left (exit $rc): $(tail -n 5 "unsavable-$command.out")"
 done
 
 # 2. The recovered baseline leaves no mark.
