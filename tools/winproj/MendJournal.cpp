@@ -300,7 +300,9 @@ int MendJournal(std::ostream& out, std::ostream& err) {
         } else if (r.kind == Grantry::kJournalSaveBaseline || r.kind == Grantry::kJournalSavedBaseline) {
             out << "    Kova:     " << kova.Baseline(r.Get("number"), r.Get("description")) << "\n";
             const std::string held = PlanProperty("KovaBaseline");
-            out << "    the plan: " << (held.empty() ? "records no Kova baseline" : "records Kova baseline " + held) << "\n";
+            // The property holds 0 until a Save Baseline records one.
+            out << "    the plan: " << (held.empty() || held == "0" ? "records no Kova baseline" : "records Kova baseline " + held)
+                << "\n";
         } else {
             out << "    Kova and the plan: " << (project.empty() ? "the plan is connected to no Kova project"
                                                               : "the plan is connected to Kova Project " + project)

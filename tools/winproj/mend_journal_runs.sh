@@ -243,4 +243,26 @@ for lost in removed moved; do
     holds -P 'Budget line \d+ of Charge Element BR21 \(cost object REBAR\) is linked to this plan in Kova and no line of the plan holds it; no journal of a run of this plan that was not saved tells whether such a run made it\. Task "Reinforcing steel" asked for exactly the line Kova holds' lost-$lost.log ||
         fail "$lost: the log does not name the line Kova made: $(cat lost-$lost.log)"
 done
+# A Save Baseline cut once Kova made the baseline, its journal damaged by a line of garbage: the program
+# shows the baseline Kova holds for it and what the plan records (no baseline yet: its property holds 0),
+# and a plan named without ".mpp" is its ".mpp" file, as the planning program opens it.
+rm -rf erp Bridge.* && cp -a start/* .
+set +e
+KOVA_CRASH_AT=journal:saved-baseline "$winproj" --script "$data/demo-baseline-new.script" Bridge.mpp --run SaveBaseline >cut-baseline.out 2>&1
+set -e
+holds -P '^saved-baseline\t' Bridge.jnl || fail "the Save Baseline was not cut once Kova made the baseline: $(tail -n 5 cut-baseline.out)"
+number=$(sqlite3 erp/DEMO.db "select max(baseline_id) from baseline where project_id = 'BRIDGE'")
+echo 'garbage' >>Bridge.jnl
+for name in Bridge.mpp Bridge; do
+    set +e
+    printf 'no\n' | "$grantry" --mend-journal "$name" >baseline-$name.out 2>&1
+    set -e
+    grep -A2 -P '^line \d+: saved-baseline\b' baseline-$name.out | holds -xF "    Kova:     baseline $number \"Demo baseline\"" ||
+        fail "$name: the baseline Kova holds is not shown: $(cat baseline-$name.out)"
+    grep -A2 -P '^line \d+: saved-baseline\b' baseline-$name.out | holds -xF "    the plan: records no Kova baseline" ||
+        fail "$name: what the plan records is not shown: $(cat baseline-$name.out)"
+    holds -xF "line 1: the journal of the plan file Bridge.mpp" baseline-$name.out ||
+        fail "$name: the plan file the journal names is not shown: $(cat baseline-$name.out)"
+done
+cmp -s baseline-Bridge.mpp.out baseline-Bridge.out || fail "the plan named without .mpp is shown otherwise: $(diff baseline-Bridge.mpp.out baseline-Bridge.out)"
 echo "mend_journal_runs: passed"
