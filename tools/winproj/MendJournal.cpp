@@ -230,7 +230,7 @@ int MendJournal(std::ostream& out, std::ostream& err) {
 
     PlanView planView;
     KovaView kova;
-    const std::string project = PlanProperty("KovaProject");
+    const std::string project = PlanProperty("KovaProject"), erpPlan = PlanProperty("KovaProjectPlan");
     std::vector<Grantry::JournalRecord> carried;
     std::map<std::string, const Grantry::JournalRecord*> creates; // by task/assignment
     std::vector<Grantry::JournalRecord> parsed(lines.size());
@@ -267,7 +267,9 @@ int MendJournal(std::ostream& out, std::ostream& err) {
         }
         out << n << r.kind << Fields(r) << "\n";
         const bool thisPlan = ours && (!r.Has("file") || SamePlanFile(r.Get("file"), planName)) &&
-                              (project.empty() || !r.Has("project") || r.Get("project") == project);
+                              (project.empty() || !r.Has("project") || r.Get("project") == project) &&
+                              // The Kova plan too, as the commands refuse a journal naming another one.
+                              (project.empty() || erpPlan.empty() || !r.Has("plan") || r.Get("plan") == erpPlan);
         if (!thisPlan) {
             ++foreign;
             out << "    of another plan or project: not carried over\n";

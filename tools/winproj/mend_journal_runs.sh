@@ -158,6 +158,15 @@ printf 'no\n' | "$grantry" --mend-journal Bridge.mpp >foreign.out 2>&1
 set -e
 holds -xF 'line 1: the journal of the plan file Culvert.mpp, not of Bridge.mpp: its records go back beside that plan' foreign.out ||
     fail "a journal of another plan is not named as such: $(cat foreign.out)"
+# A journal whose records name another Kova plan of the project, which every command refuses as damaged:
+# the program does not find it whole and this plan's, but shows those records as another plan's and asks.
+{ head -n 1 damaged.jnl; printf 'save-baseline\tproject=BRIDGE\tplan=OTHER\tdescription=Other baseline\n'; } >Bridge.jnl
+set +e
+printf 'no\n' | "$grantry" --mend-journal Bridge.mpp >other-plan.out 2>&1
+rc=$?
+set -e
+[ "$rc" = 1 ] && holds -xF '    of another plan or project: not carried over' other-plan.out && ! holds -F 'Nothing to mend' other-plan.out ||
+    fail "a journal naming another Kova plan is not offered to be set aside (exit $rc): $(cat other-plan.out)"
 
 # The planning program has no option of the integration's.
 set +e
