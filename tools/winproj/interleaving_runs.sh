@@ -36,7 +36,9 @@
 #   planner typed over a linked line before it was sent, is the ordinary path's: left out);
 # - every ERP line the cut run made or linked is held by the plan, waits, or is named by the log; none
 #   is left linked to the plan and held by no line of it (but where the plan was replaced or the journal
-#   lost: nothing can tell then which lines the cut run made);
+#   lost: nothing can tell then which lines the cut run made; and where the uncut side leaves the same line
+#   so, after the planner's own doing: a line taken off the plan before the next synchronisation, a
+#   Disconnect and then a new plan connected over the file);
 # - a line the planner typed in the meantime ends linked in Kova with its own cost type and cost object,
 #   or waits, or is named in the log, and never detached;
 # - a line the log says a task "now holds" is held by that task;
@@ -57,7 +59,12 @@
 # again for the next command it refused (not where the planner's own doing left it so: a Disconnect after
 # the in-between command completed the connect, as the plan's opening does, or a new plan saved over it;
 # that stands, as on the uncut side). A Connect Project asked again after the in-between command completed
-# the cut one is measured by one asked again after a whole connect. Where the next command left the journal (it refused, as a
+# the cut one is measured by one asked again after a whole connect. A cut connect that the next command
+# completes reads Kova as it is then: where an ERP user changed the structure or put a line to waiting in
+# between, the plan was first connected after that change, and the measure is the change, then one whole
+# connect, then the next command (uncut_start). An in-between command refused because the plan is not
+# connected (a connect Kova never took, or a copy of a plan never saved connected) did nothing, as the
+# planner is told: its measure is the uncut side with nothing done in between. Where the next command left the journal (it refused, as a
 # synchronisation of a plan not connected does, or the user cancelled Save Baseline before the plan was
 # saved), and where a transfer of the ownership was cut before Kova took it and the log says to choose it
 # again, the planner goes on with the command that finishes it (finish_cmd), and so does the uncut side;
@@ -395,6 +402,13 @@ act() { # ROW ACTION ELEMENT TASKNAME OBJECT TYPE QUANTITY
     cmd-*) ! cat log-act.txt act.out 2>/dev/null | grep -q 'Choose Disconnect to finish it; nothing else is done on this plan until then' ||
         : >act-nothing ;;
     esac
+    # So too a command refused because the plan is not connected, as the planner is told (its company is
+    # none): a connect Kova never took leaves the plan so until Connect Project, and a copy of a plan never
+    # saved connected is so. It did nothing: the measure is the uncut side with nothing done in between.
+    case $row+$action in
+    connect+cmd-*) ! grep -qF 'The active MsP Project is connected to Company Number : 0\r' act.out 2>/dev/null || : >act-nothing ;;
+    connect+copy-syncs) ! grep -qF 'The active MsP Project is connected to Company Number : 0\r' copy/copy.out 2>/dev/null || : >act-nothing ;;
+    esac
     # Where Kova keeps the ownership (a transfer the cut run asked for that Kova did not take, as the log
     # says), the planner is shown it and can do nothing of the action: the browser shows the quantity
     # disabled, and an inserted element is asked about first ("Ownership of ChBS and Quantity is presently
@@ -498,14 +512,24 @@ export -f act lines_now next_and_state finish_cmd finish_and_state
 # is typed in the process that is cut off, so no plan ever holds it (what the cut run got into Kova of it,
 # the recovery brings into the plan or leaves, and names in the log); and Connect Project asked again
 # after a whole connect is refused (the plan is connected), so a cut connect's retry is measured by the
-# one whole connect.
-uncut_start() { # ROW NEXT
-    case $1+$2 in
-    rebar+* | connect+same) echo unsaved ;;
+# one whole connect. A cut connect is completed by the next command (at the plan's opening), and a
+# completed connect reads Kova as it is then: where an ERP user changed the structure or put a line to
+# waiting after the cut, the planner's plan is connected after that change, never before it. Its measure
+# is the same change, then one whole connect, then the next command ("first"); the uncut side connected
+# before the change would hold what that connect read and the change has since removed (the lines of a
+# removed element, kept detached by the next synchronisation), or lack what the change added until its
+# next synchronisation, though the cut side's plan never held a connection before the change. (Connect
+# Project asked again is measured so already: the plan as saved, the change, one whole connect.)
+uncut_start() { # ROW NEXT [ACTION]
+    case $1+$2+${3:-} in
+    rebar+* | connect+same+*) echo unsaved ;;
+    connect+*+erp-element-added | connect+*+erp-element-moved | connect+*+erp-element-removed | connect+*+erp-waiting)
+        echo first ;;
     *) echo whole ;;
     esac
 }
-# The uncut side of (ROW, ACTION, NEXT) from START: the row's run, the action, the next command.
+# The uncut side of (ROW, ACTION, NEXT) from START: the row's run, the action, the next command (from
+# "first": the action on the row's start, then the row's whole run, then the next command).
 # Its state must be whole to be a measure: a state whose plan did not open or whose ERP could not be read
 # whole (state-unread.txt) is run again from the start, and after three tries the side is left unfinished
 # with the reason, which each row measured by it reports. What each try printed stays: the try's folder
@@ -515,10 +539,11 @@ run_uncut() { # ROW ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY START [fin
     exec >>"$dir.out" 2>&1
     for try in 1 2 3; do
         cd "$work" && rm -rf "$dir"
-        copy_home "$work/$9-$1" "$dir"
+        if [ "$9" = first ]; then copy_home "$work/base-$1" "$dir"; else copy_home "$work/$9-$1" "$dir"; fi
         cd "$dir" || exit 1
         export KOVA_HOME="$dir"
         act "$1" "$2" "$4" "$5" "$6" "$7" "$8"
+        if [ "$9" = first ]; then "${1}_cmd" >>act.out 2>&1 || echo "the whole run after the action failed"; fi
         next_and_state "$1" "$3"
         [ -z "${10:-}" ] || finish_and_state "$1"
         held_check state-dump.txt >held-check.txt
@@ -582,7 +607,7 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
     else
         unset KOVA_COMPARE_BASELINE_COUNTS
     fi
-    local uncut="$work/uncut/$row.$meanwhile.$next.$(uncut_start "$row" "$next")"
+    local uncut="$work/uncut/$row.$meanwhile.$next.$(uncut_start "$row" "$next" "$meanwhile")"
     # The lines the cut run made, or linked to the plan.
     lines_now >cut.txt
     cp Bridge.jnl cut.jnl 2>/dev/null || : >cut.jnl
@@ -668,8 +693,6 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
     # (what the uncut side breaks as well is not the recovery's doing: left to the ordinary path's tests).
     held_check after.txt >held-check.txt
     local measure_action=$meanwhile measure_start
-    measure_start=$(uncut_start "$row" "$next")
-    [ ! -e connected-before-next ] || measure_start=whole
     [ ! -e act-nothing ] || [ -e "$uncut/act-nothing" ] || measure_action=nothing
     # Connect Project asked again saves a new plan over the file, as the user answers: the planner's edits of
     # the plan in between are gone with it, and the measure is the uncut side with nothing done in between.
@@ -679,6 +702,8 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
             cmd-convert | cmd-insert-ce | cmd-modify-ce | cmd-delete-ce) measure_action=nothing ;;
         esac
     fi
+    measure_start=$(uncut_start "$row" "$next" "$measure_action")
+    [ ! -e connected-before-next ] || measure_start=whole
     # A disconnect Kova never took, as the log says: the plan stayed connected, and what the user did in
     # between and the next command ran on a connected plan. The measure is the row's start, no disconnect
     # at all, then the same action and command.
@@ -686,9 +711,11 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
         measure_start=base
     fi
     local measure="$work/uncut/$row.$measure_action.$next.$measure_start${finish:+.finish}"
-    # The uncut sides that go on with the command that finishes are run as rows ask for them.
-    # So are those of a connect the in-between command completed.
-    [ -z "$finish" ] && [ ! -e connected-before-next ] || uncut_side "$measure" "$row" "$measure_action" "$next" "$element" "$taskname" "$object" "$type" \
+    # The uncut sides that go on with the command that finishes are run as rows ask for them. So are those
+    # of a connect the in-between command completed, and any other a row's own run showed it needs (the
+    # measure with nothing done in between, where the in-between command was refused): a side run already
+    # is not run again.
+    uncut_side "$measure" "$row" "$measure_action" "$next" "$element" "$taskname" "$object" "$type" \
         "$quantity" "$measure_start" "$finish"
     local uncut_checks="$measure/held-check.txt"
     # The line the planner gave another cost object (plan-object) is the row's line on both sides where
@@ -757,8 +784,14 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
             case $now in
             "3 Bridge.mpp")
                 # A command that did not run (a plan not connected refuses a synchronisation) leaves the
-                # journal to the next one that does.
+                # journal to the next one that does. Where the uncut side leaves the same line so too, the
+                # ordinary path left it, after what the planner did: a line taken off the plan stays linked
+                # in Kova until the next synchronisation lets go of it, and a Disconnect leaves Kova's lines
+                # linked to the file's name (a new plan connected over the file then holds none of them).
                 grep -q " ${ce}_${ctype}_${seq} " held.txt || [ -e Bridge.jnl ] ||
+                    { [ "$(sqlite3 "$measure/erp/DEMO.db" "select schedule_link || ' ' || external_schedule from budget_line
+                        where ce_id = '$ce' and seq_no = $seq" 2>/dev/null)" = "3 Bridge.mpp" ] &&
+                        [ -e "$measure/held.txt" ] && ! grep -q " ${ce}_${ctype}_${seq} " "$measure/held.txt"; } ||
                     bad "the ERP line $ce $seq the cut run made stays linked to the plan, held by none of its lines" ;;
             2*) ;;
             *)
@@ -1007,7 +1040,7 @@ fi
 # The uncut sides first, each once for all the points that share it.
 awk '{print $2, $4, $5, $6, $7, $8, $9, $10} $4 == "erp-quantity" || $4 == "erp-unlinks" || $4 == "kova-deletes" || $4 == "cmd-browser" || $4 == "cmd-insert-ce" || ($2 == "disconnect" && $4 ~ /^cmd-/) || (($2 == "sync" || $2 == "connect") && $4 ~ /^plan-(object|quantity)$/) {print $2, "nothing", $5, $6, $7, $8, $9, $10}' "$work/cases.txt" | sort -u |
     while read -r uncut_row uncut_action uncut_next uncut_rest; do
-        echo "$uncut_row $uncut_action $uncut_next $uncut_rest $(uncut_start "$uncut_row" "$uncut_next")"
+        echo "$uncut_row $uncut_action $uncut_next $uncut_rest $(uncut_start "$uncut_row" "$uncut_next" "$uncut_action")"
         # A disconnect Kova never took is measured from the row's start: no disconnect at all.
         [ "$uncut_row" != disconnect ] || echo "$uncut_row $uncut_action $uncut_next $uncut_rest base"
     done | xargs -P "${KOVA_TEST_JOBS:-6}" -L 1 bash -c 'run_uncut "$@"' _
