@@ -185,9 +185,9 @@ Variant CostObjectDescription(Database& db, int t, const std::string& owner, con
 // - of one charge element: the same; the lines of one element are put in the order of their numbers here
 //   rather than by the query (these queries find a line or a few, and the sort set up for each was about
 //   a quarter of their cost). Keys that differ only by their padding are different elements: such lines
-//   are ordered by the query as above;
-// - kept by the call itself to compare with what it was sent: neither description nor order matters.
-enum class LineUse { HandedOut, OfOneElement, Kept };
+//   are ordered by the query as above.
+// (The update reads the lines it compares with what it was sent by LinkedLinesToCompare.)
+enum class LineUse { HandedOut, OfOneElement };
 
 bool OfOneStoredElement(const std::vector<EntityPtr>& lines) {
     for (const auto& line : lines)
@@ -198,10 +198,10 @@ bool OfOneStoredElement(const std::vector<EntityPtr>& lines) {
     return true;
 }
 
-// The three forms of a query of lines of cost type `t` under the condition `where`: kept, described, and
-// described in the structure's order.
+// The two forms of a query of lines of cost type `t` under the condition `where`: described, and described
+// in the structure's order.
 struct LineQueries {
-    std::string kept, described, ordered;
+    std::string described, ordered;
 };
 
 LineQueries MakeLineQueries(int t, const std::string& where) {
@@ -216,7 +216,7 @@ LineQueries MakeLineQueries(int t, const std::string& where) {
     const std::string ordered = " ORDER BY (SELECT c.sort FROM charge_element c WHERE c.project_id = "
                                 "budget_line.project_id AND c.plan_id = budget_line.plan_id AND c.ce_id = "
                                 "budget_line.ce_id), ce_id, seq_no";
-    return {columns + from, columns + described + from, columns + described + from + ordered};
+    return {columns + described + from, columns + described + from + ordered};
 }
 
 // The queries of each condition, spelled once: the refresh asks for one line at a time.
@@ -289,8 +289,6 @@ std::vector<EntityPtr> LoadLines(Database& db, int t, const std::string& where, 
     const EntityKind& kind = BudgetLineKind(t);
     const LineQueries& queries = LineQueriesOf(t, where);
     std::vector<EntityPtr> lines;
-    // Lines the call keeps to itself answer no member: they are used as read.
-    if (use == LineUse::Kept) return QueryEntities(db, kind, queries.kept, values, origin);
     if (use == LineUse::OfOneElement) {
         lines = QueryEntities(db, kind, queries.described, values, origin);
         if (OfOneStoredElement(lines))
@@ -310,6 +308,40 @@ std::vector<EntityPtr> LoadLines(Database& db, int t, const std::string& where, 
         line->ClearTouched();
     }
     return lines;
+}
+
+// The lines linked to a plan file, as the update compares them with the lines sent: of each line only
+// what the update reads or compares (its keys, link, refusal, employee and trade group, cost object and
+// reference type, and every value a line sent was given); the rest stays empty. Such a line is never
+// handed out: it is written back only by its keys and the values the update gives it.
+std::vector<EntityPtr> LinkedLinesToCompare(Database& db, int t, const std::vector<EntityPtr>& sent,
+                                            std::vector<Variant> values, const std::string& origin) {
+    const EntityKind& kind = BudgetLineKind(t);
+    std::vector<bool> wanted(kind.fields.size(), false);
+    for (const char* name : {"ScheduleLink", "RefuseMessage", "Employee", "TradeGroup", "CostObject",
+                             "CostObjectProject", "ReferenceType"})
+        wanted[static_cast<size_t>(kind.FieldIndex(name))] = true;
+    for (size_t i = 0; i < kind.fields.size(); ++i)
+        if (kind.fields[i].key) wanted[i] = true;
+    for (const auto& line : sent)
+        for (size_t i = 0; i < kind.fields.size(); ++i)
+            if (line->TouchedAt(i)) wanted[i] = true;
+    static std::map<std::vector<bool>, std::string> made[5];
+    auto at = made[t - 1].find(wanted);
+    if (at == made[t - 1].end()) {
+        std::string columns;
+        for (size_t i = 0; i < kind.fields.size(); ++i) {
+            if (!wanted[i] || kind.fields[i].column.empty()) continue;
+            columns += (columns.empty() ? "SELECT " : ", ") + kind.fields[i].column;
+        }
+        at = made[t - 1]
+                 .emplace(wanted, columns + " FROM " + kind.table +
+                                      " WHERE trim(project_id, ' ') = ? AND trim(plan_id, ' ') = ? AND "
+                                      "schedule_link = ? AND trim(external_schedule, ' ') = ? AND cost_type = ?")
+                 .first;
+    }
+    values.emplace_back(t);
+    return QueryEntities(db, kind, at->second, values, origin);
 }
 
 const char* kLineKeys = "trim(project_id, ' ') = ? AND trim(plan_id, ' ') = ? AND trim(ce_id, ' ') = ?";
@@ -897,10 +929,7 @@ Variant ActivityBudgetManager::Update(int t, CallArgs& a) {
     std::vector<EntityPtr> linked;
     std::map<std::pair<std::string, int32_t>, EntityPtr> linkedByKey;
     auto readLinked = [&] {
-        linked = LoadLines(db, t,
-                           "trim(project_id, ' ') = ? AND trim(plan_id, ' ') = ? AND schedule_link = ? AND "
-                           "trim(external_schedule, ' ') = ?",
-                           {project, plan, kLinked, file}, progId(), LineUse::Kept);
+        linked = LinkedLinesToCompare(db, t, seq->lines(), {project, plan, kLinked, file}, progId());
         for (const auto& line : linked)
             linkedByKey.emplace(std::make_pair(Trimmed(*line, "ChargeElementID"), CLng(line->Value("SequenceNumber"))),
                                 line);
