@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/middleware/AdapterConfig.h"
@@ -561,8 +562,8 @@ std::string ResolvePerson(Database& db, Entity& line) {
 // An object that answers a few getters with fixed values.
 class Answers : public StandInObject {
 public:
-    Answers(std::string className, std::string origin, std::vector<std::pair<std::string, Variant>> values)
-        : StandInObject(std::move(className), std::move(origin)), values_(std::move(values)) {}
+    Answers(std::string_view className, std::string_view origin, std::vector<std::pair<std::string, Variant>> values)
+        : StandInObject(className, origin), values_(std::move(values)) {}
 
 protected:
     Variant Answer(std::string_view name, CallKind, std::span<Arg>) override {
@@ -575,10 +576,28 @@ private:
     std::vector<std::pair<std::string, Variant>> values_;
 };
 
-Object MakeAnswers(std::string className, std::string origin,
+Object MakeAnswers(std::string_view className, std::string_view origin,
                    std::vector<std::pair<std::string, Variant>> v) {
-    return Object(std::make_shared<Answers>(std::move(className), std::move(origin), std::move(v)));
+    return Object(std::make_shared<Answers>(className, origin, std::move(v)));
 }
+
+// An object that answers one getter, whose name outlives it (the show for scheduling answers two of them
+// per line asked for).
+class OneAnswer : public StandInObject {
+public:
+    OneAnswer(std::string_view className, std::string_view origin, const std::string& getter, Variant value)
+        : StandInObject(className, origin), getter_(getter), value_(std::move(value)) {}
+
+protected:
+    Variant Answer(std::string_view name, CallKind, std::span<Arg>) override {
+        if (NamesEqual(getter_, name)) return value_;
+        throw AutomationError(platform::automation::errors::NotSupported);
+    }
+
+private:
+    const std::string& getter_;
+    Variant value_;
+};
 
 class ErrorSeq : public StandInObject {
 public:
@@ -736,9 +755,11 @@ bool ActivityBudgetManager::AnswerOwn(std::string_view name, CallKind, std::span
         if (NamesEqual(name, calls.showForScheduling)) {
             EntityPtr found = LinkedLineForScheduling(Db(), t, TrimBlanks(a.String(0)), TrimBlanks(a.String(1)),
                                                       TrimBlanks(a.String(2)), a.Long(3), progId());
-            Object line = found ? Object(found) : Object();
-            Object reference = MakeAnswers(calls.referenceClass, progId(), {{calls.lineGetter, Variant(line)}});
-            result = Variant(MakeAnswers(calls.resultClass, progId(), {{calls.referenceGetter, Variant(reference)}}));
+            Object line = found ? Object(std::move(found)) : Object();
+            Object reference(std::make_shared<OneAnswer>(calls.referenceClass, progId(), calls.lineGetter,
+                                                         Variant(std::move(line))));
+            result = Variant(Object(std::make_shared<OneAnswer>(calls.resultClass, progId(), calls.referenceGetter,
+                                                                Variant(std::move(reference)))));
             return true;
         }
         if (NamesEqual(name, calls.show)) {
@@ -922,43 +943,76 @@ Variant ActivityBudgetManager::Update(int t, CallArgs& a) {
     Database::Transaction tx(db);
     std::string project, plan, file;
     bool scoped = false;
-    std::set<std::pair<std::string, int32_t>> sent;
+    // The places of the fields the update reads, found once rather than by name for every line.
+    const EntityKind& kind = BudgetLineKind(t);
+    struct Places {
+        size_t project, plan, file, ce, seq, costObject, costObjectProject, link, refusal, employee, tradeGroup;
+    };
+    static const std::array<Places, 5> placesOf = [] {
+        std::array<Places, 5> made;
+        for (int type = 1; type <= 5; ++type) {
+            const EntityKind& k = BudgetLineKind(type);
+            auto at = [&k](const char* name) { return static_cast<size_t>(k.FieldIndex(name)); };
+            made[type - 1] = {at("ProjectID"),  at("PlanID"),     at("ExternalSchedule"),  at("ChargeElementID"),
+                              at("SequenceNumber"), at("CostObject"), at("CostObjectProject"), at("ScheduleLink"),
+                              at("RefuseMessage"), at("Employee"), at("TradeGroup")};
+        }
+        return made;
+    }();
+    const Places& at = placesOf[t - 1];
+    auto trimmed = [](const Entity& e, size_t i) {
+        const Variant& v = e.ValueAt(i);
+        return v.IsEmpty() ? std::string() : TrimBlanks(strict::ToString(v));
+    };
+    auto number = [](const Entity& e, size_t i) {
+        const Variant& v = e.ValueAt(i);
+        return v.IsEmpty() ? 0 : CLng(v);
+    };
+    struct KeyHash {
+        size_t operator()(const std::pair<std::string, int32_t>& k) const {
+            return std::hash<std::string>()(k.first) ^ (std::hash<int32_t>()(k.second) * 0x9E3779B97F4A7C15ull);
+        }
+    };
+    std::unordered_set<std::pair<std::string, int32_t>, KeyHash> sent;
     KnownCostObjects knownCostObjects;
     // The lines linked to the plan file, read at once: most lines sent are among them, and those that
     // were not sent are unlinked or deleted below. A line sent that is not among them is looked up alone.
     std::vector<EntityPtr> linked;
-    std::map<std::pair<std::string, int32_t>, EntityPtr> linkedByKey;
+    std::unordered_map<std::pair<std::string, int32_t>, EntityPtr, KeyHash> linkedByKey;
     auto readLinked = [&] {
         linked = LinkedLinesToCompare(db, t, seq->lines(), {project, plan, kLinked, file}, progId());
+        linkedByKey.reserve(linked.size());
         for (const auto& line : linked)
-            linkedByKey.emplace(std::make_pair(Trimmed(*line, "ChargeElementID"), CLng(line->Value("SequenceNumber"))),
-                                line);
+            linkedByKey.emplace(std::make_pair(trimmed(*line, at.ce), CLng(line->ValueAt(at.seq))), line);
     };
+    const std::vector<Field>& fields = kind.fields;
     for (const auto& line : seq->lines()) {
         if (!scoped) {
-            project = Trimmed(*line, "ProjectID");
-            plan = Trimmed(*line, "PlanID");
-            file = Trimmed(*line, "ExternalSchedule");
+            project = trimmed(*line, at.project);
+            plan = trimmed(*line, at.plan);
+            file = trimmed(*line, at.file);
             scoped = true;
             readLinked();
         }
-        if (!line->Touched("SequenceNumber")) continue;
-        std::string ce = Trimmed(*line, "ChargeElementID");
-        int32_t seqNo = line->Value("SequenceNumber").IsEmpty() ? 0 : CLng(line->Value("SequenceNumber"));
+        if (!line->TouchedAt(at.seq)) continue;
+        std::string ce = trimmed(*line, at.ce);
+        int32_t seqNo = number(*line, at.seq);
         sent.insert({ce, seqNo});
-        std::vector<EntityPtr> found;
-        if (auto hit = linkedByKey.find({ce, seqNo}); hit != linkedByKey.end())
-            found.push_back(hit->second);
-        else
-            found = LoadLines(db, t, kLineByNumber, {project, plan, ce, seqNo},
-                              progId(), LineUse::OfOneElement);
-        if (found.empty() || CLng(found.front()->Value("ScheduleLink")) != kLinked) {
+        EntityPtr found;
+        if (auto hit = linkedByKey.find({ce, seqNo}); hit != linkedByKey.end()) {
+            found = hit->second;
+        } else {
+            auto lines = LoadLines(db, t, kLineByNumber, {project, plan, ce, seqNo}, progId(), LineUse::OfOneElement);
+            if (!lines.empty()) found = lines.front();
+        }
+        if (!found || CLng(found->ValueAt(at.link)) != kLinked) {
             report(1, project, plan, ce, seqNo, "The budget line is no longer linked to the plan.");
             continue;
         }
-        Entity& stored = *found.front();
-        std::string refusal = stored.Text("RefuseMessage");
-        if (refusal.empty() && (line->Touched("CostObject") || line->Touched("CostObjectProject")))
+        Entity& stored = *found;
+        std::string refusal = stored.ValueAt(at.refusal).IsEmpty() ? std::string()
+                                                                   : strict::ToString(stored.ValueAt(at.refusal));
+        if (refusal.empty() && (line->TouchedAt(at.costObject) || line->TouchedAt(at.costObjectProject)))
             refusal = ResolveCostObject(db, t, *line, project, &knownCostObjects);
         if (refusal.empty() && t == 2) refusal = ResolvePerson(db, *line);
         if (!refusal.empty()) {
@@ -967,31 +1021,28 @@ Variant ActivityBudgetManager::Update(int t, CallArgs& a) {
         }
         // Only the values that differ from the stored ones are written: a line sent as it is stored costs
         // no write.
-        auto change = [&stored](const std::string& field, const Variant& value) {
-            if (!(stored.Value(field) == value)) stored.SetValue(field, value);
+        auto change = [&stored](size_t i, const Variant& value) {
+            if (!(stored.ValueAt(i) == value)) stored.SetValueAt(i, value);
         };
-        const std::vector<Field>& fields = line->kind().fields;
         for (size_t i = 0; i < fields.size(); ++i) {
-            const Field& f = fields[i];
-            if (f.column.empty() || f.key || !line->TouchedAt(i) || f.name == "ScheduleLink") continue;
-            if (!(stored.ValueAt(i) == line->ValueAt(i))) stored.SetValueAt(i, line->ValueAt(i));
+            if (fields[i].column.empty() || fields[i].key || !line->TouchedAt(i) || i == at.link) continue;
+            change(i, line->ValueAt(i));
         }
         // A labor line has an employee or a trade group, not both.
-        if (line->Touched("Employee") && !line->Touched("TradeGroup"))
-            change("TradeGroup", Variant(std::string()));
-        if (line->Touched("TradeGroup") && !line->Touched("Employee"))
-            change("Employee", Variant(std::string()));
+        if (line->TouchedAt(at.employee) && !line->TouchedAt(at.tradeGroup))
+            change(at.tradeGroup, Variant(std::string()));
+        if (line->TouchedAt(at.tradeGroup) && !line->TouchedAt(at.employee))
+            change(at.employee, Variant(std::string()));
         UpdateEntity(db, stored);
     }
     if (scoped) {
         for (auto& line : linked) {
-            if (sent.count({Trimmed(*line, "ChargeElementID"), CLng(line->Value("SequenceNumber"))}))
-                continue;
+            if (sent.count({trimmed(*line, at.ce), CLng(line->ValueAt(at.seq))})) continue;
             if (deleteBL == 1) {
                 DeleteEntity(db, *line);
             } else {
-                line->SetValue("ScheduleLink", kNoLink);
-                line->SetValue("ExternalSchedule", std::string());
+                line->SetValueAt(at.link, kNoLink);
+                line->SetValueAt(at.file, std::string());
                 UpdateEntity(db, *line);
             }
         }
