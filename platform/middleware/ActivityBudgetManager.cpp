@@ -313,10 +313,14 @@ std::vector<EntityPtr> LoadLines(Database& db, int t, const std::string& where, 
 
 // The lines linked to a plan file, as the update compares them with the lines sent: of each line only
 // what the update reads or compares (its keys, link, refusal, employee and trade group, cost object and
-// reference type, and every value a line sent was given); the rest stays empty. Such a line is never
-// handed out: it is written back only by its keys and the values the update gives it.
-std::vector<EntityPtr> LinkedLinesToCompare(Database& db, int t, const std::vector<EntityPtr>& sent,
-                                            std::vector<Variant> values, const std::string& origin) {
+// reference type, and every value a line sent was given), by the places of their fields; the rest stays
+// empty. Only a line the update writes is made a record (StoredRecord), by its keys and the values given.
+struct StoredLine {
+    std::vector<Variant> values;
+};
+
+std::vector<StoredLine> LinkedLinesToCompare(Database& db, int t, const std::vector<EntityPtr>& sent,
+                                             std::vector<Variant> values) {
     const EntityKind& kind = BudgetLineKind(t);
     std::vector<bool> wanted(kind.fields.size(), false);
     for (const char* name : {"ScheduleLink", "RefuseMessage", "Employee", "TradeGroup", "CostObject",
@@ -327,22 +331,47 @@ std::vector<EntityPtr> LinkedLinesToCompare(Database& db, int t, const std::vect
     for (const auto& line : sent)
         for (size_t i = 0; i < kind.fields.size(); ++i)
             if (line->TouchedAt(i)) wanted[i] = true;
-    static std::map<std::vector<bool>, std::string> made[5];
+    struct Query {
+        std::string sql;
+        std::vector<size_t> fields; // the field of each column
+    };
+    static std::map<std::vector<bool>, Query> made[5];
     auto at = made[t - 1].find(wanted);
     if (at == made[t - 1].end()) {
-        std::string columns;
+        Query q;
         for (size_t i = 0; i < kind.fields.size(); ++i) {
             if (!wanted[i] || kind.fields[i].column.empty()) continue;
-            columns += (columns.empty() ? "SELECT " : ", ") + kind.fields[i].column;
+            q.sql += (q.sql.empty() ? "SELECT " : ", ") + kind.fields[i].column;
+            q.fields.push_back(i);
         }
-        at = made[t - 1]
-                 .emplace(wanted, columns + " FROM " + kind.table +
-                                      " WHERE trim(project_id, ' ') = ? AND trim(plan_id, ' ') = ? AND "
-                                      "schedule_link = ? AND trim(external_schedule, ' ') = ? AND cost_type = ?")
-                 .first;
+        q.sql += " FROM " + kind.table +
+                 " WHERE trim(project_id, ' ') = ? AND trim(plan_id, ' ') = ? AND schedule_link = ? AND "
+                 "trim(external_schedule, ' ') = ? AND cost_type = ?";
+        at = made[t - 1].emplace(wanted, std::move(q)).first;
     }
+    const Query& q = at->second;
     values.emplace_back(t);
-    return QueryEntities(db, kind, at->second, values, origin);
+    Statement st = db.Prepare(q.sql);
+    st.BindAll(values);
+    std::vector<StoredLine> out;
+    while (st.Step()) {
+        StoredLine& line = out.emplace_back();
+        line.values.resize(kind.fields.size());
+        for (size_t c = 0; c < q.fields.size(); ++c)
+            line.values[q.fields[c]] = st.Value(static_cast<int>(c));
+    }
+    return out;
+}
+
+// A stored line as a record to write: its values as read, its keys those it was read with.
+EntityPtr StoredRecord(int t, const StoredLine& line, const std::string& origin) {
+    auto record = std::make_shared<Entity>(BudgetLineKind(t), origin);
+    for (size_t i = 0; i < line.values.size(); ++i)
+        if (!line.values[i].IsEmpty()) record->SetValueAt(i, line.values[i]);
+    record->ClearTouched();
+    record->RememberKey();
+    record->setState(Entity::State::Loaded);
+    return record;
 }
 
 const char* kLineKeys = "trim(project_id, ' ') = ? AND trim(plan_id, ' ') = ? AND trim(ce_id, ' ') = ?";
@@ -977,15 +1006,20 @@ Variant ActivityBudgetManager::Update(int t, CallArgs& a) {
     KnownCostObjects knownCostObjects;
     // The lines linked to the plan file, read at once: most lines sent are among them, and those that
     // were not sent are unlinked or deleted below. A line sent that is not among them is looked up alone.
-    std::vector<EntityPtr> linked;
-    std::unordered_map<std::pair<std::string, int32_t>, EntityPtr, KeyHash> linkedByKey;
+    std::vector<StoredLine> linked;
+    std::unordered_map<std::pair<std::string, int32_t>, size_t, KeyHash> linkedByKey;
     auto readLinked = [&] {
-        linked = LinkedLinesToCompare(db, t, seq->lines(), {project, plan, kLinked, file}, progId());
+        linked = LinkedLinesToCompare(db, t, seq->lines(), {project, plan, kLinked, file});
         linkedByKey.reserve(linked.size());
-        for (const auto& line : linked)
-            linkedByKey.emplace(std::make_pair(trimmed(*line, at.ce), CLng(line->ValueAt(at.seq))), line);
+        for (size_t i = 0; i < linked.size(); ++i) {
+            const Variant& ce = linked[i].values[at.ce];
+            linkedByKey.emplace(std::make_pair(ce.IsEmpty() ? std::string() : TrimBlanks(strict::ToString(ce)),
+                                               CLng(linked[i].values[at.seq])),
+                                i);
+        }
     };
     const std::vector<Field>& fields = kind.fields;
+    std::vector<std::pair<size_t, Variant>> changes;
     for (const auto& line : seq->lines()) {
         if (!scoped) {
             project = trimmed(*line, at.project);
@@ -998,20 +1032,22 @@ Variant ActivityBudgetManager::Update(int t, CallArgs& a) {
         std::string ce = trimmed(*line, at.ce);
         int32_t seqNo = number(*line, at.seq);
         sent.insert({ce, seqNo});
+        // The line as stored: among those read (a row, made a record only to be written), or read alone.
+        StoredLine* row = nullptr;
         EntityPtr found;
         if (auto hit = linkedByKey.find({ce, seqNo}); hit != linkedByKey.end()) {
-            found = hit->second;
+            row = &linked[hit->second];
         } else {
             auto lines = LoadLines(db, t, kLineByNumber, {project, plan, ce, seqNo}, progId(), LineUse::OfOneElement);
             if (!lines.empty()) found = lines.front();
         }
-        if (!found || CLng(found->ValueAt(at.link)) != kLinked) {
+        auto storedValue = [&](size_t i) -> const Variant& { return found ? found->ValueAt(i) : row->values[i]; };
+        if ((!found && !row) || CLng(storedValue(at.link)) != kLinked) {
             report(1, project, plan, ce, seqNo, "The budget line is no longer linked to the plan.");
             continue;
         }
-        Entity& stored = *found;
-        std::string refusal = stored.ValueAt(at.refusal).IsEmpty() ? std::string()
-                                                                   : strict::ToString(stored.ValueAt(at.refusal));
+        std::string refusal =
+            storedValue(at.refusal).IsEmpty() ? std::string() : strict::ToString(storedValue(at.refusal));
         if (refusal.empty() && (line->TouchedAt(at.costObject) || line->TouchedAt(at.costObjectProject)))
             refusal = ResolveCostObject(db, t, *line, project, &knownCostObjects);
         if (refusal.empty() && t == 2) refusal = ResolvePerson(db, *line);
@@ -1021,8 +1057,9 @@ Variant ActivityBudgetManager::Update(int t, CallArgs& a) {
         }
         // Only the values that differ from the stored ones are written: a line sent as it is stored costs
         // no write.
-        auto change = [&stored](size_t i, const Variant& value) {
-            if (!(stored.ValueAt(i) == value)) stored.SetValueAt(i, value);
+        changes.clear();
+        auto change = [&](size_t i, const Variant& value) {
+            if (!(storedValue(i) == value)) changes.emplace_back(i, value);
         };
         for (size_t i = 0; i < fields.size(); ++i) {
             if (fields[i].column.empty() || fields[i].key || !line->TouchedAt(i) || i == at.link) continue;
@@ -1033,17 +1070,26 @@ Variant ActivityBudgetManager::Update(int t, CallArgs& a) {
             change(at.tradeGroup, Variant(std::string()));
         if (line->TouchedAt(at.tradeGroup) && !line->TouchedAt(at.employee))
             change(at.employee, Variant(std::string()));
-        UpdateEntity(db, stored);
+        if (changes.empty()) continue;
+        EntityPtr record = found ? found : StoredRecord(t, *row, progId());
+        for (auto& [i, value] : changes) {
+            if (row) row->values[i] = value; // a line sent twice is compared with what the first wrote
+            record->SetValueAt(i, std::move(value));
+        }
+        UpdateEntity(db, *record);
     }
     if (scoped) {
-        for (auto& line : linked) {
-            if (sent.count({trimmed(*line, at.ce), CLng(line->ValueAt(at.seq))})) continue;
+        for (const StoredLine& row : linked) {
+            const Variant& ce = row.values[at.ce];
+            if (sent.count({ce.IsEmpty() ? std::string() : TrimBlanks(strict::ToString(ce)), CLng(row.values[at.seq])}))
+                continue;
+            EntityPtr record = StoredRecord(t, row, progId());
             if (deleteBL == 1) {
-                DeleteEntity(db, *line);
+                DeleteEntity(db, *record);
             } else {
-                line->SetValueAt(at.link, kNoLink);
-                line->SetValueAt(at.file, std::string());
-                UpdateEntity(db, *line);
+                record->SetValueAt(at.link, kNoLink);
+                record->SetValueAt(at.file, std::string());
+                UpdateEntity(db, *record);
             }
         }
     }

@@ -1,5 +1,8 @@
 #include "platform/middleware/StandInObject.h"
 
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <unordered_set>
 
@@ -12,6 +15,12 @@ namespace platform::middleware {
 using namespace platform::automation;
 
 const std::string& StandInObject::KeptName(std::string_view name) {
+    // Most names come from the same few strings (a kind's class name, a manager's ProgID): the last name
+    // kept from each place is tried first, and taken when its text is the same.
+    thread_local std::array<const std::string*, 32> recent{};
+    const std::string*& tried = recent[(reinterpret_cast<uintptr_t>(name.data()) >> 3) % recent.size()];
+    if (tried && tried->size() == name.size() && std::memcmp(tried->data(), name.data(), name.size()) == 0)
+        return *tried;
     struct Hash {
         using is_transparent = void;
         size_t operator()(std::string_view n) const { return std::hash<std::string_view>()(n); }
@@ -21,6 +30,7 @@ const std::string& StandInObject::KeptName(std::string_view name) {
     std::lock_guard guard(lock);
     auto at = names.find(name);
     if (at == names.end()) at = names.emplace(name).first;
+    tried = &*at;
     return *at;
 }
 
