@@ -42,9 +42,16 @@ size_t NameHash(std::string_view name) {
         h = (h ^ (word | kCase)) * kMix;
         h ^= h >> 29;
     }
+    // The last one to seven characters: of a longer name as the last eight read at once, those already
+    // taken shifted out.
     uint64_t tail = 0;
-    for (; i < name.size(); ++i)
-        tail = (tail << 8) | (static_cast<unsigned char>(name[i]) | 0x20u);
+    if (const size_t rest = name.size() - i; rest > 0 && name.size() >= 8) {
+        std::memcpy(&tail, name.data() + name.size() - 8, 8);
+        tail = (tail | kCase) >> (8 * (8 - rest));
+    } else {
+        for (; i < name.size(); ++i)
+            tail = (tail << 8) | (static_cast<unsigned char>(name[i]) | 0x20u);
+    }
     h = (h ^ tail) * kMix;
     return static_cast<size_t>(h ^ (h >> 32));
 }

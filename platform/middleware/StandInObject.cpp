@@ -35,17 +35,18 @@ const std::string& StandInObject::KeptName(std::string_view name) {
 }
 
 Variant StandInObject::Invoke(std::string_view name, CallKind kind, std::span<Arg> args) {
-    auto& control = TestControl::Instance();
+    static TestControl& control = TestControl::Instance();
     if (control.Logging()) {
         LoggedCall call{*className_, *origin_, std::string(name), kind, {}, false};
         for (const auto& a : args)
             call.args.push_back({a.value, a.value.Type(), a.ref != nullptr});
         control.Log(std::move(call));
     }
-    if (auto fault = control.FaultFor(*className_, *origin_, name)) {
-        if (fault->returnsNothing) return Variant(Object());
-        throw AutomationError(fault->number, fault->description, fault->source);
-    }
+    if (control.AnyFaultArmed())
+        if (auto fault = control.FaultFor(*className_, *origin_, name)) {
+            if (fault->returnsNothing) return Variant(Object());
+            throw AutomationError(fault->number, fault->description, fault->source);
+        }
     try {
         return Answer(name, kind, args);
     } catch (AutomationError& e) {
