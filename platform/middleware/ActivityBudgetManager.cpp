@@ -412,7 +412,7 @@ struct RowsAhead {
 
 struct ScheduledQueries {
     std::string ahead;
-    std::vector<size_t> fields; // the field each column after the rowid and the trimmed code fills
+    std::vector<size_t> fields; // the field each column after the rowid and the code fills
     std::vector<bool> read;
 };
 
@@ -423,7 +423,7 @@ const ScheduledQueries& ScheduledQueriesOf(int t) {
             const EntityKind& k = BudgetLineKind(type);
             ScheduledQueries& q = made[type - 1];
             q.read.assign(k.fields.size(), false);
-            std::string columns = "SELECT rowid, trim(ce_id, ' ')";
+            std::string columns = "SELECT rowid, ce_id";
             for (const char* name : kReadForScheduling) {
                 const size_t i = static_cast<size_t>(k.FieldIndex(name));
                 columns += ", " + k.fields[i].column;
@@ -452,7 +452,7 @@ bool ReadAhead(Database& db, int t, const std::string& project, const std::strin
     Statement st = db.Prepare(q.ahead);
     st.BindAll({project, plan, t, ce, kLinked, static_cast<int32_t>(ahead.next)});
     while (st.Step()) {
-        RowsAhead::Row row{st.Text(1), st.Int(0), {}};
+        RowsAhead::Row row{TrimBlanks(st.Text(1)), st.Int(0), {}};
         for (size_t c = 0; c < kReadCount; ++c)
             row.values[c] = st.Value(static_cast<int>(c + 2));
         if (!row.values[3].Peek<int32_t>()) return false; // a number the calls cannot name
@@ -696,6 +696,22 @@ Variant BudgetLineSeq::Answer(std::string_view name, CallKind, std::span<Arg> ar
 ActivityBudgetManager::ActivityBudgetManager() : Manager(progids::ActivityBudgetManager) {}
 
 bool ActivityBudgetManager::AnswerOwn(std::string_view name, CallKind, std::span<Arg> args, Variant& result) {
+    // The manager's own calls, found by name at once: 1 to 3 the shared ones it answers itself, then ten
+    // for each cost type (the list, the list's add, the show for scheduling, the show, the update).
+    static const NameIndex own = [] {
+        NameIndex index;
+        index.Add("releaseAll", 1);
+        index.Add("synchronize", 2);
+        index.Add("getIterator", 3);
+        for (int t = 1; t <= 5; ++t) {
+            const ManagerCallNames& calls = CallsOf(t);
+            for (const std::string* n : {&calls.list, &calls.addList, &calls.showForScheduling, &calls.show, &calls.update})
+                index.Add(*n, 10 * t);
+        }
+        return index;
+    }();
+    const std::vector<int>* found = own.Find(name);
+    if (!found) return false;
     CallArgs a(args, name);
     if (NamesEqual(name, "releaseAll")) {
         iterated_.clear();
@@ -714,7 +730,7 @@ bool ActivityBudgetManager::AnswerOwn(std::string_view name, CallKind, std::span
             Variant(MakeEnumeration("ActivityBudget.BudgetLineIterator", progId(), AsObjects(iterated_)));
         return true;
     }
-    for (int t = 1; t <= 5; ++t) {
+    if (const int t = found->front() / 10; t >= 1 && t <= 5) {
         const ManagerCallNames& calls = CallsOf(t);
         const std::string& w = calls.word;
         if (NamesEqual(name, calls.list)) {

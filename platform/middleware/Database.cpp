@@ -193,6 +193,7 @@ std::unique_ptr<Database> Database::Open(const std::filesystem::path& path, bool
 }
 
 Database::~Database() {
+    sqlite3_finalize(dataVersion_);
     for (auto& [text, statements] : idle_)
         for (sqlite3_stmt* stmt : statements)
             sqlite3_finalize(stmt);
@@ -286,9 +287,18 @@ int64_t Database::CacheUsed() const {
 }
 
 int64_t Database::DataVersion() {
-    Statement st = Prepare("PRAGMA data_version");
-    if (!st.Step()) Fail(db_, "data_version");
-    return st.Int(0);
+    // Asked before each use of rows kept with the connection: its statement is kept apart, ready.
+    if (!dataVersion_ &&
+        sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &dataVersion_, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(dataVersion_);
+        dataVersion_ = nullptr;
+        Fail(db_, "prepare");
+    }
+    const int rc = sqlite3_step(dataVersion_);
+    const int64_t version = rc == SQLITE_ROW ? sqlite3_column_int64(dataVersion_, 0) : 0;
+    sqlite3_reset(dataVersion_); // ends the read, so that the statement never pins an old view
+    if (rc != SQLITE_ROW) Fail(db_, "data_version");
+    return version;
 }
 
 int64_t Database::RowsChanged() const {
