@@ -518,14 +518,14 @@ EntityPtr LinkedLineForScheduling(Database& db, int t, const std::string& projec
     line->RememberKey();
     line->setState(Entity::State::Loaded);
     // The rest is read through a connection of its own: the manager that answered may be gone by then.
-    const Variant at = rowid <= std::numeric_limits<int32_t>::max() ? Variant(static_cast<int32_t>(rowid))
-                                                                    : Variant(static_cast<double>(rowid));
-    line->setPartial(q.read, [t, at, origin]() -> EntityPtr {
+    // (The line's origin is a name kept for as long as the program runs.)
+    line->setPartial(q.read, [t, rowid, kept = &line->origin()]() -> EntityPtr {
+        const Variant at = rowid <= std::numeric_limits<int32_t>::max() ? Variant(static_cast<int32_t>(rowid))
+                                                                        : Variant(static_cast<double>(rowid));
         Session session = OpenDefaultBackend();
         std::vector<EntityPtr> whole;
         try {
-            whole = LoadLines(*session.db, t, "rowid = ?", {at}, origin,
-                              LineUse::OfOneElement);
+            whole = LoadLines(*session.db, t, "rowid = ?", {at}, *kept, LineUse::OfOneElement);
         } catch (...) {
             GiveBackConnection(std::move(session.db));
             throw;
@@ -751,21 +751,6 @@ bool ActivityBudgetManager::AnswerOwn(std::string_view name, CallKind, std::span
                             .IsEmpty())
                         throw Failure(failures::NotFound,
                                       "The plan " + plan + " of project " + project + " does not exist.");
-                    // The node's subtree, parents before children.
-                    std::set<std::string> subtree;
-                    std::vector<std::pair<std::string, std::string>> elements;
-                    Statement st =
-                        db.Prepare("SELECT trim(ce_id, ' '), trim(parent_ce_id, ' ') FROM charge_element "
-                                   "WHERE trim(project_id, ' ') = ? AND trim(plan_id, ' ') = ?");
-                    st.BindAll({project, plan});
-                    while (st.Step())
-                        elements.emplace_back(st.Text(0), st.Text(1));
-                    if (!node.empty()) subtree.insert(node);
-                    for (bool grew = true; grew && !node.empty();) {
-                        grew = false;
-                        for (const auto& [ce, parent] : elements)
-                            if (subtree.count(parent) && subtree.insert(ce).second) grew = true;
-                    }
                     // Asked before the lines are read: a commit made while they are read changes it.
                     const int64_t version = db.DataVersion(), changed = db.RowsChanged();
                     auto lines = LoadLines(
@@ -774,6 +759,24 @@ bool ActivityBudgetManager::AnswerOwn(std::string_view name, CallKind, std::span
                         "AND (trim(external_schedule, ' ') = '' OR trim(external_schedule, ' ') = ?)",
                         {project, plan, kWaiting, file}, progId());
                     KeepWaiting(t, project, plan, file, version, changed, lines);
+                    // The node's subtree, parents before children: read only when there are lines to keep to
+                    // it.
+                    std::set<std::string> subtree;
+                    if (!node.empty() && !lines.empty()) {
+                        std::vector<std::pair<std::string, std::string>> elements;
+                        Statement st =
+                            db.Prepare("SELECT trim(ce_id, ' '), trim(parent_ce_id, ' ') FROM charge_element "
+                                       "WHERE trim(project_id, ' ') = ? AND trim(plan_id, ' ') = ?");
+                        st.BindAll({project, plan});
+                        while (st.Step())
+                            elements.emplace_back(st.Text(0), st.Text(1));
+                        subtree.insert(node);
+                        for (bool grew = true; grew;) {
+                            grew = false;
+                            for (const auto& [ce, parent] : elements)
+                                if (subtree.count(parent) && subtree.insert(ce).second) grew = true;
+                        }
+                    }
                     std::vector<Object> out;
                     for (auto& line : lines)
                         if (node.empty() || subtree.count(Trimmed(*line, "ChargeElementID")))
