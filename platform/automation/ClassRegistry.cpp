@@ -1,8 +1,12 @@
 #include "platform/automation/ClassRegistry.h"
 
+#include <algorithm>
 #include <cctype>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <string_view>
+#include <unordered_map>
 
 #include "platform/automation/Error.h"
 #include "platform/automation/Object.h"
@@ -16,9 +20,25 @@ std::string Lower(std::string s) {
     return s;
 }
 
+// ProgIDs found without regard to case as NamesEqual compares them, without making a lower-case copy: a
+// class is looked up at every CreateObject.
+struct ProgIdHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view progId) const { return NameHash(progId); }
+};
+struct ProgIdEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return NamesEqual(a, b); }
+};
+
+struct Registered {
+    ClassInfo info;
+    std::shared_ptr<const std::function<Object()>> factory; // the info's, shared with the calls under way
+};
+
 struct Tables {
     std::mutex lock;
-    std::map<std::string, ClassInfo> classes; // by lower-case ProgID
+    std::unordered_map<std::string, Registered, ProgIdHash, ProgIdEqual> classes; // by ProgID
     std::vector<std::pair<std::string, std::function<Object(const std::string&)>>> monikers;
     std::map<std::string, Object> running;
 };
@@ -33,14 +53,17 @@ Tables& tables() {
 void RegisterClass(ClassInfo info) {
     auto& t = tables();
     std::lock_guard g(t.lock);
-    std::string key = Lower(info.progId);
-    t.classes[key] = std::move(info);
+    auto at = t.classes.find(info.progId);
+    if (at != t.classes.end()) t.classes.erase(at); // the ProgID is kept as the last registration spells it
+    std::string key = info.progId;
+    auto factory = std::make_shared<const std::function<Object()>>(info.factory);
+    t.classes.emplace(std::move(key), Registered{std::move(info), std::move(factory)});
 }
 
 void UnregisterClass(const std::string& progId) {
     auto& t = tables();
     std::lock_guard g(t.lock);
-    t.classes.erase(Lower(progId));
+    if (auto at = t.classes.find(progId); at != t.classes.end()) t.classes.erase(at);
 }
 
 bool IsClassRegistered(const std::string& progId) {
@@ -50,16 +73,16 @@ bool IsClassRegistered(const std::string& progId) {
 std::optional<ClassInfo> FindClass(const std::string& progId) {
     auto& t = tables();
     std::lock_guard g(t.lock);
-    auto it = t.classes.find(Lower(progId));
+    auto it = t.classes.find(progId);
     if (it == t.classes.end()) return std::nullopt;
-    return it->second;
+    return it->second.info;
 }
 
 std::optional<ClassInfo> FindClassById(const std::string& classId) {
     auto& t = tables();
     std::lock_guard g(t.lock);
-    for (const auto& [key, info] : t.classes)
-        if (NamesEqual(info.classId, classId)) return info;
+    for (const auto& [key, registered] : t.classes)
+        if (NamesEqual(registered.info.classId, classId)) return registered.info;
     return std::nullopt;
 }
 
@@ -67,20 +90,28 @@ std::vector<ClassInfo> RegisteredClasses() {
     auto& t = tables();
     std::lock_guard g(t.lock);
     std::vector<ClassInfo> out;
-    for (const auto& [key, info] : t.classes)
-        out.push_back(info);
+    for (const auto& [key, registered] : t.classes)
+        out.push_back(registered.info);
+    std::sort(out.begin(), out.end(),
+              [](const ClassInfo& a, const ClassInfo& b) { return Lower(a.progId) < Lower(b.progId); });
     return out;
 }
 
 Object CreateObject(const std::string& progId) {
-    auto info = FindClass(progId);
-    if (!info || !info->factory) {
+    // Only the factory is taken from the registration (it is called outside the lock: it may register).
+    std::shared_ptr<const std::function<Object()>> factory;
+    {
+        auto& t = tables();
+        std::lock_guard g(t.lock);
+        if (auto it = t.classes.find(progId); it != t.classes.end()) factory = it->second.factory;
+    }
+    if (!factory || !*factory) {
         Err().Raise(errors::CantCreateObject);
         return Object();
     }
     Object created;
     try {
-        created = info->factory();
+        created = (*factory)();
     } catch (...) {
         created = Object();
     }

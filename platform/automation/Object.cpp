@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 namespace platform::automation {
 
@@ -26,6 +27,10 @@ const std::vector<int>* NameIndex::Find(std::string_view name) const {
 }
 
 size_t NameIndex::Hash::operator()(std::string_view name) const {
+    return NameHash(name);
+}
+
+size_t NameHash(std::string_view name) {
     // Eight characters at a time, each with its 0x20 bit set, so that names differing only in the case
     // of A-Z hash alike (a few other characters share a hash too; the comparison tells them apart).
     constexpr uint64_t kMix = 0x9E3779B97F4A7C15ull, kCase = 0x2020202020202020ull;
@@ -37,9 +42,16 @@ size_t NameIndex::Hash::operator()(std::string_view name) const {
         h = (h ^ (word | kCase)) * kMix;
         h ^= h >> 29;
     }
+    // The last one to seven characters: of a longer name as the last eight read at once, those already
+    // taken shifted out.
     uint64_t tail = 0;
-    for (; i < name.size(); ++i)
-        tail = (tail << 8) | (static_cast<unsigned char>(name[i]) | 0x20u);
+    if (const size_t rest = name.size() - i; rest > 0 && name.size() >= 8) {
+        std::memcpy(&tail, name.data() + name.size() - 8, 8);
+        tail = (tail | kCase) >> (8 * (8 - rest));
+    } else {
+        for (; i < name.size(); ++i)
+            tail = (tail << 8) | (static_cast<unsigned char>(name[i]) | 0x20u);
+    }
     h = (h ^ tail) * kMix;
     return static_cast<size_t>(h ^ (h >> 32));
 }
@@ -120,12 +132,19 @@ Variant Invoke(const Object& target, std::string_view name, CallKind kind, std::
 }
 
 Variant Invoke(const Object& target, std::string_view name, CallKind kind, std::initializer_list<Arg> args) {
-    // Most calls take a few arguments: those are copied on the stack, not into a new vector.
+    // The callee may write to its arguments, which a list's own elements do not allow: they are copied,
+    // those of the few arguments most calls take on the stack, and only as many as were given.
     constexpr size_t kFew = 4;
     if (args.size() <= kFew) {
-        std::array<Arg, kFew> few;
-        std::copy(args.begin(), args.end(), few.begin());
-        return Invoke(target, name, kind, std::span<Arg>(few.data(), args.size()));
+        alignas(Arg) unsigned char storage[kFew * sizeof(Arg)];
+        Arg* few = reinterpret_cast<Arg*>(storage);
+        std::uninitialized_copy(args.begin(), args.end(), few);
+        struct Destroy {
+            Arg* first;
+            size_t count;
+            ~Destroy() { std::destroy_n(first, count); }
+        } destroy{few, args.size()};
+        return Invoke(target, name, kind, std::span<Arg>(few, args.size()));
     }
     std::vector<Arg> copy(args);
     return Invoke(target, name, kind, std::span<Arg>(copy));

@@ -37,6 +37,8 @@ inline Arg NamedRef(std::string name, Variant& v) {
 }
 
 bool NamesEqual(std::string_view a, std::string_view b); // without regard to case
+// A hash of a name that names equal by NamesEqual share.
+size_t NameHash(std::string_view name);
 
 // Names and the places they were added at, found without regard to case as NamesEqual compares them, so
 // that a call's name is not compared with every member of its object in turn.

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/middleware/AdapterConfig.h"
@@ -185,9 +186,9 @@ Variant CostObjectDescription(Database& db, int t, const std::string& owner, con
 // - of one charge element: the same; the lines of one element are put in the order of their numbers here
 //   rather than by the query (these queries find a line or a few, and the sort set up for each was about
 //   a quarter of their cost). Keys that differ only by their padding are different elements: such lines
-//   are ordered by the query as above;
-// - kept by the call itself to compare with what it was sent: neither description nor order matters.
-enum class LineUse { HandedOut, OfOneElement, Kept };
+//   are ordered by the query as above.
+// (The update reads the lines it compares with what it was sent by LinkedLinesToCompare.)
+enum class LineUse { HandedOut, OfOneElement };
 
 bool OfOneStoredElement(const std::vector<EntityPtr>& lines) {
     for (const auto& line : lines)
@@ -198,10 +199,10 @@ bool OfOneStoredElement(const std::vector<EntityPtr>& lines) {
     return true;
 }
 
-// The three forms of a query of lines of cost type `t` under the condition `where`: kept, described, and
-// described in the structure's order.
+// The two forms of a query of lines of cost type `t` under the condition `where`: described, and described
+// in the structure's order.
 struct LineQueries {
-    std::string kept, described, ordered;
+    std::string described, ordered;
 };
 
 LineQueries MakeLineQueries(int t, const std::string& where) {
@@ -216,7 +217,7 @@ LineQueries MakeLineQueries(int t, const std::string& where) {
     const std::string ordered = " ORDER BY (SELECT c.sort FROM charge_element c WHERE c.project_id = "
                                 "budget_line.project_id AND c.plan_id = budget_line.plan_id AND c.ce_id = "
                                 "budget_line.ce_id), ce_id, seq_no";
-    return {columns + from, columns + described + from, columns + described + from + ordered};
+    return {columns + described + from, columns + described + from + ordered};
 }
 
 // The queries of each condition, spelled once: the refresh asks for one line at a time.
@@ -289,8 +290,6 @@ std::vector<EntityPtr> LoadLines(Database& db, int t, const std::string& where, 
     const EntityKind& kind = BudgetLineKind(t);
     const LineQueries& queries = LineQueriesOf(t, where);
     std::vector<EntityPtr> lines;
-    // Lines the call keeps to itself answer no member: they are used as read.
-    if (use == LineUse::Kept) return QueryEntities(db, kind, queries.kept, values, origin);
     if (use == LineUse::OfOneElement) {
         lines = QueryEntities(db, kind, queries.described, values, origin);
         if (OfOneStoredElement(lines))
@@ -310,6 +309,69 @@ std::vector<EntityPtr> LoadLines(Database& db, int t, const std::string& where, 
         line->ClearTouched();
     }
     return lines;
+}
+
+// The lines linked to a plan file, as the update compares them with the lines sent: of each line only
+// what the update reads or compares (its keys, link, refusal, employee and trade group, cost object and
+// reference type, and every value a line sent was given), by the places of their fields; the rest stays
+// empty. Only a line the update writes is made a record (StoredRecord), by its keys and the values given.
+struct StoredLine {
+    std::vector<Variant> values;
+};
+
+std::vector<StoredLine> LinkedLinesToCompare(Database& db, int t, const std::vector<EntityPtr>& sent,
+                                             std::vector<Variant> values) {
+    const EntityKind& kind = BudgetLineKind(t);
+    std::vector<bool> wanted(kind.fields.size(), false);
+    for (const char* name : {"ScheduleLink", "RefuseMessage", "Employee", "TradeGroup", "CostObject",
+                             "CostObjectProject", "ReferenceType"})
+        wanted[static_cast<size_t>(kind.FieldIndex(name))] = true;
+    for (size_t i = 0; i < kind.fields.size(); ++i)
+        if (kind.fields[i].key) wanted[i] = true;
+    for (const auto& line : sent)
+        for (size_t i = 0; i < kind.fields.size(); ++i)
+            if (line->TouchedAt(i)) wanted[i] = true;
+    struct Query {
+        std::string sql;
+        std::vector<size_t> fields; // the field of each column
+    };
+    static std::map<std::vector<bool>, Query> made[5];
+    auto at = made[t - 1].find(wanted);
+    if (at == made[t - 1].end()) {
+        Query q;
+        for (size_t i = 0; i < kind.fields.size(); ++i) {
+            if (!wanted[i] || kind.fields[i].column.empty()) continue;
+            q.sql += (q.sql.empty() ? "SELECT " : ", ") + kind.fields[i].column;
+            q.fields.push_back(i);
+        }
+        q.sql += " FROM " + kind.table +
+                 " WHERE trim(project_id, ' ') = ? AND trim(plan_id, ' ') = ? AND schedule_link = ? AND "
+                 "trim(external_schedule, ' ') = ? AND cost_type = ?";
+        at = made[t - 1].emplace(wanted, std::move(q)).first;
+    }
+    const Query& q = at->second;
+    values.emplace_back(t);
+    Statement st = db.Prepare(q.sql);
+    st.BindAll(values);
+    std::vector<StoredLine> out;
+    while (st.Step()) {
+        StoredLine& line = out.emplace_back();
+        line.values.resize(kind.fields.size());
+        for (size_t c = 0; c < q.fields.size(); ++c)
+            line.values[q.fields[c]] = st.Value(static_cast<int>(c));
+    }
+    return out;
+}
+
+// A stored line as a record to write: its values as read, its keys those it was read with.
+EntityPtr StoredRecord(int t, const StoredLine& line, const std::string& origin) {
+    auto record = std::make_shared<Entity>(BudgetLineKind(t), origin);
+    for (size_t i = 0; i < line.values.size(); ++i)
+        if (!line.values[i].IsEmpty()) record->SetValueAt(i, line.values[i]);
+    record->ClearTouched();
+    record->RememberKey();
+    record->setState(Entity::State::Loaded);
+    return record;
 }
 
 const char* kLineKeys = "trim(project_id, ' ') = ? AND trim(plan_id, ' ') = ? AND trim(ce_id, ' ') = ?";
@@ -350,7 +412,7 @@ struct RowsAhead {
 
 struct ScheduledQueries {
     std::string ahead;
-    std::vector<size_t> fields; // the field each column after the rowid and the trimmed code fills
+    std::vector<size_t> fields; // the field each column after the rowid and the code fills
     std::vector<bool> read;
 };
 
@@ -361,7 +423,7 @@ const ScheduledQueries& ScheduledQueriesOf(int t) {
             const EntityKind& k = BudgetLineKind(type);
             ScheduledQueries& q = made[type - 1];
             q.read.assign(k.fields.size(), false);
-            std::string columns = "SELECT rowid, trim(ce_id, ' ')";
+            std::string columns = "SELECT rowid, ce_id";
             for (const char* name : kReadForScheduling) {
                 const size_t i = static_cast<size_t>(k.FieldIndex(name));
                 columns += ", " + k.fields[i].column;
@@ -390,7 +452,7 @@ bool ReadAhead(Database& db, int t, const std::string& project, const std::strin
     Statement st = db.Prepare(q.ahead);
     st.BindAll({project, plan, t, ce, kLinked, static_cast<int32_t>(ahead.next)});
     while (st.Step()) {
-        RowsAhead::Row row{st.Text(1), st.Int(0), {}};
+        RowsAhead::Row row{TrimBlanks(st.Text(1)), st.Int(0), {}};
         for (size_t c = 0; c < kReadCount; ++c)
             row.values[c] = st.Value(static_cast<int>(c + 2));
         if (!row.values[3].Peek<int32_t>()) return false; // a number the calls cannot name
@@ -456,14 +518,14 @@ EntityPtr LinkedLineForScheduling(Database& db, int t, const std::string& projec
     line->RememberKey();
     line->setState(Entity::State::Loaded);
     // The rest is read through a connection of its own: the manager that answered may be gone by then.
-    const Variant at = rowid <= std::numeric_limits<int32_t>::max() ? Variant(static_cast<int32_t>(rowid))
-                                                                    : Variant(static_cast<double>(rowid));
-    line->setPartial(q.read, [t, at, origin]() -> EntityPtr {
+    // (The line's origin is a name kept for as long as the program runs.)
+    line->setPartial(q.read, [t, rowid, kept = &line->origin()]() -> EntityPtr {
+        const Variant at = rowid <= std::numeric_limits<int32_t>::max() ? Variant(static_cast<int32_t>(rowid))
+                                                                        : Variant(static_cast<double>(rowid));
         Session session = OpenDefaultBackend();
         std::vector<EntityPtr> whole;
         try {
-            whole = LoadLines(*session.db, t, "rowid = ?", {at}, origin,
-                              LineUse::OfOneElement);
+            whole = LoadLines(*session.db, t, "rowid = ?", {at}, *kept, LineUse::OfOneElement);
         } catch (...) {
             GiveBackConnection(std::move(session.db));
             throw;
@@ -529,8 +591,8 @@ std::string ResolvePerson(Database& db, Entity& line) {
 // An object that answers a few getters with fixed values.
 class Answers : public StandInObject {
 public:
-    Answers(std::string className, std::string origin, std::vector<std::pair<std::string, Variant>> values)
-        : StandInObject(std::move(className), std::move(origin)), values_(std::move(values)) {}
+    Answers(std::string_view className, std::string_view origin, std::vector<std::pair<std::string, Variant>> values)
+        : StandInObject(className, origin), values_(std::move(values)) {}
 
 protected:
     Variant Answer(std::string_view name, CallKind, std::span<Arg>) override {
@@ -543,10 +605,28 @@ private:
     std::vector<std::pair<std::string, Variant>> values_;
 };
 
-Object MakeAnswers(std::string className, std::string origin,
+Object MakeAnswers(std::string_view className, std::string_view origin,
                    std::vector<std::pair<std::string, Variant>> v) {
-    return Object(std::make_shared<Answers>(std::move(className), std::move(origin), std::move(v)));
+    return Object(std::make_shared<Answers>(className, origin, std::move(v)));
 }
+
+// An object that answers one getter, whose name outlives it (the show for scheduling answers two of them
+// per line asked for).
+class OneAnswer : public StandInObject {
+public:
+    OneAnswer(std::string_view className, std::string_view origin, const std::string& getter, Variant value)
+        : StandInObject(className, origin), getter_(getter), value_(std::move(value)) {}
+
+protected:
+    Variant Answer(std::string_view name, CallKind, std::span<Arg>) override {
+        if (NamesEqual(getter_, name)) return value_;
+        throw AutomationError(platform::automation::errors::NotSupported);
+    }
+
+private:
+    const std::string& getter_;
+    Variant value_;
+};
 
 class ErrorSeq : public StandInObject {
 public:
@@ -616,6 +696,22 @@ Variant BudgetLineSeq::Answer(std::string_view name, CallKind, std::span<Arg> ar
 ActivityBudgetManager::ActivityBudgetManager() : Manager(progids::ActivityBudgetManager) {}
 
 bool ActivityBudgetManager::AnswerOwn(std::string_view name, CallKind, std::span<Arg> args, Variant& result) {
+    // The manager's own calls, found by name at once: 1 to 3 the shared ones it answers itself, then ten
+    // for each cost type (the list, the list's add, the show for scheduling, the show, the update).
+    static const NameIndex own = [] {
+        NameIndex index;
+        index.Add("releaseAll", 1);
+        index.Add("synchronize", 2);
+        index.Add("getIterator", 3);
+        for (int t = 1; t <= 5; ++t) {
+            const ManagerCallNames& calls = CallsOf(t);
+            for (const std::string* n : {&calls.list, &calls.addList, &calls.showForScheduling, &calls.show, &calls.update})
+                index.Add(*n, 10 * t);
+        }
+        return index;
+    }();
+    const std::vector<int>* found = own.Find(name);
+    if (!found) return false;
     CallArgs a(args, name);
     if (NamesEqual(name, "releaseAll")) {
         iterated_.clear();
@@ -634,7 +730,7 @@ bool ActivityBudgetManager::AnswerOwn(std::string_view name, CallKind, std::span
             Variant(MakeEnumeration("ActivityBudget.BudgetLineIterator", progId(), AsObjects(iterated_)));
         return true;
     }
-    for (int t = 1; t <= 5; ++t) {
+    if (const int t = found->front() / 10; t >= 1 && t <= 5) {
         const ManagerCallNames& calls = CallsOf(t);
         const std::string& w = calls.word;
         if (NamesEqual(name, calls.list)) {
@@ -655,21 +751,6 @@ bool ActivityBudgetManager::AnswerOwn(std::string_view name, CallKind, std::span
                             .IsEmpty())
                         throw Failure(failures::NotFound,
                                       "The plan " + plan + " of project " + project + " does not exist.");
-                    // The node's subtree, parents before children.
-                    std::set<std::string> subtree;
-                    std::vector<std::pair<std::string, std::string>> elements;
-                    Statement st =
-                        db.Prepare("SELECT trim(ce_id, ' '), trim(parent_ce_id, ' ') FROM charge_element "
-                                   "WHERE trim(project_id, ' ') = ? AND trim(plan_id, ' ') = ?");
-                    st.BindAll({project, plan});
-                    while (st.Step())
-                        elements.emplace_back(st.Text(0), st.Text(1));
-                    if (!node.empty()) subtree.insert(node);
-                    for (bool grew = true; grew && !node.empty();) {
-                        grew = false;
-                        for (const auto& [ce, parent] : elements)
-                            if (subtree.count(parent) && subtree.insert(ce).second) grew = true;
-                    }
                     // Asked before the lines are read: a commit made while they are read changes it.
                     const int64_t version = db.DataVersion(), changed = db.RowsChanged();
                     auto lines = LoadLines(
@@ -678,6 +759,24 @@ bool ActivityBudgetManager::AnswerOwn(std::string_view name, CallKind, std::span
                         "AND (trim(external_schedule, ' ') = '' OR trim(external_schedule, ' ') = ?)",
                         {project, plan, kWaiting, file}, progId());
                     KeepWaiting(t, project, plan, file, version, changed, lines);
+                    // The node's subtree, parents before children: read only when there are lines to keep to
+                    // it.
+                    std::set<std::string> subtree;
+                    if (!node.empty() && !lines.empty()) {
+                        std::vector<std::pair<std::string, std::string>> elements;
+                        Statement st =
+                            db.Prepare("SELECT trim(ce_id, ' '), trim(parent_ce_id, ' ') FROM charge_element "
+                                       "WHERE trim(project_id, ' ') = ? AND trim(plan_id, ' ') = ?");
+                        st.BindAll({project, plan});
+                        while (st.Step())
+                            elements.emplace_back(st.Text(0), st.Text(1));
+                        subtree.insert(node);
+                        for (bool grew = true; grew;) {
+                            grew = false;
+                            for (const auto& [ce, parent] : elements)
+                                if (subtree.count(parent) && subtree.insert(ce).second) grew = true;
+                        }
+                    }
                     std::vector<Object> out;
                     for (auto& line : lines)
                         if (node.empty() || subtree.count(Trimmed(*line, "ChargeElementID")))
@@ -704,9 +803,11 @@ bool ActivityBudgetManager::AnswerOwn(std::string_view name, CallKind, std::span
         if (NamesEqual(name, calls.showForScheduling)) {
             EntityPtr found = LinkedLineForScheduling(Db(), t, TrimBlanks(a.String(0)), TrimBlanks(a.String(1)),
                                                       TrimBlanks(a.String(2)), a.Long(3), progId());
-            Object line = found ? Object(found) : Object();
-            Object reference = MakeAnswers(calls.referenceClass, progId(), {{calls.lineGetter, Variant(line)}});
-            result = Variant(MakeAnswers(calls.resultClass, progId(), {{calls.referenceGetter, Variant(reference)}}));
+            Object line = found ? Object(std::move(found)) : Object();
+            Object reference(std::make_shared<OneAnswer>(calls.referenceClass, progId(), calls.lineGetter,
+                                                         Variant(std::move(line))));
+            result = Variant(Object(std::make_shared<OneAnswer>(calls.resultClass, progId(), calls.referenceGetter,
+                                                                Variant(std::move(reference)))));
             return true;
         }
         if (NamesEqual(name, calls.show)) {
@@ -890,46 +991,83 @@ Variant ActivityBudgetManager::Update(int t, CallArgs& a) {
     Database::Transaction tx(db);
     std::string project, plan, file;
     bool scoped = false;
-    std::set<std::pair<std::string, int32_t>> sent;
+    // The places of the fields the update reads, found once rather than by name for every line.
+    const EntityKind& kind = BudgetLineKind(t);
+    struct Places {
+        size_t project, plan, file, ce, seq, costObject, costObjectProject, link, refusal, employee, tradeGroup;
+    };
+    static const std::array<Places, 5> placesOf = [] {
+        std::array<Places, 5> made;
+        for (int type = 1; type <= 5; ++type) {
+            const EntityKind& k = BudgetLineKind(type);
+            auto at = [&k](const char* name) { return static_cast<size_t>(k.FieldIndex(name)); };
+            made[type - 1] = {at("ProjectID"),  at("PlanID"),     at("ExternalSchedule"),  at("ChargeElementID"),
+                              at("SequenceNumber"), at("CostObject"), at("CostObjectProject"), at("ScheduleLink"),
+                              at("RefuseMessage"), at("Employee"), at("TradeGroup")};
+        }
+        return made;
+    }();
+    const Places& at = placesOf[t - 1];
+    auto trimmed = [](const Entity& e, size_t i) {
+        const Variant& v = e.ValueAt(i);
+        return v.IsEmpty() ? std::string() : TrimBlanks(strict::ToString(v));
+    };
+    auto number = [](const Entity& e, size_t i) {
+        const Variant& v = e.ValueAt(i);
+        return v.IsEmpty() ? 0 : CLng(v);
+    };
+    struct KeyHash {
+        size_t operator()(const std::pair<std::string, int32_t>& k) const {
+            return std::hash<std::string>()(k.first) ^ (std::hash<int32_t>()(k.second) * 0x9E3779B97F4A7C15ull);
+        }
+    };
+    std::unordered_set<std::pair<std::string, int32_t>, KeyHash> sent;
     KnownCostObjects knownCostObjects;
     // The lines linked to the plan file, read at once: most lines sent are among them, and those that
     // were not sent are unlinked or deleted below. A line sent that is not among them is looked up alone.
-    std::vector<EntityPtr> linked;
-    std::map<std::pair<std::string, int32_t>, EntityPtr> linkedByKey;
+    std::vector<StoredLine> linked;
+    std::unordered_map<std::pair<std::string, int32_t>, size_t, KeyHash> linkedByKey;
     auto readLinked = [&] {
-        linked = LoadLines(db, t,
-                           "trim(project_id, ' ') = ? AND trim(plan_id, ' ') = ? AND schedule_link = ? AND "
-                           "trim(external_schedule, ' ') = ?",
-                           {project, plan, kLinked, file}, progId(), LineUse::Kept);
-        for (const auto& line : linked)
-            linkedByKey.emplace(std::make_pair(Trimmed(*line, "ChargeElementID"), CLng(line->Value("SequenceNumber"))),
-                                line);
+        linked = LinkedLinesToCompare(db, t, seq->lines(), {project, plan, kLinked, file});
+        linkedByKey.reserve(linked.size());
+        for (size_t i = 0; i < linked.size(); ++i) {
+            const Variant& ce = linked[i].values[at.ce];
+            linkedByKey.emplace(std::make_pair(ce.IsEmpty() ? std::string() : TrimBlanks(strict::ToString(ce)),
+                                               CLng(linked[i].values[at.seq])),
+                                i);
+        }
     };
+    const std::vector<Field>& fields = kind.fields;
+    std::vector<std::pair<size_t, Variant>> changes;
     for (const auto& line : seq->lines()) {
         if (!scoped) {
-            project = Trimmed(*line, "ProjectID");
-            plan = Trimmed(*line, "PlanID");
-            file = Trimmed(*line, "ExternalSchedule");
+            project = trimmed(*line, at.project);
+            plan = trimmed(*line, at.plan);
+            file = trimmed(*line, at.file);
             scoped = true;
             readLinked();
         }
-        if (!line->Touched("SequenceNumber")) continue;
-        std::string ce = Trimmed(*line, "ChargeElementID");
-        int32_t seqNo = line->Value("SequenceNumber").IsEmpty() ? 0 : CLng(line->Value("SequenceNumber"));
+        if (!line->TouchedAt(at.seq)) continue;
+        std::string ce = trimmed(*line, at.ce);
+        int32_t seqNo = number(*line, at.seq);
         sent.insert({ce, seqNo});
-        std::vector<EntityPtr> found;
-        if (auto hit = linkedByKey.find({ce, seqNo}); hit != linkedByKey.end())
-            found.push_back(hit->second);
-        else
-            found = LoadLines(db, t, kLineByNumber, {project, plan, ce, seqNo},
-                              progId(), LineUse::OfOneElement);
-        if (found.empty() || CLng(found.front()->Value("ScheduleLink")) != kLinked) {
+        // The line as stored: among those read (a row, made a record only to be written), or read alone.
+        StoredLine* row = nullptr;
+        EntityPtr found;
+        if (auto hit = linkedByKey.find({ce, seqNo}); hit != linkedByKey.end()) {
+            row = &linked[hit->second];
+        } else {
+            auto lines = LoadLines(db, t, kLineByNumber, {project, plan, ce, seqNo}, progId(), LineUse::OfOneElement);
+            if (!lines.empty()) found = lines.front();
+        }
+        auto storedValue = [&](size_t i) -> const Variant& { return found ? found->ValueAt(i) : row->values[i]; };
+        if ((!found && !row) || CLng(storedValue(at.link)) != kLinked) {
             report(1, project, plan, ce, seqNo, "The budget line is no longer linked to the plan.");
             continue;
         }
-        Entity& stored = *found.front();
-        std::string refusal = stored.Text("RefuseMessage");
-        if (refusal.empty() && (line->Touched("CostObject") || line->Touched("CostObjectProject")))
+        std::string refusal =
+            storedValue(at.refusal).IsEmpty() ? std::string() : strict::ToString(storedValue(at.refusal));
+        if (refusal.empty() && (line->TouchedAt(at.costObject) || line->TouchedAt(at.costObjectProject)))
             refusal = ResolveCostObject(db, t, *line, project, &knownCostObjects);
         if (refusal.empty() && t == 2) refusal = ResolvePerson(db, *line);
         if (!refusal.empty()) {
@@ -938,32 +1076,39 @@ Variant ActivityBudgetManager::Update(int t, CallArgs& a) {
         }
         // Only the values that differ from the stored ones are written: a line sent as it is stored costs
         // no write.
-        auto change = [&stored](const std::string& field, const Variant& value) {
-            if (!(stored.Value(field) == value)) stored.SetValue(field, value);
+        changes.clear();
+        auto change = [&](size_t i, const Variant& value) {
+            if (!(storedValue(i) == value)) changes.emplace_back(i, value);
         };
-        const std::vector<Field>& fields = line->kind().fields;
         for (size_t i = 0; i < fields.size(); ++i) {
-            const Field& f = fields[i];
-            if (f.column.empty() || f.key || !line->TouchedAt(i) || f.name == "ScheduleLink") continue;
-            if (!(stored.ValueAt(i) == line->ValueAt(i))) stored.SetValueAt(i, line->ValueAt(i));
+            if (fields[i].column.empty() || fields[i].key || !line->TouchedAt(i) || i == at.link) continue;
+            change(i, line->ValueAt(i));
         }
         // A labor line has an employee or a trade group, not both.
-        if (line->Touched("Employee") && !line->Touched("TradeGroup"))
-            change("TradeGroup", Variant(std::string()));
-        if (line->Touched("TradeGroup") && !line->Touched("Employee"))
-            change("Employee", Variant(std::string()));
-        UpdateEntity(db, stored);
+        if (line->TouchedAt(at.employee) && !line->TouchedAt(at.tradeGroup))
+            change(at.tradeGroup, Variant(std::string()));
+        if (line->TouchedAt(at.tradeGroup) && !line->TouchedAt(at.employee))
+            change(at.employee, Variant(std::string()));
+        if (changes.empty()) continue;
+        EntityPtr record = found ? found : StoredRecord(t, *row, progId());
+        for (auto& [i, value] : changes) {
+            if (row) row->values[i] = value; // a line sent twice is compared with what the first wrote
+            record->SetValueAt(i, std::move(value));
+        }
+        UpdateEntity(db, *record);
     }
     if (scoped) {
-        for (auto& line : linked) {
-            if (sent.count({Trimmed(*line, "ChargeElementID"), CLng(line->Value("SequenceNumber"))}))
+        for (const StoredLine& row : linked) {
+            const Variant& ce = row.values[at.ce];
+            if (sent.count({ce.IsEmpty() ? std::string() : TrimBlanks(strict::ToString(ce)), CLng(row.values[at.seq])}))
                 continue;
+            EntityPtr record = StoredRecord(t, row, progId());
             if (deleteBL == 1) {
-                DeleteEntity(db, *line);
+                DeleteEntity(db, *record);
             } else {
-                line->SetValue("ScheduleLink", kNoLink);
-                line->SetValue("ExternalSchedule", std::string());
-                UpdateEntity(db, *line);
+                record->SetValueAt(at.link, kNoLink);
+                record->SetValueAt(at.file, std::string());
+                UpdateEntity(db, *record);
             }
         }
     }

@@ -1,6 +1,8 @@
 // The budget-line manager: what a created line reads back, and which lines a plan is offered.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "platform/automation/ClassRegistry.h"
 #include "platform/middleware/ActivityBudgetManager.h"
 #include "platform/middleware/JavaDate.h"
@@ -701,4 +703,84 @@ TEST_F(ActivityBudgetManagerTest, LinesShownForSchedulingOneByOneAreAsStoredAtEa
         ASSERT_EQ(shown(keys[i]), want) << keys[i].first << " " << keys[i].second << ", after a synchronize";
     }
     ASSERT_EQ(Err().Number, 0) << Err().Description;
+}
+
+// The update compares each line sent with the line as stored and writes only what differs; a linked line
+// not sent is unlinked. Whatever it did not send (quantities, unit, cost, refusal...) stays as stored, and
+// a line sent as it is stored is not written at all.
+TEST_F(ActivityBudgetManagerTest, AnUpdateWritesOnlyWhatDiffersAndLeavesTheRestOfEachLine) {
+    {
+        std::unique_ptr<Database> db = erp.Open();
+        db->Exec("INSERT INTO budget_line(project_id, plan_id, ce_id, seq_no, cost_type, cost_object, "
+                 "reference_type, employee, trade_group, unit, quantity, required_quantity, net_quantity, "
+                 "duration, required_duration, cost_amount, start_ts, finish_ts, schedule_link, "
+                 "external_schedule) VALUES "
+                 "('P1', 'PL', 'A1', 5, 2, 'ENG', 2, '', 'CARP', 'h', 4, 5, 6, 7, 8, 90, '20260105080000', "
+                 "'20260109170000', 3, 'Mine.mpp'), "
+                 "('P1', 'PL', 'A1', 6, 2, 'ENG', 2, '', 'CARP', 'h', 4, 5, 6, 7, 8, 90, '20260105080000', "
+                 "'20260109170000', 3, 'Mine.mpp'), "
+                 "('P1', 'PL', 'A1', 7, 2, 'ENG', 2, 'SMITH', '', 'h', 4, 5, 6, 7, 8, 90, '20260105080000', "
+                 "'20260109170000', 3, 'Mine.mpp'), "
+                 "('P1', 'PL', 'A1', 8, 2, 'ENG', 2, '', 'CARP', 'h', 4, 5, 6, 7, 8, 90, '20260105080000', "
+                 "'20260109170000', 3, 'Mine.mpp')");
+        db->Exec("CREATE TABLE written(seq_no INTEGER); CREATE TRIGGER count_written AFTER UPDATE ON "
+                 "budget_line BEGIN INSERT INTO written VALUES (new.seq_no); END");
+    }
+    auto row = [&](int32_t seq) {
+        std::unique_ptr<Database> db = erp.Open();
+        Statement st = db->Prepare("SELECT * FROM budget_line WHERE ce_id = 'A1' AND seq_no = ?");
+        st.BindAll({seq});
+        std::map<std::string, std::string> out;
+        if (st.Step())
+            for (int c = 0; c < st.ColumnCount(); ++c) {
+                const Variant v = st.Value(c);
+                out[st.ColumnName(c)] = v.IsEmpty() ? "NULL" : std::to_string(int(v.Type())) + ":" + CStr(v);
+            }
+        return out;
+    };
+    std::map<int32_t, std::map<std::string, std::string>> expected;
+    for (int32_t seq : {5, 6, 7, 8})
+        expected[seq] = row(seq);
+    struct Sent {
+        int32_t sequence;
+        const char* start;
+        const char* finish;
+        const char* changed; // the column the update changes, with its new value (nullptr: none)
+        const char* value;
+    } sent[] = {
+        {5, "20260105080000", "20260109170000", nullptr, nullptr},          // as stored
+        {6, "20260112080000", "20260109170000", "start_ts", "8:20260112080000"}, // another start
+        {7, "20260105080000", "20260109170000", "employee", "8:"}, // a trade group now: no employee
+    };
+    Object sequence = CreateObject("ActivityBudget.LaborBudgetLineSeq");
+    for (const Sent& s : sent) {
+        Object line = CreateObject("ActivityBudget.LaborBudgetLine");
+        auto set = [&](const char* setter, const Variant& value) { Call(line, setter, {ByVal(value)}); };
+        set("setLabor", std::string("ENG"));
+        set("setTradeGroup", std::string("CARP"));
+        set("setProjectID", std::string("P1"));
+        set("setPlanID", std::string("PL"));
+        set("setChargeElementID", std::string("A1"));
+        set("setSequenceNumber", std::to_string(s.sequence));
+        set("setRelatedStartDate", Variant(MakeJavaDate(s.start)));
+        set("setRelatedFinishDate", Variant(MakeJavaDate(s.finish)));
+        set("setExternalSchedule", std::string("Mine.mpp"));
+        Variant lineRef(line);
+        Call(sequence, "addLaborBudgetLine", {ByRef(lineRef)});
+        if (s.changed) expected[s.sequence][s.changed] = s.value;
+    }
+    expected[7]["trade_group"] = "8:CARP";
+    expected[8]["schedule_link"] = "3:1"; // not sent: unlinked, the rest kept
+    expected[8]["external_schedule"] = "8:";
+    Variant sequenceRef(sequence), deleteRef = int32_t(0);
+    Object answer = ObjectOf(Call(manager, "updateLaborBudgetLineForScheduling", {ByRef(sequenceRef), ByRef(deleteRef)}));
+    ASSERT_EQ(Err().Number, 0) << Err().Description;
+    EXPECT_EQ(CLng(Call(ObjectOf(Call(answer, "getActivityBudgetErrorSeq")), "sizeActivityBudgetErrorStruct")), 0);
+    for (int32_t seq : {5, 6, 7, 8}) {
+        SCOPED_TRACE(seq);
+        EXPECT_EQ(row(seq), expected[seq]);
+    }
+    EXPECT_EQ(CStr(erp.Open()->Scalar("SELECT group_concat(seq_no, ' ') FROM (SELECT seq_no FROM written "
+                                      "ORDER BY seq_no)")),
+              "6 7 8");
 }

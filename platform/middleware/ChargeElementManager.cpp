@@ -304,6 +304,9 @@ int32_t ApplySchedule(Database& db, const std::string& project, const std::strin
     };
     Database::Transaction tx(db);
     for (const auto& e : input.elements()) {
+        // Only the values that differ from the stored ones are written: an element sent as it is stored
+        // costs no write.
+        const Entity& stored = *s.byCode[Code(*e)];
         std::string sets;
         std::vector<Variant> values;
         for (const auto& [field, column] : columns) {
@@ -313,11 +316,12 @@ int32_t ApplySchedule(Database& db, const std::string& project, const std::strin
                 CStr(v).rfind(kNoActualStartDay, 0) == 0)
                 v = Variant();
             if (std::string(field) == "Percent" && v.IsEmpty()) v = 0.0;
+            if (stored.Value(field) == v) continue;
             sets += std::string(sets.empty() ? "" : ", ") + column + " = ?";
             values.push_back(v);
         }
         if (sets.empty()) continue;
-        values.insert(values.end(), {s.key.project, s.key.plan, s.byCode[Code(*e)]->Text("ChargeElementID")});
+        values.insert(values.end(), {s.key.project, s.key.plan, stored.Text("ChargeElementID")});
         db.Run("UPDATE charge_element SET " + sets + " WHERE project_id = ? AND plan_id = ? AND ce_id = ?",
                values);
     }

@@ -136,16 +136,24 @@ std::string Statement::Text(int i) const {
 }
 
 Variant Statement::Value(int i) const {
-    switch (sqlite3_column_type(stmt_, i)) {
+    // The column's value is taken once and read as it is (a connection is used by one thread at a time),
+    // rather than asked of the statement for its type and again for its contents: every record read
+    // passes through here once per column.
+    sqlite3_value* value = sqlite3_column_value(stmt_, i);
+    switch (sqlite3_value_type(value)) {
     case SQLITE_NULL: return Variant();
     case SQLITE_INTEGER: {
-        int64_t v = Int(i);
+        int64_t v = sqlite3_value_int64(value);
         if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
             return Variant(static_cast<double>(v));
         return Variant(static_cast<int32_t>(v));
     }
-    case SQLITE_FLOAT: return Variant(Real(i));
-    default: return Variant(Text(i));
+    case SQLITE_FLOAT: return Variant(sqlite3_value_double(value));
+    default: {
+        const unsigned char* text = sqlite3_value_text(value);
+        if (!text) return Variant(std::string());
+        return Variant(std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_value_bytes(value))));
+    }
     }
 }
 
@@ -185,6 +193,7 @@ std::unique_ptr<Database> Database::Open(const std::filesystem::path& path, bool
 }
 
 Database::~Database() {
+    sqlite3_finalize(dataVersion_);
     for (auto& [text, statements] : idle_)
         for (sqlite3_stmt* stmt : statements)
             sqlite3_finalize(stmt);
@@ -278,9 +287,18 @@ int64_t Database::CacheUsed() const {
 }
 
 int64_t Database::DataVersion() {
-    Statement st = Prepare("PRAGMA data_version");
-    if (!st.Step()) Fail(db_, "data_version");
-    return st.Int(0);
+    // Asked before each use of rows kept with the connection: its statement is kept apart, ready.
+    if (!dataVersion_ &&
+        sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &dataVersion_, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(dataVersion_);
+        dataVersion_ = nullptr;
+        Fail(db_, "prepare");
+    }
+    const int rc = sqlite3_step(dataVersion_);
+    const int64_t version = rc == SQLITE_ROW ? sqlite3_column_int64(dataVersion_, 0) : 0;
+    sqlite3_reset(dataVersion_); // ends the read, so that the statement never pins an old view
+    if (rc != SQLITE_ROW) Fail(db_, "data_version");
+    return version;
 }
 
 int64_t Database::RowsChanged() const {

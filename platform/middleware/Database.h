@@ -131,6 +131,7 @@ private:
     std::filesystem::path path_;
     std::unordered_map<std::string, std::vector<sqlite3_stmt*>> idle_;
     std::unordered_map<std::string, std::shared_ptr<void>> kept_;
+    sqlite3_stmt* dataVersion_ = nullptr; // DataVersion's, made at its first use
 };
 
 } // namespace platform::middleware

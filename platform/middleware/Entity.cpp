@@ -48,8 +48,8 @@ int EntityKind::FieldOfColumn(std::string_view column) const {
     return -1;
 }
 
-Entity::Entity(const EntityKind& kind, std::string origin)
-    : StandInObject(kind.className, std::move(origin)), kind_(&kind), values_(kind.fields.size()),
+Entity::Entity(const EntityKind& kind, std::string_view origin)
+    : StandInObject(kind.className, origin), kind_(&kind), values_(kind.fields.size()),
       touched_(kind.fields.size(), false) {}
 
 size_t Entity::IndexOf(std::string_view name) const {
@@ -58,8 +58,8 @@ size_t Entity::IndexOf(std::string_view name) const {
     return static_cast<size_t>(i);
 }
 
-void Entity::setPartial(std::vector<bool> read, Rest rest) {
-    partial_ = std::make_unique<Partial>(Partial{std::move(read), std::move(rest)});
+void Entity::setPartial(const std::vector<bool>& read, Rest rest) {
+    partial_ = std::make_unique<Partial>(Partial{&read, std::move(rest)});
 }
 
 void Entity::ReadRest() const {
@@ -67,7 +67,7 @@ void Entity::ReadRest() const {
     std::shared_ptr<Entity> whole = partial->rest();
     if (!whole || &whole->kind() != kind_) return;
     for (size_t i = 0; i < values_.size(); ++i)
-        if (i >= partial->read.size() || !partial->read[i]) values_[i] = whole->values_[i];
+        if (i >= partial->read->size() || !(*partial->read)[i]) values_[i] = whole->values_[i];
 }
 
 const Variant& Entity::Value(std::string_view field) const {
@@ -155,7 +155,7 @@ Variant Stored(const Field& f, const Variant& given) {
 
 Variant Entity::Answer(std::string_view name, CallKind, std::span<Arg> args) {
     const std::vector<int>* found = kind_->NamesOf().calls.Find(name);
-    if (partial_ && !(found && found->front() % 2 == 0 && partial_->read[static_cast<size_t>(found->front() / 2)]))
+    if (partial_ && !(found && found->front() % 2 == 0 && (*partial_->read)[static_cast<size_t>(found->front() / 2)]))
         ReadRest();
     if (found) {
         const size_t i = static_cast<size_t>(found->front() / 2);

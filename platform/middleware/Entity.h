@@ -70,7 +70,7 @@ class Entity : public StandInObject {
 public:
     enum class State { Detached, Loaded, New, Removed };
 
-    Entity(const EntityKind& kind, std::string origin);
+    Entity(const EntityKind& kind, std::string_view origin);
 
     const EntityKind& kind() const { return *kind_; }
     State state() const { return state_; }
@@ -103,9 +103,10 @@ public:
     // A record read in part: only the fields marked in `read` hold their stored values. Whatever else is
     // asked of it (another getter, any setter or extra member, a value by name or place) first reads the
     // whole record through `rest` and takes from it the fields not read; `rest` giving null (the record
-    // is gone) leaves them empty.
+    // is gone) leaves them empty. `read` is the caller's and outlives the record (one list serves every
+    // record read alike).
     using Rest = std::function<std::shared_ptr<Entity>()>;
-    void setPartial(std::vector<bool> read, Rest rest);
+    void setPartial(const std::vector<bool>& read, Rest rest);
 
 protected:
     platform::automation::Variant Answer(std::string_view name, platform::automation::CallKind kind,
@@ -122,7 +123,7 @@ private:
     Extra extra_;
     // Only for a record read in part (most records are whole: kept apart, so as not to grow them).
     struct Partial {
-        std::vector<bool> read;
+        const std::vector<bool>* read;
         Rest rest;
     };
     mutable std::unique_ptr<Partial> partial_;

@@ -120,3 +120,44 @@ TEST_F(ProjectStructureManagersTest, ScheduleTreatsTheFarActualStartAsNotStarted
     EXPECT_EQ(send("NOPE", "20240301080000"), 1);
     EXPECT_EQ(Err().Number, 0);
 }
+
+// The schedule sent is compared with the one stored: only elements with another value are written, and
+// of them only the values that differ.
+TEST_F(ProjectStructureManagersTest, ScheduleWritesOnlyTheElementsAndValuesThatDiffer) {
+    erp.Open()->Exec(
+        "UPDATE charge_element SET sched_start_ts = '20260105080000', sched_finish_ts = '20260109170000', "
+        "percent_complete = 25; CREATE TABLE written(ce_id TEXT); CREATE TRIGGER count_written AFTER UPDATE ON "
+        "charge_element BEGIN INSERT INTO written VALUES (new.ce_id); END");
+    struct Sent {
+        const char* code;
+        const char* start;
+        const char* finish;
+        double percent;
+    } sent[] = {
+        {"A", "20260105080000", "20260109170000", 25.0},  // as stored
+        {"B", "20260105080000", "20260116170000", 25.0},  // another finish
+        {"A1", "20260105080000", "20260109170000", 40.0}, // further along
+    };
+    Object manager = CreateObject(progids::ChargeElementManager);
+    Object input = CreateObject(progids::ChargeElementInput);
+    for (const Sent& s : sent) {
+        Object element = CreateObject(progids::ChargeElement);
+        Call(element, "setChargeElementID", {ByVal(s.code)});
+        Call(element, "setScheduledStartDate", {ByVal(Variant(MakeJavaDate(s.start)))});
+        Call(element, "setScheduledFinishDate", {ByVal(Variant(MakeJavaDate(s.finish)))});
+        Call(element, "setPercentageComplete", {ByVal(s.percent)});
+        Variant e = element;
+        Call(input, "addChargeElement", {ByRef(e)});
+    }
+    Variant in = input, project = "P", plan = "MAIN", node = "TOP";
+    Object answer = ObjectOf(Call(manager, "updateSchedule", {ByRef(project), ByRef(plan), ByRef(node), ByRef(in)}));
+    ASSERT_EQ(Err().Number, 0) << Err().Description;
+    EXPECT_EQ(CLng(Call(answer, "getReturnValueofMethod")), 0);
+    EXPECT_EQ(CStr(Scalar("SELECT group_concat(ce_id, ' ') FROM (SELECT ce_id FROM written ORDER BY ce_id)")),
+              "A1 B");
+    EXPECT_EQ(CStr(Scalar("SELECT group_concat(ce_id || ':' || sched_start_ts || ':' || sched_finish_ts || ':' || "
+                          "percent_complete, ' ') FROM (SELECT * FROM charge_element WHERE ce_id IN ('A', 'A1', "
+                          "'B') ORDER BY ce_id)")),
+              "A:20260105080000:20260109170000:25.0 A1:20260105080000:20260109170000:40.0 "
+              "B:20260105080000:20260116170000:25.0");
+}

@@ -15,14 +15,14 @@ public:
     // `className` names the object in the call log and for faults ("Project.ProjectManager" for a
     // manager, "Project.Project" for a project record); `origin` is the ProgID of the manager (or the
     // moniker) it came from.
-    StandInObject(std::string className, std::string origin)
-        : className_(std::move(className)), origin_(std::move(origin)) {}
+    StandInObject(std::string_view className, std::string_view origin)
+        : className_(&KeptName(className)), origin_(&KeptName(origin)) {}
 
     platform::automation::Variant Invoke(std::string_view name, platform::automation::CallKind kind,
                                          std::span<platform::automation::Arg> args) final;
-    std::string TypeName() const override { return className_; }
-    const std::string& className() const { return className_; }
-    const std::string& origin() const { return origin_; }
+    std::string TypeName() const override { return *className_; }
+    const std::string& className() const { return *className_; }
+    const std::string& origin() const { return *origin_; }
 
 protected:
     // Answers the call; may throw AutomationError (its source defaults to the class name).
@@ -30,8 +30,11 @@ protected:
                                                  std::span<platform::automation::Arg> args) = 0;
 
 private:
-    std::string className_;
-    std::string origin_;
+    // The names of a class and of where its objects come from are few and made again and again (a record
+    // per line read, an answer per call): each is kept once, for as long as the program runs.
+    static const std::string& KeptName(std::string_view name);
+    const std::string* className_;
+    const std::string* origin_;
 };
 
 // A stand-in class whose members come from `static const MemberTable<T>& Members()`.

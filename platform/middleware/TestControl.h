@@ -83,6 +83,8 @@ public:
     void StopCallLog();
     void ClearCallLog();
     bool Logging() const { return logging_; }
+    // Whether any fault is armed: every call checks it before looking for one.
+    bool AnyFaultArmed() const { return armedFaults_ != 0; }
     void Log(LoggedCall call);
     std::vector<LoggedCall> Calls() const;
     std::vector<LoggedCall> CallsTo(std::string_view member) const; // without regard to case
