@@ -4,29 +4,24 @@
 # laid out and installed as the demo's is, with the ERP project of plansync-bench (ELEMENTS charge
 # elements, LINES waiting budget lines); the plan is connected through the connect dialog (material,
 # labour and sundry as subtasks) and its ownership passed to the plan in Connection Details. Then, RUNS
-# times each:
+# times each, the plan and the ERP put back before each run (outside the time):
 #   the floor:   winproj Big.mpp, "save" typed at its prompt (the plan opened and saved);
 #   the command: winproj Big.mpp --run SynchronizeBudgetSchedule, its dialog answered by a script
 #                (structure and budget, net change off), which ends with the plan's save.
 # With NEW, the plan first gets NEW material lines typed at the prompt (subtasks of the work packages,
 # waiting to be created, as the budget-line dialog leaves them) and is saved; each run of the command
-# then starts from that plan and ERP, put back before it (outside the time), and creates the NEW lines;
-# the floor is taken of the plan before and of the plan the command leaves (its plan's floor).
+# then starts from that plan and ERP and creates the NEW lines; the floor is taken of the plan before
+# and of the plan the command leaves (its plan's floor).
 # Prints each pair's wall time, processor time and peak memory (the process's largest resident size,
-# from /usr/bin/time) and their ratios, then the medians.
+# from /usr/bin/time) and their ratios, then the medians. With CALLGRIND=1, counts the instructions of
+# one pair instead.
 # Usage: plansync_process.sh BUILD_DIR [ELEMENTS LINES [RUNS [NEW]]]      (default 2000 20000 5 0)
 set -euo pipefail
-build=$(realpath "$1") elements=${2:-2000} lines=${3:-20000} runs=${4:-5} new=${5:-0}
-setup="$build/tools/kova-setup/kova-setup" erp="$build/tools/kova-erp/kova-erp"
-tolvane="$build/setup/tolvane" winproj="$build/tools/winproj/winproj"
-home=$(mktemp -d)
-trap '[ -n "${KEEP:-}" ] || rm -rf "$home"' EXIT
-export KOVA_HOME="$home"
+source "$(dirname "$(realpath "$0")")/../common/process.sh"
+elements=${2:-2000} lines=${3:-20000} runs=${4:-5} new=${5:-0}
+process_home "$1" plansync-process
 "$build/bench/plansync/plansync-bench" "$elements" "$lines" --write-seed "$home/seed.json"
-"$setup" >/dev/null
-"$erp" create DEMO --seed "$home/seed.json" --default >/dev/null
-printf 'click cmdContinue\nOK\n' | "$tolvane" >/dev/null
-cd "$home"
+process_install "$home/seed.json"
 cat >connect.script <<'EOF'
 box OK "The Project must be saved first for this operation."
 saveas "Big.mpp"
@@ -76,47 +71,21 @@ if [ "$new" -gt 0 ]; then
         }' dump.txt >new-lines.txt
     "$winproj" Big.mpp <new-lines.txt >new-lines.out
     [ "$(grep -c 'Added task' new-lines.out)" -eq "$new" ] || { echo "the new lines were not all added" >&2; exit 1; }
-    mkdir -p before
-    cp Big.mpp before/ && sqlite3 erp/DEMO.db ".backup before/DEMO.db"
 fi
-restore() {
-    [ "$new" -gt 0 ] || return 0
-    cp before/Big.mpp Big.mpp && rm -f erp/DEMO.db-wal erp/DEMO.db-shm && cp before/DEMO.db erp/DEMO.db
+process_keep Big
+floor() { printf 'save\nquit\n' | "$@" "$winproj" Big.mpp >/dev/null; }
+synchronise() { "$@" "$winproj" --script sync.script Big.mpp --run SynchronizeBudgetSchedule >/dev/null; }
+its_floor() { # after a run that created the new lines: they are there; the floor of the plan it left
+    [ "$(sqlite3 erp/DEMO.db "select count(*) from budget_line where schedule_link = 3")" -eq \
+        $((lines + new)) ] || { echo "the run did not create the $new lines" >&2; exit 1; }
+    floor process_timed
+    read -r ow op ok <process.figures
+    echo "$ow $op $ok" >>own.txt
+    printf '|   | its plan'"'"'s floor: %.2f s, %.2f s, %d MB | | %sx, %sx, %sx |\n' "$ow" "$op" $((ok / 1024)) \
+        "$(process_ratio "$1" "$ow")" "$(process_ratio "$2" "$op")" "$(process_ratio "$3" "$ok")"
 }
 
-timed() { # prints "wall processor kilobytes" of one run of the command given
-    local start end
-    start=$(date +%s.%N)
-    /usr/bin/time -f '%U %S %M' -o time.txt "$@" >/dev/null
-    end=$(date +%s.%N)
-    read -r user system kilobytes < <(tail -n 1 time.txt)
-    echo "$(echo "$end - $start" | bc) $(echo "$user + $system" | bc) $kilobytes"
-}
-floor() { printf 'save\nquit\n' | timed "$winproj" Big.mpp; }
-synchronise() { timed "$winproj" --script sync.script Big.mpp --run SynchronizeBudgetSchedule; }
-
-what="nothing to do"
-[ "$new" -gt 0 ] && what="$new new lines"
-printf '| run | floor: wall, processor, peak | %s: wall, processor, peak | ratios |\n|---|---|---|---|\n' "$what"
-: >pairs.txt
-for i in $(seq "$runs"); do
-    restore
-    read -r fw fp fk < <(floor)
-    read -r cw cp ck < <(synchronise)
-    echo "$fw $fp $fk $cw $cp $ck" >>pairs.txt
-    printf '| %d | %.2f s, %.2f s, %d MB | %.2f s, %.2f s, %d MB | %.2fx, %.2fx, %.2fx |\n' "$i" "$fw" "$fp" \
-        $((fk / 1024)) "$cw" "$cp" $((ck / 1024)) "$(echo "$cw / $fw" | bc -l)" "$(echo "$cp / $fp" | bc -l)" \
-        "$(echo "$ck / $fk" | bc -l)"
-    if [ "$new" -gt 0 ]; then
-        [ "$(sqlite3 erp/DEMO.db "select count(*) from budget_line where schedule_link = 3")" -eq \
-            $((lines + new)) ] || { echo "the run did not create the $new lines" >&2; exit 1; }
-        read -r ow op ok < <(floor)
-        echo "$ow $op $ok" >>own.txt
-        printf '|   | its plan'"'"'s floor: %.2f s, %.2f s, %d MB | | %.2fx, %.2fx, %.2fx |\n' "$ow" "$op" \
-            $((ok / 1024)) "$(echo "$cw / $ow" | bc -l)" "$(echo "$cp / $op" | bc -l)" "$(echo "$ck / $ok" | bc -l)"
-    fi
-done
-median() { sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
-printf 'medians: wall ratio %.2fx, processor ratio %.2fx, peak memory ratio %.2fx\n' \
-    "$(awk '{print $4 / $1}' pairs.txt | median)" "$(awk '{print $5 / $2}' pairs.txt | median)" \
-    "$(awk '{print $6 / $3}' pairs.txt | median)"
+what="nothing to do" after=""
+[ "$new" -eq 0 ] || what="$new new lines" after=its_floor
+process_run "$runs" "$what" floor synchronise $after
+process_medians

@@ -14,17 +14,11 @@
 # (callgrind.out.floor and callgrind.out.command are left in the folder, kept with KEEP=1).
 # Usage: structuresync_process.sh BUILD_DIR [ELEMENTS [CHANGED [RUNS]]]      (default 20000 2000 9)
 set -euo pipefail
-build=$(realpath "$1") elements=${2:-20000} changed=${3:-$((${2:-20000} / 10))} runs=${4:-9}
-setup="$build/tools/kova-setup/kova-setup" erp="$build/tools/kova-erp/kova-erp"
-tolvane="$build/setup/tolvane" winproj="$build/tools/winproj/winproj"
-home=$(mktemp -d "${TMPDIR:-/tmp}/structuresync-process.XXXXXX")
-trap '[ -n "${KEEP:-}" ] || rm -rf "$home"' EXIT
-export KOVA_HOME="$home"
+source "$(dirname "$(realpath "$0")")/../common/process.sh"
+elements=${2:-20000} changed=${3:-$((${2:-20000} / 10))} runs=${4:-9}
+process_home "$1" structuresync-process
 "$build/bench/structuresync/structuresync-bench" "$elements" "$changed" --write "$home"
-"$setup" >/dev/null
-"$erp" create DEMO --seed "$home/seed.json" --default >/dev/null
-printf 'click cmdContinue\nOK\n' | "$tolvane" >/dev/null
-cd "$home"
+process_install "$home/seed.json"
 cat >connect.script <<'EOF'
 box OK "The Project must be saved first for this operation."
 saveas "Large.mpp"
@@ -41,56 +35,18 @@ untick frmSyncOptions.chkSynBudgetSchedule
 click frmSyncOptions.cmdSync
 box No contains "Would you like to view it now?"
 EOF
-mkdir -p before
-cp Large.mpp before/ && sqlite3 erp/DEMO.db ".backup before/DEMO.db"
-[ ! -f Large.log ] || cp Large.log before/
-restore() {
-    cp before/Large.mpp Large.mpp && rm -f erp/DEMO.db-wal erp/DEMO.db-shm && cp before/DEMO.db erp/DEMO.db
-    rm -f Large.log Large.jnl
-    [ ! -f before/Large.log ] || cp before/Large.log Large.log
+process_keep Large
+floor() { printf 'save\nquit\n' | "$@" "$winproj" Large.mpp >/dev/null; }
+synchronise() {
+    "$@" "$winproj" --script sync.script --transcript sync.transcript Large.mpp --run SynchronizeBudgetSchedule \
+        </dev/null >/dev/null
 }
-timed() { # prints "wall processor kilobytes" of one run of the command given
-    local start end
-    start=$(date +%s.%N)
-    /usr/bin/time -f '%U %S %M' -o time.txt "$@" >/dev/null
-    end=$(date +%s.%N)
-    read -r user system kilobytes < <(tail -n 1 time.txt)
-    echo "$(echo "$end - $start" | bc) $(echo "$user + $system" | bc) $kilobytes"
-}
-floor() { printf 'save\nquit\n' | "$@" "$winproj" Large.mpp; }
-synchronise() { "$@" "$winproj" --script sync.script --transcript sync.transcript Large.mpp --run SynchronizeBudgetSchedule </dev/null; }
 outputs() {
     "$winproj" Large.mpp --dump </dev/null >dump.txt
     sqlite3 erp/DEMO.db "select * from charge_element order by 1, 2, 3" >erp.txt
     echo "digests: plan $(sha256sum <dump.txt | cut -c1-16) log $(tr -d '\r' <Large.log | grep -v '^[0-9/]* [0-9:]*' | sha256sum | cut -c1-16) erp $(sha256sum <erp.txt | cut -c1-16)"
 }
 
-if [ -n "${CALLGRIND:-}" ]; then
-    count() { valgrind --tool=callgrind --callgrind-out-file="$1" "${@:2}" 2>&1 | sed -n 's/.*Collected : //p'; }
-    restore
-    echo "floor instructions: $(printf 'save\nquit\n' | count callgrind.out.floor "$winproj" Large.mpp)"
-    restore
-    echo "command instructions: $(count callgrind.out.command "$winproj" --script sync.script Large.mpp \
-        --run SynchronizeBudgetSchedule </dev/null)"
-    outputs
-    exit 0
-fi
-
-printf '| run | floor: wall, processor, peak | synchronised: wall, processor, peak | ratios |\n|---|---|---|---|\n'
-: >pairs.txt
-for i in $(seq "$runs"); do
-    restore
-    read -r fw fp fk < <(floor timed)
-    restore
-    read -r cw cp ck < <(synchronise timed)
-    echo "$fw $fp $fk $cw $cp $ck" >>pairs.txt
-    printf '| %d | %.2f s, %.2f s, %d MB | %.2f s, %.2f s, %d MB | %.2fx, %.2fx, %.2fx |\n' "$i" "$fw" "$fp" \
-        $((fk / 1024)) "$cw" "$cp" $((ck / 1024)) "$(echo "$cw / $fw" | bc -l)" "$(echo "$cp / $fp" | bc -l)" \
-        "$(echo "$ck / $fk" | bc -l)"
-done
-median() { sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
-printf 'medians: wall ratio %.2fx, processor ratio %.2fx, peak memory ratio %.2fx; processor %.2f s against %.2f s\n' \
-    "$(awk '{print $4 / $1}' pairs.txt | median)" "$(awk '{print $5 / $2}' pairs.txt | median)" \
-    "$(awk '{print $6 / $3}' pairs.txt | median)" "$(awk '{print $5}' pairs.txt | median)" \
-    "$(awk '{print $2}' pairs.txt | median)"
+process_run "$runs" synchronised floor synchronise
+process_medians '; processor %.2f s' '$5' ' against %.2f s' '$2'
 outputs
