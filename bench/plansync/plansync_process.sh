@@ -13,7 +13,8 @@
 # then starts from that plan and ERP, put back before it (outside the time), and creates the NEW lines;
 # the floor is taken of the plan before and of the plan the command leaves (its plan's floor).
 # Prints each pair's wall time, processor time and peak memory (the process's largest resident size,
-# from /usr/bin/time) and their ratios, then the medians.
+# from /usr/bin/time) and their ratios, then the medians. With CALLGRIND=1, counts the instructions of one
+# pair instead (valgrind --tool=callgrind).
 # Usage: plansync_process.sh BUILD_DIR [ELEMENTS LINES [RUNS [NEW]]]      (default 2000 20000 5 0)
 set -euo pipefail
 build=$(realpath "$1") elements=${2:-2000} lines=${3:-20000} runs=${4:-5} new=${5:-0}
@@ -83,6 +84,24 @@ restore() {
     [ "$new" -gt 0 ] || return 0
     cp before/Big.mpp Big.mpp && rm -f erp/DEMO.db-wal erp/DEMO.db-shm && cp before/DEMO.db erp/DEMO.db
 }
+
+if [ -n "${CALLGRIND:-}" ]; then
+    # The instructions of one pair instead: the floor of the plan before (and, with NEW, of the plan the
+    # command leaves) and the command. CALLGRIND_OUT names a file to keep the command's profile in.
+    count() { local out=$1; shift
+              valgrind --tool=callgrind --callgrind-out-file="$out" "$@" 2>&1 >/dev/null |
+                  sed -n 's/.*Collected : *\([0-9]*\).*/\1/p'; }
+    restore
+    f=$(printf 'save\nquit\n' | count /dev/null "$winproj" Big.mpp)
+    restore
+    c=$(count "${CALLGRIND_OUT:-/dev/null}" "$winproj" --script sync.script Big.mpp --run SynchronizeBudgetSchedule)
+    printf 'instructions: floor %s, command %s, ratio %.2fx\n' "$f" "$c" "$(echo "$c / $f" | bc -l)"
+    if [ "$new" -gt 0 ]; then
+        o=$(printf 'save\nquit\n' | count /dev/null "$winproj" Big.mpp)
+        printf 'instructions: its plan'"'"'s floor %s, ratio %.2fx\n' "$o" "$(echo "$c / $o" | bc -l)"
+    fi
+    exit 0
+fi
 
 timed() { # prints "wall processor kilobytes" of one run of the command given
     local start end

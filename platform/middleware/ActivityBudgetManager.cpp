@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "platform/automation/Error.h"
 #include "platform/middleware/AdapterConfig.h"
 #include "platform/middleware/ConnectionPool.h"
 #include "platform/middleware/Errors.h"
@@ -474,6 +475,56 @@ EntityPtr LinkedLineForScheduling(Database& db, int t, const std::string& projec
     return line;
 }
 
+// The highest number of one element's lines of all cost types, noted when a show found no line there: a
+// look for the numbers in use above the plan's lines asks for each number of an element up to some
+// unused ones, each of every cost type, and none above the highest can be there. Kept with the
+// connection for the last element noted, as long as nothing has been written to the database since (by
+// this connection or another).
+struct ElementsHighest {
+    bool valid = false;
+    std::string project, plan, ce; // trimmed
+    bool any = false;              // the element has lines
+    int32_t highest = 0;
+    int64_t dataVersion = 0, rowsChanged = 0;
+};
+
+ElementsHighest& KeptHighest(Database& db) {
+    std::shared_ptr<void>& kept = db.Kept("the highest line number of an element");
+    if (!kept) kept = std::make_shared<ElementsHighest>();
+    return *std::static_pointer_cast<ElementsHighest>(kept);
+}
+
+void NoteElementsHighest(Database& db, const std::string& project, const std::string& plan, const std::string& ce) {
+    ElementsHighest& h = KeptHighest(db);
+    h.valid = false;
+    // Asked before the read: a commit made while it reads changes it.
+    h.dataVersion = db.DataVersion();
+    h.rowsChanged = db.RowsChanged();
+    Statement st = db.Prepare("SELECT max(seq_no) FROM budget_line WHERE trim(project_id, ' ') = ? AND "
+                              "trim(plan_id, ' ') = ? AND cost_type IN (1, 2, 3, 4, 5) AND trim(ce_id, ' ') = ?");
+    st.BindAll({project, plan, ce});
+    if (!st.Step()) return;
+    const Variant highest = st.Value(0);
+    // Numbers are whole: the highest of any other kind (a text sorts above every number) is not noted.
+    if (!highest.IsEmpty() && !highest.Peek<int32_t>()) return;
+    h.any = !highest.IsEmpty();
+    h.highest = h.any ? *highest.Peek<int32_t>() : 0;
+    h.project = project;
+    h.plan = plan;
+    h.ce = ce;
+    h.valid = true;
+}
+
+// Whether the number is above every line the element has, as last noted.
+bool AboveElementsLines(Database& db, const std::string& project, const std::string& plan, const std::string& ce,
+                        int32_t seq) {
+    std::shared_ptr<void>& kept = db.Kept("the highest line number of an element");
+    if (!kept) return false;
+    const ElementsHighest& h = *std::static_pointer_cast<ElementsHighest>(kept);
+    if (!h.valid || h.ce != ce || h.project != project || h.plan != plan || (h.any && seq <= h.highest)) return false;
+    return db.RowsChanged() == h.rowsChanged && db.DataVersion() == h.dataVersion;
+}
+
 // The charge element as stored (keys may be padded), or a refusal.
 std::vector<Variant> StoredChargeElement(Database& db, const std::string& project, const std::string& plan,
                                          const std::string& ce) {
@@ -713,11 +764,23 @@ bool ActivityBudgetManager::AnswerOwn(std::string_view name, CallKind, std::span
             std::string project = TrimBlanks(a.String(0)), plan = TrimBlanks(a.String(1)),
                         ce = TrimBlanks(a.String(2));
             int32_t seq = a.Long(3);
-            auto lines = LoadLines(Db(), t, kLineByNumber,
-                                   {project, plan, ce, seq}, progId(), LineUse::OfOneElement);
-            if (lines.empty())
-                throw Failure(failures::NotFound, "The " + w + " budget line " + std::to_string(seq) +
-                                                      " of charge element " + ce + " does not exist.");
+            Database& db = Db();
+            std::vector<EntityPtr> lines;
+            if (!AboveElementsLines(db, project, plan, ce, seq)) {
+                lines = LoadLines(db, t, kLineByNumber, {project, plan, ce, seq}, progId(), LineUse::OfOneElement);
+                if (lines.empty()) NoteElementsHighest(db, project, plan, ce);
+            }
+            if (lines.empty()) {
+                // Answered as the call's failures are (its number, this object as its source, the text),
+                // but raised here rather than thrown: a look for the numbers in use above a plan's lines
+                // asks for thousands of lines that are not there, and unwinding each failure through the
+                // call cost several times the look itself.
+                Err().Raise(failures::NotFound, className(),
+                            MessageDescription("The " + w + " budget line " + std::to_string(seq) +
+                                               " of charge element " + ce + " does not exist."));
+                result = Variant();
+                return true;
+            }
             Track(lines.front());
             result = Variant(Object(lines.front()));
             return true;
