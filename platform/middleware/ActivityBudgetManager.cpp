@@ -4,6 +4,7 @@
 #include <array>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <utility>
@@ -544,15 +545,34 @@ using KnownCostObjects = std::map<std::pair<std::string, std::string>, bool>;
 // a refusal text, or "" when it is fine. A material line names its owner in the item code; for the other
 // types a standard cost object comes first. `known`, when given, keeps the answers for the other lines
 // of the same call (cost objects do not change within it).
+// A cost object's unit and description, as a create takes them.
+struct CostObjectRow {
+    Variant unit, description;
+};
+
 std::string ResolveCostObject(Database& db, int t, Entity& line, const std::string& project,
-                              KnownCostObjects* known = nullptr) {
+                              KnownCostObjects* known = nullptr, CostObjectRow* row = nullptr) {
     std::string code = Trimmed(line, "CostObject");
     std::string owner = Trimmed(line, "CostObjectProject");
     const std::string kind = NamesOf(t).costObjectKind;
     if (code.empty()) return "The budget line names no cost object.";
     if (!owner.empty() && owner != TrimBlanks(project))
         return "The cost object " + code + " belongs to another project.";
+    // With `row`: each owner looked at once, its unit and description read with it; `row` ends with those
+    // of the owner looked at last (the one the line takes, where it takes one).
+    std::map<std::string, std::optional<CostObjectRow>> rows;
     auto exists = [&](const std::string& o) {
+        if (row) {
+            auto [at, added] = rows.try_emplace(o);
+            if (added) {
+                Statement st = db.Prepare("SELECT unit, description FROM cost_object WHERE kind = ? AND "
+                                          "trim(project_id, ' ') = ? AND trim(code, ' ') = ?");
+                st.BindAll({kind, TrimBlanks(o), code});
+                if (st.Step()) at->second = CostObjectRow{st.Value(0), st.Value(1)};
+            }
+            if (at->second) *row = *at->second;
+            return at->second.has_value();
+        }
         if (!known) return !CostObjectDescription(db, t, o, code).IsEmpty();
         auto [at, added] = known->try_emplace({o, code}, false);
         if (added) at->second = !CostObjectDescription(db, t, o, code).IsEmpty();
@@ -892,21 +912,13 @@ void ActivityBudgetManager::ApplyInsert(Database& db, Entity& line) {
     int t = CostTypeOf(line.kind());
     std::vector<Variant> keys =
         StoredChargeElement(db, line.Text("ProjectID"), line.Text("PlanID"), line.Text("ChargeElementID"));
-    std::string refusal = ResolveCostObject(db, t, line, CStr(keys[0]));
+    // The cost object's unit (unless the line brings one) and description, read as it is looked up.
+    CostObjectRow costObject;
+    std::string refusal = ResolveCostObject(db, t, line, CStr(keys[0]), nullptr, &costObject);
     if (refusal.empty() && t == 2) refusal = ResolvePerson(db, line);
     if (!refusal.empty()) throw Failure(failures::Refused, refusal);
-    // The cost object's unit (unless the line brings one) and description, read together.
-    Variant unit, description;
-    {
-        Statement st = db.Prepare("SELECT unit, description FROM cost_object WHERE kind = ? AND "
-                                  "trim(project_id, ' ') = ? AND trim(code, ' ') = ?");
-        st.BindAll({NamesOf(t).costObjectKind, TrimBlanks(line.Text("CostObjectProject")),
-                    TrimBlanks(line.Text("CostObject"))});
-        if (st.Step()) {
-            unit = st.Value(0);
-            description = st.Value(1);
-        }
-    }
+    const Variant& unit = costObject.unit;
+    const Variant& description = costObject.description;
     if (!line.Touched("Unit") || line.Text("Unit").empty())
         line.SetValue("Unit", unit.IsEmpty() ? Variant(std::string()) : unit);
     // Sequence numbers are unique within the charge element, over all cost types.

@@ -777,3 +777,54 @@ TEST_F(ActivityBudgetManagerTest, ANumberNotInUseIsNotFoundUntilALineTakesIt) {
             if (std::string(type) != c.type) expectNotFound(type, "A", 4);
     }
 }
+
+// A created line takes the unit and description of the cost object it ends up naming: a standard one
+// before the project's own of the same code, the project's where no standard one is there.
+TEST_F(ActivityBudgetManagerTest, ACreatedLineTakesTheUnitAndDescriptionOfTheCostObjectItNames) {
+    {
+        std::unique_ptr<Database> db = erp.Open();
+        db->Exec("UPDATE cost_object SET description = 'Engineer' WHERE kind = 'LAB' AND code = 'ENG'");
+        db->Exec("INSERT INTO cost_object(kind, project_id, code, description, unit) VALUES "
+                 "('LAB', 'P1', 'ENG', 'Project engineer', 'wk'), ('LAB', 'P1', 'SURV', 'Surveyor', 'mo'), "
+                 "('LAB', 'P2', 'GUARD', 'Guard', 'n')");
+    }
+    struct Case {
+        const char* costObject;
+        const char* unit; // nullptr: refused
+        const char* description;
+        int32_t referenceType;
+    } cases[] = {
+        {"ENG", "h", "Engineer", 2},
+        {" SURV ", "mo", "Surveyor", 1},
+        {"GUARD", nullptr, "", 0}, // another project's only
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.costObject);
+        Err().Clear();
+        Object line = CreateObject("ActivityBudget.LaborBudgetLine");
+        Call(line, "setLabor", {ByVal(std::string(c.costObject))});
+        Call(line, "setQuantity", {ByVal(2.0)});
+        Call(line, "setTradeGroup", {ByVal(std::string("CARP"))});
+        Call(line, "setProjectID", {ByVal(std::string("P1"))});
+        Call(line, "setPlanID", {ByVal(std::string("PL"))});
+        Call(line, "setChargeElementID", {ByVal(std::string("OUT"))});
+        Variant ref(line);
+        Call(manager, "Add", {ByRef(ref)});
+        Call(manager, "synchronize");
+        Call(manager, "releaseAll");
+        if (!c.unit) {
+            EXPECT_EQ(Err().Number, failures::Refused);
+            continue;
+        }
+        ASSERT_EQ(Err().Number, 0) << Err().Description;
+        Variant project = std::string("P1"), plan = std::string("PL"), ce = std::string("OUT"),
+                number = Call(line, "getSequenceNumber");
+        Object read = ObjectOf(Call(manager, "showLaborBudgetLine", {ByRef(project), ByRef(plan), ByRef(ce), ByRef(number)}));
+        ASSERT_FALSE(read.IsNothing()) << Err().Description;
+        for (const Object& l : {line, read}) {
+            EXPECT_EQ(CStr(Call(l, "getUnit")), c.unit);
+            EXPECT_EQ(CStr(Call(l, "getLaborDescription")), c.description);
+            EXPECT_EQ(CLng(Call(l, "getReferenceTypeOfCostUnit")), c.referenceType);
+        }
+    }
+}
