@@ -185,6 +185,7 @@ std::unique_ptr<Database> Database::Open(const std::filesystem::path& path, bool
 }
 
 Database::~Database() {
+    sqlite3_finalize(dataVersion_);
     for (auto& [text, statements] : idle_)
         for (sqlite3_stmt* stmt : statements)
             sqlite3_finalize(stmt);
@@ -278,9 +279,23 @@ int64_t Database::CacheUsed() const {
 }
 
 int64_t Database::DataVersion() {
-    Statement st = Prepare("PRAGMA data_version");
-    if (!st.Step()) Fail(db_, "data_version");
-    return st.Int(0);
+    if (!dataVersion_ && sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &dataVersion_, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(dataVersion_);
+        dataVersion_ = nullptr;
+        Fail(db_, "prepare");
+    }
+    // Reset at once, also after a failure (said first), so that the statement never holds a read open.
+    if (sqlite3_step(dataVersion_) != SQLITE_ROW) {
+        try {
+            Fail(db_, "data_version");
+        } catch (...) {
+            sqlite3_reset(dataVersion_);
+            throw;
+        }
+    }
+    const int64_t version = sqlite3_column_int64(dataVersion_, 0);
+    sqlite3_reset(dataVersion_);
+    return version;
 }
 
 int64_t Database::RowsChanged() const {
