@@ -108,10 +108,11 @@ process_pairs() {
     done
 }
 
-# process_instructions FLOOR COMMAND: one pair under callgrind, each run after process_restore; prints the
-# instructions of each and their ratio.
+# process_instructions FLOOR COMMAND [LEFT]: one pair under callgrind, each run after process_restore; prints
+# the instructions of each and their ratio. With LEFT, also the floor of the plan the command left (where
+# the command makes the plan larger), counted right after it, and the command's ratio to that.
 process_instructions() {
-    local floor command
+    local floor command left
     process_restore
     "$1" process_counted floor
     floor=$(cat process.figures)
@@ -119,12 +120,16 @@ process_instructions() {
     "$2" process_counted command
     command=$(cat process.figures)
     printf 'instructions: floor %s, command %s, ratio %sx\n' "$floor" "$command" "$(process_ratio "$command" "$floor")"
+    [ -n "${3:-}" ] || return 0
+    "$1" process_counted left
+    left=$(cat process.figures)
+    printf 'instructions: its plan'"'"'s floor %s, ratio %sx\n' "$left" "$(process_ratio "$command" "$left")"
 }
 
 # process_run RUNS LABEL FLOOR COMMAND [AFTER]: process_pairs, or with CALLGRIND set process_instructions.
 process_run() {
     if [ -n "${CALLGRIND:-}" ]; then
-        process_instructions "$3" "$4"
+        process_instructions "$3" "$4" "${5:-}"
     else
         process_pairs "$@"
     fi

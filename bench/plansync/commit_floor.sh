@@ -4,6 +4,7 @@
 # budget lines added by the database's own shell, once each in a transaction of its own and once all in
 # one, with the settings the stand-in opens its database with. The difference, per line, is the least a
 # command pays for each line it creates while every create is committed on its own.
+# Prints the wall and processor times of each run; with CALLGRIND=1, the instructions of one run each way.
 # Usage: commit_floor.sh BUILD_DIR [ELEMENTS LINES [COUNT [RUNS]]]      (default 2000 20000 10000 3)
 set -euo pipefail
 build=$(realpath "$1") elements=${2:-2000} lines=${3:-20000} count=${4:-10000} runs=${5:-3}
@@ -31,19 +32,34 @@ sqlite3 "$db" "SELECT project_id, plan_id, ce_id FROM charge_element WHERE trim(
         }' >"$home/inserts.sql"
 { echo "$settings"; sed 's/^/BEGIN; /; s/$/ COMMIT;/' "$home/inserts.sql"; } >"$home/each.sql"
 { echo "$settings"; echo "BEGIN;"; cat "$home/inserts.sql"; echo "COMMIT;"; } >"$home/all.sql"
-timed() { # seconds of one run of the shell on a fresh copy of the database
-    cp "$home/start.db" "$db" && rm -f "$db-wal" "$db-shm"
+fresh() { cp "$home/start.db" "$db" && rm -f "$db-wal" "$db-shm"; }
+if [ -n "${CALLGRIND:-}" ]; then
+    # The instructions of the shell's run each way (valgrind --tool=callgrind), once: their difference is what
+    # the database library itself spends on the commits (the statements that begin and end them, and each
+    # commit's work), without the disk's waits.
+    count() { fresh; valgrind --tool=callgrind --callgrind-out-file=/dev/null sqlite3 "$db" <"$1" 2>&1 >/dev/null |
+                  sed -n 's/.*Collected : *\([0-9]*\).*/\1/p'; }
+    each=$(count "$home/each.sql")
+    all=$(count "$home/all.sql")
+    printf 'instructions: %d commits %s, one commit %s, the commits %s (%.0f a line)\n' "$count" "$each" "$all" \
+        "$((each - all))" "$(echo "($each - $all) / $count" | bc -l)"
+    exit 0
+fi
+timed() { # "wall processor" seconds of one run of the shell on a fresh copy of the database
+    fresh
     local start end
     start=$(date +%s.%N)
-    sqlite3 "$db" <"$1" >/dev/null
+    /usr/bin/time -f '%U %S' -o "$home/time.txt" sqlite3 "$db" <"$1" >/dev/null
     end=$(date +%s.%N)
-    echo "$end - $start" | bc
+    read -r user system < <(tail -n 1 "$home/time.txt")
+    echo "$(echo "$end - $start" | bc) $(echo "$user + $system" | bc)"
 }
-printf '| run | %d commits | one commit | per line |\n|---|---|---|---|\n' "$count"
+printf '| run | %d commits: wall, processor | one commit: wall, processor | per line: wall, processor |\n|---|---|---|---|\n' "$count"
 for i in $(seq "$runs"); do
-    each=$(timed "$home/each.sql")
-    all=$(timed "$home/all.sql")
+    read -r each eachp < <(timed "$home/each.sql")
+    read -r all allp < <(timed "$home/all.sql")
     [ "$(sqlite3 "$db" "SELECT count(*) FROM budget_line")" -eq $((lines + count)) ] ||
         { echo "the lines were not all added" >&2; exit 1; }
-    printf '| %d | %.2f s | %.2f s | %.0f us |\n' "$i" "$each" "$all" "$(echo "($each - $all) * 1000000 / $count" | bc -l)"
+    printf '| %d | %.2f s, %.2f s | %.2f s, %.2f s | %.0f us, %.0f us |\n' "$i" "$each" "$eachp" "$all" "$allp" \
+        "$(echo "($each - $all) * 1000000 / $count" | bc -l)" "$(echo "($eachp - $allp) * 1000000 / $count" | bc -l)"
 done

@@ -1,5 +1,7 @@
 #include "integration/budget/BudgetJournal.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -75,8 +77,8 @@ JournalRecord LineRecord(JournalRecord record, const std::string& chargeElement,
 // line of a higher id was made after the plan was last saved.
 struct SavedPlanLines {
     std::string file;
-    std::filesystem::file_time_type written;
-    std::uintmax_t size = 0;
+    timespec written{};
+    off_t size = 0;
     int32_t task = 0;
     int32_t assignment = 0;
 };
@@ -85,22 +87,23 @@ std::optional<SavedPlanLines>& NotedPlanLines() {
     return noted;
 }
 
-// The active plan's file with its time and size; false when the plan has none on disk.
+// The active plan's file with its time and size, at one look at the file (every new line's record asks);
+// false when the plan has none on disk.
 bool ActivePlanFile(SavedPlanLines& file) {
     if (!MSProjectApplication) return false;
     platform::automation::ErrObject before = Err();
     file.file = MSProjectApplication->ActiveProject().FullName();
     Err() = before;
-    std::error_code ec;
-    if (file.file.empty() || !std::filesystem::is_regular_file(file.file, ec)) return false;
-    file.written = std::filesystem::last_write_time(file.file, ec);
-    if (ec) return false;
-    file.size = std::filesystem::file_size(file.file, ec);
-    return !ec;
+    struct stat info {};
+    if (file.file.empty() || ::stat(file.file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    file.written = info.st_mtim;
+    file.size = info.st_size;
+    return true;
 }
 
 bool SameFileState(const SavedPlanLines& a, const SavedPlanLines& b) {
-    return a.file == b.file && a.written == b.written && a.size == b.size;
+    return a.file == b.file && a.written.tv_sec == b.written.tv_sec && a.written.tv_nsec == b.written.tv_nsec &&
+           a.size == b.size;
 }
 
 // Whether the line of these unique ids was in the plan's file when the ids were noted; nothing when no

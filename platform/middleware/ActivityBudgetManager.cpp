@@ -4,11 +4,13 @@
 #include <array>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
+#include "platform/automation/Error.h"
 #include "platform/middleware/AdapterConfig.h"
 #include "platform/middleware/ConnectionPool.h"
 #include "platform/middleware/Errors.h"
@@ -536,6 +538,56 @@ EntityPtr LinkedLineForScheduling(Database& db, int t, const std::string& projec
     return line;
 }
 
+// The highest number of one element's lines of all cost types, noted when a show found no line there: a
+// look for the numbers in use above the plan's lines asks for each number of an element up to some
+// unused ones, each of every cost type, and none above the highest can be there. Kept with the
+// connection for the last element noted, as long as nothing has been written to the database since (by
+// this connection or another).
+struct ElementsHighest {
+    bool valid = false;
+    std::string project, plan, ce; // trimmed
+    bool any = false;              // the element has lines
+    int32_t highest = 0;
+    int64_t dataVersion = 0, rowsChanged = 0;
+};
+
+ElementsHighest& KeptHighest(Database& db) {
+    std::shared_ptr<void>& kept = db.Kept("the highest line number of an element");
+    if (!kept) kept = std::make_shared<ElementsHighest>();
+    return *std::static_pointer_cast<ElementsHighest>(kept);
+}
+
+void NoteElementsHighest(Database& db, const std::string& project, const std::string& plan, const std::string& ce) {
+    ElementsHighest& h = KeptHighest(db);
+    h.valid = false;
+    // Asked before the read: a commit made while it reads changes it.
+    h.dataVersion = db.DataVersion();
+    h.rowsChanged = db.RowsChanged();
+    Statement st = db.Prepare("SELECT max(seq_no) FROM budget_line WHERE trim(project_id, ' ') = ? AND "
+                              "trim(plan_id, ' ') = ? AND cost_type IN (1, 2, 3, 4, 5) AND trim(ce_id, ' ') = ?");
+    st.BindAll({project, plan, ce});
+    if (!st.Step()) return;
+    const Variant highest = st.Value(0);
+    // Numbers are whole: the highest of any other kind (a text sorts above every number) is not noted.
+    if (!highest.IsEmpty() && !highest.Peek<int32_t>()) return;
+    h.any = !highest.IsEmpty();
+    h.highest = h.any ? *highest.Peek<int32_t>() : 0;
+    h.project = project;
+    h.plan = plan;
+    h.ce = ce;
+    h.valid = true;
+}
+
+// Whether the number is above every line the element has, as last noted.
+bool AboveElementsLines(Database& db, const std::string& project, const std::string& plan, const std::string& ce,
+                        int32_t seq) {
+    std::shared_ptr<void>& kept = db.Kept("the highest line number of an element");
+    if (!kept) return false;
+    const ElementsHighest& h = *std::static_pointer_cast<ElementsHighest>(kept);
+    if (!h.valid || h.ce != ce || h.project != project || h.plan != plan || (h.any && seq <= h.highest)) return false;
+    return db.RowsChanged() == h.rowsChanged && db.DataVersion() == h.dataVersion;
+}
+
 // The charge element as stored (keys may be padded), or a refusal.
 std::vector<Variant> StoredChargeElement(Database& db, const std::string& project, const std::string& plan,
                                          const std::string& ce) {
@@ -555,15 +607,34 @@ using KnownCostObjects = std::map<std::pair<std::string, std::string>, bool>;
 // a refusal text, or "" when it is fine. A material line names its owner in the item code; for the other
 // types a standard cost object comes first. `known`, when given, keeps the answers for the other lines
 // of the same call (cost objects do not change within it).
+// A cost object's unit and description, as a create takes them.
+struct CostObjectRow {
+    Variant unit, description;
+};
+
 std::string ResolveCostObject(Database& db, int t, Entity& line, const std::string& project,
-                              KnownCostObjects* known = nullptr) {
+                              KnownCostObjects* known = nullptr, CostObjectRow* row = nullptr) {
     std::string code = Trimmed(line, "CostObject");
     std::string owner = Trimmed(line, "CostObjectProject");
     const std::string kind = NamesOf(t).costObjectKind;
     if (code.empty()) return "The budget line names no cost object.";
     if (!owner.empty() && owner != TrimBlanks(project))
         return "The cost object " + code + " belongs to another project.";
+    // With `row`: each owner looked at once, its unit and description read with it; `row` ends with those
+    // of the owner looked at last (the one the line takes, where it takes one).
+    std::map<std::string, std::optional<CostObjectRow>> rows;
     auto exists = [&](const std::string& o) {
+        if (row) {
+            auto [at, added] = rows.try_emplace(o);
+            if (added) {
+                Statement st = db.Prepare("SELECT unit, description FROM cost_object WHERE kind = ? AND "
+                                          "trim(project_id, ' ') = ? AND trim(code, ' ') = ?");
+                st.BindAll({kind, TrimBlanks(o), code});
+                if (st.Step()) at->second = CostObjectRow{st.Value(0), st.Value(1)};
+            }
+            if (at->second) *row = *at->second;
+            return at->second.has_value();
+        }
         if (!known) return !CostObjectDescription(db, t, o, code).IsEmpty();
         auto [at, added] = known->try_emplace({o, code}, false);
         if (added) at->second = !CostObjectDescription(db, t, o, code).IsEmpty();
@@ -814,11 +885,23 @@ bool ActivityBudgetManager::AnswerOwn(std::string_view name, CallKind, std::span
             std::string project = TrimBlanks(a.String(0)), plan = TrimBlanks(a.String(1)),
                         ce = TrimBlanks(a.String(2));
             int32_t seq = a.Long(3);
-            auto lines = LoadLines(Db(), t, kLineByNumber,
-                                   {project, plan, ce, seq}, progId(), LineUse::OfOneElement);
-            if (lines.empty())
-                throw Failure(failures::NotFound, "The " + w + " budget line " + std::to_string(seq) +
-                                                      " of charge element " + ce + " does not exist.");
+            Database& db = Db();
+            std::vector<EntityPtr> lines;
+            if (!AboveElementsLines(db, project, plan, ce, seq)) {
+                lines = LoadLines(db, t, kLineByNumber, {project, plan, ce, seq}, progId(), LineUse::OfOneElement);
+                if (lines.empty()) NoteElementsHighest(db, project, plan, ce);
+            }
+            if (lines.empty()) {
+                // Answered as the call's failures are (its number, this object as its source, the text),
+                // but raised here rather than thrown: a look for the numbers in use above a plan's lines
+                // asks for thousands of lines that are not there, and unwinding each failure through the
+                // call cost several times the look itself.
+                Err().Raise(failures::NotFound, className(),
+                            MessageDescription("The " + w + " budget line " + std::to_string(seq) +
+                                               " of charge element " + ce + " does not exist."));
+                result = Variant();
+                return true;
+            }
             Track(lines.front());
             result = Variant(Object(lines.front()));
             return true;
@@ -930,21 +1013,13 @@ void ActivityBudgetManager::ApplyInsert(Database& db, Entity& line) {
     int t = CostTypeOf(line.kind());
     std::vector<Variant> keys =
         StoredChargeElement(db, line.Text("ProjectID"), line.Text("PlanID"), line.Text("ChargeElementID"));
-    std::string refusal = ResolveCostObject(db, t, line, CStr(keys[0]));
+    // The cost object's unit (unless the line brings one) and description, read as it is looked up.
+    CostObjectRow costObject;
+    std::string refusal = ResolveCostObject(db, t, line, CStr(keys[0]), nullptr, &costObject);
     if (refusal.empty() && t == 2) refusal = ResolvePerson(db, line);
     if (!refusal.empty()) throw Failure(failures::Refused, refusal);
-    // The cost object's unit (unless the line brings one) and description, read together.
-    Variant unit, description;
-    {
-        Statement st = db.Prepare("SELECT unit, description FROM cost_object WHERE kind = ? AND "
-                                  "trim(project_id, ' ') = ? AND trim(code, ' ') = ?");
-        st.BindAll({NamesOf(t).costObjectKind, TrimBlanks(line.Text("CostObjectProject")),
-                    TrimBlanks(line.Text("CostObject"))});
-        if (st.Step()) {
-            unit = st.Value(0);
-            description = st.Value(1);
-        }
-    }
+    const Variant& unit = costObject.unit;
+    const Variant& description = costObject.description;
     if (!line.Touched("Unit") || line.Text("Unit").empty())
         line.SetValue("Unit", unit.IsEmpty() ? Variant(std::string()) : unit);
     // Sequence numbers are unique within the charge element, over all cost types.

@@ -1,10 +1,13 @@
 // The budget-line manager: what a created line reads back, and which lines a plan is offered.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 #include "platform/automation/ClassRegistry.h"
 #include "platform/middleware/ActivityBudgetManager.h"
+#include "platform/middleware/Database.h"
+#include "platform/middleware/Errors.h"
 #include "platform/middleware/JavaDate.h"
 #include "platform/middleware/ProgIds.h"
 #include "platform/middleware/TestBackend.h"
@@ -783,4 +786,126 @@ TEST_F(ActivityBudgetManagerTest, AnUpdateWritesOnlyWhatDiffersAndLeavesTheRestO
     EXPECT_EQ(CStr(erp.Open()->Scalar("SELECT group_concat(seq_no, ' ') FROM (SELECT seq_no FROM written "
                                       "ORDER BY seq_no)")),
               "6 7 8");
+}
+
+// A look for the numbers in use above an element's lines asks each number of each cost type: the numbers
+// not there are answered as a failure of the call (not found), also where the answer comes from the
+// element's highest number noted at an earlier call, and a line written since, by this process or
+// another, is found.
+TEST_F(ActivityBudgetManagerTest, ANumberNotInUseIsNotFoundUntilALineTakesIt) {
+    auto show = [&](const std::string& type, const std::string& ce, int32_t seq) {
+        Err().Clear();
+        Variant project = std::string("P1"), plan = std::string("PL"), element = ce, number = seq;
+        return ObjectOf(Call(manager, "show" + type + "BudgetLine",
+                             {ByRef(project), ByRef(plan), ByRef(element), ByRef(number)}));
+    };
+    auto expectNotFound = [&](const std::string& type, const std::string& ce, int32_t seq) {
+        Object line = show(type, ce, seq);
+        EXPECT_TRUE(line.IsNothing());
+        EXPECT_EQ(Err().Number, failures::NotFound);
+        EXPECT_EQ(Err().Source, progids::ActivityBudgetManager);
+        EXPECT_EQ(Err().Description, MessageDescription("The " + type + " budget line " + std::to_string(seq) +
+                                                        " of charge element " + ce + " does not exist."));
+        Err().Clear();
+    };
+    auto insert = [&](const char* ce, int32_t seq, int costType, const char* costObject) {
+        std::unique_ptr<Database> db = erp.Open();
+        db->Run("INSERT INTO budget_line(project_id, plan_id, ce_id, seq_no, cost_type, cost_object, schedule_link) "
+                "VALUES ('P1', 'PL', ?, ?, ?, ?, 1)",
+                {std::string(ce), seq, costType, std::string(costObject)});
+    };
+    auto create = [&](const char* ce) { // a Sundry line made by this process, the number the next one
+        Object line = CreateObject("ActivityBudget.SundryBudgetLine");
+        Call(line, "setSundryCost", {ByVal(std::string("PERMIT"))});
+        Call(line, "setQuantity", {ByVal(1.0)});
+        Call(line, "setProjectID", {ByVal(std::string("P1"))});
+        Call(line, "setPlanID", {ByVal(std::string("PL"))});
+        Call(line, "setChargeElementID", {ByVal(std::string(ce))});
+        Variant ref(line);
+        Call(manager, "Add", {ByRef(ref)});
+        Call(manager, "synchronize");
+        Call(manager, "releaseAll");
+        EXPECT_EQ(Err().Number, 0) << Err().Description;
+        return CLng(Call(line, "getSequenceNumber"));
+    };
+    // Element A holds Sundry lines 1 to 3.
+    ASSERT_FALSE(show("Sundry", "A", 3).IsNothing());
+    expectNotFound("Material", "A", 3); // a number in use, of another cost type
+    ASSERT_FALSE(show("Sundry", "A", 3).IsNothing()); // the highest, asked after a look found nothing
+    struct Case {
+        const char* how;
+        std::function<void()> write; // makes line 4 of element A, of the type named
+        const char* type;
+    } cases[] = {
+        {"another connection's Material line", [&] { insert("A", 4, 1, "SAND"); }, "Material"},
+        {"this process's create", [&] { EXPECT_EQ(create("A"), 4); }, "Sundry"},
+        {"another connection's Labor line", [&] { insert("A", 4, 2, "ENG"); }, "Labor"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        erp.Open()->Exec("DELETE FROM budget_line WHERE ce_id = 'A' AND seq_no >= 4");
+        for (const char* type : {"Material", "Labor", "Equipment", "Subcontracting", "Sundry"})
+            for (int32_t seq : {4, 5, 9})
+                expectNotFound(type, "A", seq);
+        expectNotFound("Sundry", "OUT", 4); // another element, between the looks at A
+        expectNotFound("Sundry", "A", 4);
+        c.write();
+        Object line = show(c.type, "A", 4);
+        ASSERT_FALSE(line.IsNothing()) << Err().Description;
+        EXPECT_EQ(CLng(Call(line, "getSequenceNumber")), 4);
+        expectNotFound("Sundry", "A", 5);
+        for (const char* type : {"Material", "Labor", "Sundry"})
+            if (std::string(type) != c.type) expectNotFound(type, "A", 4);
+    }
+}
+
+// A created line takes the unit and description of the cost object it ends up naming: a standard one
+// before the project's own of the same code, the project's where no standard one is there.
+TEST_F(ActivityBudgetManagerTest, ACreatedLineTakesTheUnitAndDescriptionOfTheCostObjectItNames) {
+    {
+        std::unique_ptr<Database> db = erp.Open();
+        db->Exec("UPDATE cost_object SET description = 'Engineer' WHERE kind = 'LAB' AND code = 'ENG'");
+        db->Exec("INSERT INTO cost_object(kind, project_id, code, description, unit) VALUES "
+                 "('LAB', 'P1', 'ENG', 'Project engineer', 'wk'), ('LAB', 'P1', 'SURV', 'Surveyor', 'mo'), "
+                 "('LAB', 'P2', 'GUARD', 'Guard', 'n')");
+    }
+    struct Case {
+        const char* costObject;
+        const char* unit; // nullptr: refused
+        const char* description;
+        int32_t referenceType;
+    } cases[] = {
+        {"ENG", "h", "Engineer", 2},
+        {" SURV ", "mo", "Surveyor", 1},
+        {"GUARD", nullptr, "", 0}, // another project's only
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.costObject);
+        Err().Clear();
+        Object line = CreateObject("ActivityBudget.LaborBudgetLine");
+        Call(line, "setLabor", {ByVal(std::string(c.costObject))});
+        Call(line, "setQuantity", {ByVal(2.0)});
+        Call(line, "setTradeGroup", {ByVal(std::string("CARP"))});
+        Call(line, "setProjectID", {ByVal(std::string("P1"))});
+        Call(line, "setPlanID", {ByVal(std::string("PL"))});
+        Call(line, "setChargeElementID", {ByVal(std::string("OUT"))});
+        Variant ref(line);
+        Call(manager, "Add", {ByRef(ref)});
+        Call(manager, "synchronize");
+        Call(manager, "releaseAll");
+        if (!c.unit) {
+            EXPECT_EQ(Err().Number, failures::Refused);
+            continue;
+        }
+        ASSERT_EQ(Err().Number, 0) << Err().Description;
+        Variant project = std::string("P1"), plan = std::string("PL"), ce = std::string("OUT"),
+                number = Call(line, "getSequenceNumber");
+        Object read = ObjectOf(Call(manager, "showLaborBudgetLine", {ByRef(project), ByRef(plan), ByRef(ce), ByRef(number)}));
+        ASSERT_FALSE(read.IsNothing()) << Err().Description;
+        for (const Object& l : {line, read}) {
+            EXPECT_EQ(CStr(Call(l, "getUnit")), c.unit);
+            EXPECT_EQ(CStr(Call(l, "getLaborDescription")), c.description);
+            EXPECT_EQ(CLng(Call(l, "getReferenceTypeOfCostUnit")), c.referenceType);
+        }
+    }
 }

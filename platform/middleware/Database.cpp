@@ -287,17 +287,22 @@ int64_t Database::CacheUsed() const {
 }
 
 int64_t Database::DataVersion() {
-    // Asked before each use of rows kept with the connection: its statement is kept apart, ready.
-    if (!dataVersion_ &&
-        sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &dataVersion_, nullptr) != SQLITE_OK) {
+    if (!dataVersion_ && sqlite3_prepare_v2(db_, "PRAGMA data_version", -1, &dataVersion_, nullptr) != SQLITE_OK) {
         sqlite3_finalize(dataVersion_);
         dataVersion_ = nullptr;
         Fail(db_, "prepare");
     }
-    const int rc = sqlite3_step(dataVersion_);
-    const int64_t version = rc == SQLITE_ROW ? sqlite3_column_int64(dataVersion_, 0) : 0;
-    sqlite3_reset(dataVersion_); // ends the read, so that the statement never pins an old view
-    if (rc != SQLITE_ROW) Fail(db_, "data_version");
+    // Reset at once, also after a failure (said first), so that the statement never holds a read open.
+    if (sqlite3_step(dataVersion_) != SQLITE_ROW) {
+        try {
+            Fail(db_, "data_version");
+        } catch (...) {
+            sqlite3_reset(dataVersion_);
+            throw;
+        }
+    }
+    const int64_t version = sqlite3_column_int64(dataVersion_, 0);
+    sqlite3_reset(dataVersion_);
     return version;
 }
 

@@ -131,7 +131,9 @@ private:
     std::filesystem::path path_;
     std::unordered_map<std::string, std::vector<sqlite3_stmt*>> idle_;
     std::unordered_map<std::string, std::shared_ptr<void>> kept_;
-    sqlite3_stmt* dataVersion_ = nullptr; // DataVersion's, made at its first use
+    // DataVersion's statement, kept apart: the look-ups that read ahead or note what they found ask for it
+    // at every call.
+    sqlite3_stmt* dataVersion_ = nullptr;
 };
 
 } // namespace platform::middleware

@@ -131,3 +131,37 @@ TEST_F(DatabaseTest, KeptStatementsSurviveAFailureAndATableMadeAnew) {
 }
 
 } // namespace
+
+namespace {
+
+// The data version changes with another connection's commits only, and asking for it leaves no read open
+// (another connection can still copy the whole log into the file and empty it).
+TEST_F(DatabaseTest, TheDataVersionChangesWithAnotherConnectionsCommitsAndHoldsNoRead) {
+    std::unique_ptr<Database> other = Database::Open(file_, false);
+    auto emptiedLog = [&] { // wal_checkpoint(TRUNCATE) answers 0 first where no reader held it back
+        Variant busy = other->Scalar("PRAGMA wal_checkpoint(TRUNCATE)");
+        return busy.Peek<int32_t>() && *busy.Peek<int32_t>() == 0;
+    };
+    db_->DataVersion();
+    EXPECT_TRUE(emptiedLog()); // which is another connection's change of the file
+    const int64_t first = db_->DataVersion();
+    EXPECT_EQ(db_->DataVersion(), first);
+    {
+        Database::Transaction tx(*db_);
+        db_->Run("INSERT INTO t (v) VALUES (10)");
+        tx.Commit();
+    }
+    EXPECT_EQ(db_->DataVersion(), first);
+    {
+        Database::Transaction tx(*other);
+        other->Run("INSERT INTO t (v) VALUES (11)");
+        tx.Commit();
+    }
+    const int64_t second = db_->DataVersion();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(db_->DataVersion(), second);
+    EXPECT_TRUE(emptiedLog());
+    EXPECT_EQ(Count(*db_), 5);
+}
+
+} // namespace
