@@ -269,6 +269,10 @@ export -f session idof lineof row_line_sql
 act() { # ROW ACTION ELEMENT TASKNAME OBJECT TYPE QUANTITY
     local row=$1 action=$2 element=$3 taskname=$4 object=$5 type=$6 quantity=$7 at new line other
     rm -f Bridge.log
+    # Finishing a cut connect where Kova's link of the plan's file name may be another plan file's, the
+    # opening asks the planner whether it is this plan's: Yes, as it is, but where another plan file of
+    # that name connected in between (the planner knows it): No. For the commands from here on.
+    if [ "$action" = erp-other-connects ]; then export KOVA_PLANNER_LINK_ANSWER=No; else export KOVA_PLANNER_LINK_ANSWER=Yes; fi
     # An action on rows of the plan after a cut connect is done on the plan the planner sees: the opening
     # completes the connect first, which lays out the plan's rows anew, so they are read after it.
     case $row+$action in
@@ -543,8 +547,8 @@ export -f uncut_start run_uncut uncut_side
 
 # A retried connect after a cut one whose link Kova holds otherwise than the journal left it (another
 # ownership, lines the cut run did not read linked to the file name): the planner is asked whether it is
-# this plan's, and where not (the table's scripts answer no question), the recovery leaves the link in
-# Kova and says so, and the retry is refused as any connect to a linked element is. The plan then holds nothing of the connection, which the
+# this plan's, and where not (another plan file of the name connected in between: act), the recovery
+# leaves the link in Kova and says so, and the retry is refused as any connect to a linked element is. The plan then holds nothing of the connection, which the
 # log names as a whole (KOVA_COMPARE_CONNECTION_KEPT); Kova's side is compared whole.
 connection_kept() { [ "$row+$next" = connect+same ] && grep -q ' stays as Kova holds it: the plan was never saved connected' logs.txt; }
 # One row: cut the row's command off at POINT, do ACTION, run NEXT, check, and compare with the uncut
