@@ -459,7 +459,8 @@ next_and_state() { # ROW NEXT
 # Where the next command left the cut run's journal (it refused, as a synchronisation of a plan not
 # connected does, or the planner cancelled Save Baseline before the plan was saved), or the transfer the cut
 # run asked for was never taken and the log says to choose it again, the planner goes on with the command
-# that finishes it: Connect Project where the plan is not connected (then a synchronisation), Disconnect
+# that finishes it: Connect Project where the plan is not connected (where Kova refuses it, holding a link
+# of the plan's file name, an ERP administrator removes that link first; then a synchronisation), Disconnect
 # where the log says a disconnect Kova took waits for it, the transfer chosen again where the log says
 # so, else the row's synchronisation. The uncut side goes on with the same, as its own plan and log ask
 # (a connected plan is not connected again). Writes finish.out, log-finish.txt and the state again.
@@ -471,7 +472,18 @@ finish_cmd() { # ROW
         if ! "$winproj" Bridge.mpp --dump 2>/dev/null | grep -q '^  "KovaProject" string "[^" ]'; then
             echo "finish: Connect Project"
             : >finish-connected
-            connect_cmd || return
+            local out rc=0
+            out=$(connect_cmd 2>&1) || rc=$?
+            printf '%s\n' "$out"
+            if [ "$rc" != 0 ] && grep -q 'Connection not established with Kova Project' <<<"$out"; then
+                # Refused: Kova holds a link of the plan's file name that nothing of the plan shows to be its
+                # own. The way on is an ERP administrator's, who removes that link; then Connect Project.
+                echo "finish: an ERP administrator removes Kova's link of Bridge.mpp, then Connect Project"
+                "$erp" unlink DEMO BRIDGE MAIN Bridge.mpp || return
+                connect_cmd || return
+            elif [ "$rc" != 0 ]; then
+                return "$rc"
+            fi
         fi
         plan_sync connect ;;
     disconnect)
