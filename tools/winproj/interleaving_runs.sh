@@ -156,8 +156,14 @@ prepare_planowns() { # the plan owns the structure; a new work package typed, a 
 # Connecting a new plan again where a cut-off connect left Bridge.mpp replaces that file: Yes to the question.
 sed '/^saveas "Bridge.mpp"$/a box Yes contains "already exists. Do you want to replace it?"' \
     "$data/demo-connect.script" >"$work/connect-again.script"
+# Beside a cut connect's journal, the connect's door (the new plan saved over the file) may ask whether the
+# link Kova holds of the file name is this plan's: answered as at the opening (planner-opens.sh).
 connect_cmd() {
-    if [ -e Bridge.mpp ]; then
+    if [ -e Bridge.mpp ] && [ -n "${KOVA_PLANNER_LINK_ANSWER:-}" ]; then
+        sed "/already exists. Do you want to replace it?\"\$/a maybe box $KOVA_PLANNER_LINK_ANSWER contains \"Kova holds a connection of a plan file named\"" \
+            "$work/connect-again.script" >connect-again-asked.script
+        "$winproj" --script connect-again-asked.script --run ConnectProject
+    elif [ -e Bridge.mpp ]; then
         "$winproj" --script "$work/connect-again.script" --run ConnectProject
     else
         "$winproj" --script "$data/demo-connect.script" --run ConnectProject
@@ -560,9 +566,11 @@ export -f uncut_start run_uncut uncut_side
 # A retried connect after a cut one whose link Kova holds otherwise than the journal left it (another
 # ownership, lines the cut run did not read linked to the file name): the planner is asked whether it is
 # this plan's, and where not (another plan file of the name connected in between: act), the recovery
-# leaves the link in Kova and says so, and the retry is refused as any connect to a linked element is. The plan then holds nothing of the connection, which the
-# log names as a whole (KOVA_COMPARE_CONNECTION_KEPT); Kova's side is compared whole.
-connection_kept() { [ "$row+$next" = connect+same ] && grep -q ' stays as Kova holds it: the plan was never saved connected' logs.txt; }
+# leaves the link in Kova and says so, and a retry is refused as any connect to a linked element is. The
+# journal then stays by design (each command asks again), whatever the next command: the plan holds nothing
+# of the connection, which the log names as a whole (KOVA_COMPARE_CONNECTION_KEPT); Kova's side is compared
+# whole.
+connection_kept() { [ "$row" = connect ] && grep -q ' stays as Kova holds it: the plan was never saved connected' logs.txt; }
 # One row: cut the row's command off at POINT, do ACTION, run NEXT, check, and compare with the uncut
 # side. Writes its outcome to results/ID: "reached", "not reached" or "compared" on its first line, then
 # a line per failure ("FAIL ...") and per named difference ("named ...").
@@ -839,6 +847,10 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
             sync+erp-other-connects | rebar+erp-other-connects | survey+erp-other-connects | typed+erp-other-connects | planowns+erp-other-connects | transfer+erp-other-connects)
                 export KOVA_COMPARE_WITHOUT_DATES=1 ;;
             esac
+            # A cut connect whose link the planner answered is another plan file's: the plan stays without a
+            # connection, and no synchronisation of it comes after (the uncut side's sends its dates into the
+            # link of that name).
+            if connection_kept && [ "$meanwhile" = erp-other-connects ]; then export KOVA_COMPARE_WITHOUT_DATES=1; fi
             sed -i '1s/.*/compared/' "$out"
             # Lines the cut run made that an ERP user unlinked meanwhile: theirs to say, as above.
             if [ "$meanwhile" = erp-unlinks ]; then
