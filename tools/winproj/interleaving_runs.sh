@@ -62,7 +62,8 @@
 # another plan file of that name connected in between (the planner knows it); the plan then stays without
 # a connection, its journal beside it by design, and the row is measured as its log says. A Connect
 # Project refused because Kova holds a link of the plan's file name that nothing of the plan shows to be
-# its own goes on the way left: an ERP administrator removes that link (kova-erp unlink), then Connect Project. Where the next command left the journal (it refused, as a
+# its own goes on the way left: an ERP administrator removes that link (kova-erp unlink), then Connect Project.
+# Where the next command left the journal (it refused, as a
 # synchronisation of a plan not connected does, or the user cancelled Save Baseline before the plan was
 # saved), and where a transfer of the ownership was cut before Kova took it and the log says to choose it
 # again, the planner goes on with the command that finishes it (finish_cmd), and so does the uncut side;
