@@ -61,8 +61,9 @@
 # whether the link Kova holds of the plan's file name is this plan's, the planner answers Yes, but No where
 # another plan file of that name connected in between (the planner knows it); the plan then stays without
 # a connection, its journal beside it by design, and the row is measured as its log says. A Connect
-# Project refused because Kova holds a link of the plan's file name that nothing of the plan shows to be
-# its own goes on the way left: an ERP administrator removes that link (kova-erp unlink), then Connect Project.
+# Project refused because Kova holds a link of the plan's file name that nothing of the plan can show to be
+# its own (its journal lost or set aside, or a new plan saved over it) goes on the way left: an ERP
+# administrator removes that link (kova-erp unlink), then Connect Project.
 # Where the next command left the journal (it refused, as a
 # synchronisation of a plan not connected does, or the user cancelled Save Baseline before the plan was
 # saved), and where a transfer of the ownership was cut before Kova took it and the log says to choose it
@@ -285,6 +286,8 @@ act() { # ROW ACTION ELEMENT TASKNAME OBJECT TYPE QUANTITY
     # opening asks the planner whether it is this plan's: Yes, as it is, but where another plan file of
     # that name connected in between (the planner knows it): No. For the commands from here on.
     if [ "$action" = erp-other-connects ]; then export KOVA_PLANNER_LINK_ANSWER=No; else export KOVA_PLANNER_LINK_ANSWER=Yes; fi
+    # What was done in between, for the command that finishes.
+    acted=$action
     # An action on rows of the plan after a cut connect is done on the plan the planner sees: the opening
     # completes the connect first, which lays out the plan's rows anew, so they are read after it.
     case $row+$action in
@@ -472,7 +475,8 @@ next_and_state() { # ROW NEXT
 # connected does, or the planner cancelled Save Baseline before the plan was saved), or the transfer the cut
 # run asked for was never taken and the log says to choose it again, the planner goes on with the command
 # that finishes it: Connect Project where the plan is not connected (where Kova refuses it, holding a link
-# of the plan's file name, an ERP administrator removes that link first; then a synchronisation), Disconnect
+# of the plan's file name that nothing of the plan can show to be its own, an ERP administrator removes that
+# link first; then a synchronisation), Disconnect
 # where the log says a disconnect Kova took waits for it, the transfer chosen again where the log says
 # so, else the row's synchronisation. The uncut side goes on with the same, as its own plan and log ask
 # (a connected plan is not connected again). Writes finish.out, log-finish.txt and the state again.
@@ -487,9 +491,12 @@ finish_cmd() { # ROW
             local out rc=0
             out=$(connect_cmd 2>&1) || rc=$?
             printf '%s\n' "$out"
-            if [ "$rc" != 0 ] && grep -q 'Connection not established with Kova Project' <<<"$out"; then
-                # Refused: Kova holds a link of the plan's file name that nothing of the plan shows to be its
-                # own. The way on is an ERP administrator's, who removes that link; then Connect Project.
+            if [ "$rc" != 0 ] && grep -q 'Connection not established with Kova Project' <<<"$out" &&
+                case ${acted:-} in journal-lost | journal-other | journal-other-plan | new-plan-over) true ;; *) false ;; esac; then
+                # Refused: Kova holds a link of the plan's file name that nothing of the plan can show to be its
+                # own (its journal lost or set aside, or a new plan saved over it). The way on is an ERP
+                # administrator's, who removes that link; then Connect Project. (Elsewhere a refusal stands,
+                # and the row ends pending.)
                 echo "finish: an ERP administrator removes Kova's link of Bridge.mpp, then Connect Project"
                 "$erp" unlink DEMO BRIDGE MAIN Bridge.mpp || return
                 connect_cmd || return
