@@ -45,7 +45,8 @@ std::string Step::Describe() const {
         return named.Describe();
     }
     case Kind::Box:
-        return std::string(optional ? "maybe " : "") + "box " + AnswerName(answer) + (shown ? (partial ? " contains " : " ") + Quote(*shown) : "");
+        return std::string(optional ? "maybe " : "") + "box " + AnswerName(answer) +
+               (shown ? (partial ? " contains " : " ") + Quote(*shown) : "");
     case Kind::Text:
         return (shown && *shown == SaveAsPrompt ? "saveas " : "text ") + (reply ? Quote(*reply) : "cancel");
     }
@@ -192,7 +193,8 @@ bool ParseLine(const std::vector<detail::Token>& tokens, Step& step, std::string
             error = "maybe takes a box step";
             return false;
         }
-        if (!ParseLine(std::vector<detail::Token>(tokens.begin() + 1, tokens.end()), step, error)) return false;
+        if (!ParseLine(std::vector<detail::Token>(tokens.begin() + 1, tokens.end()), step, error))
+            return false;
         step.optional = true;
         return true;
     }

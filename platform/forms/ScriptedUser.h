@@ -126,7 +126,7 @@ public:
 
 private:
     void Fail(std::string message);
-    void PassOverOptional(); // drops the optional box steps due now
+    void PassOverOptional();  // drops the optional box steps due now
     std::string Next() const; // the next step, for messages
     std::deque<Step> steps_;
     std::optional<Step> current_; // the action step being carried out

@@ -293,7 +293,11 @@ TEST_F(ScriptedUserTest, AMaybeBoxIsAnsweredWhereItComesAndPassedOverElse) {
         {"another box comes", maybe + "box OK contains \"done\"\n", {notice}, {vbOK}, true},
         {"it comes without Yes", maybe + "box OK\n", {plain}, {vbOK}, true},
         {"nothing more comes", maybe, {}, {}, true},
-        {"the box after it differs", maybe + "box OK contains \"other\"\n", {question, notice}, {vbYes, vbOK}, false},
+        {"the box after it differs",
+         maybe + "box OK contains \"other\"\n",
+         {question, notice},
+         {vbYes, vbOK},
+         false},
         {"the box after it is missing", maybe + "box OK contains \"done\"\n", {question}, {vbYes}, false},
         {"it comes twice", maybe + "box OK\n", {question, question}, {vbYes, vbNo}, false},
     };
