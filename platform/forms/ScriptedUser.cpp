@@ -45,7 +45,8 @@ std::string Step::Describe() const {
         return named.Describe();
     }
     case Kind::Box:
-        return "box " + AnswerName(answer) + (shown ? (partial ? " contains " : " ") + Quote(*shown) : "");
+        return std::string(optional ? "maybe " : "") + "box " + AnswerName(answer) +
+               (shown ? (partial ? " contains " : " ") + Quote(*shown) : "");
     case Kind::Text:
         return (shown && *shown == SaveAsPrompt ? "saveas " : "text ") + (reply ? Quote(*reply) : "cancel");
     }
@@ -187,6 +188,16 @@ bool ParseLine(const std::vector<detail::Token>& tokens, Step& step, std::string
         step.kind = Step::Kind::Act;
         return detail::ParseAction(verb, control, args, step.action, error);
     }
+    if (verb == "maybe") {
+        if (tokens.size() < 2 || tokens[1].quoted || detail::Lower(tokens[1].text) != "box") {
+            error = "maybe takes a box step";
+            return false;
+        }
+        if (!ParseLine(std::vector<detail::Token>(tokens.begin() + 1, tokens.end()), step, error))
+            return false;
+        step.optional = true;
+        return true;
+    }
     if (verb == "box") {
         step.kind = Step::Kind::Box;
         step.answer = tokens.size() >= 2 && !tokens[1].quoted ? AnswerFromName(tokens[1].text) : 0;
@@ -288,6 +299,8 @@ std::string ScriptedUser::Next() const {
 bool ScriptedUser::Finish() {
     if (finished_) return !Failed();
     finished_ = true;
+    // A box that may come and did not is no step left over.
+    std::erase_if(steps_, [](const Step& step) { return step.optional; });
     if (!Failed() && !steps_.empty()) {
         std::string left;
         for (const Step& step : steps_)
@@ -301,6 +314,7 @@ UserAction ScriptedUser::NextAction(Form& form) {
     UserAction abandon;
     abandon.kind = UserAction::Kind::Abandon;
     if (Failed()) return abandon;
+    PassOverOptional();
     if (steps_.empty()) {
         Fail(form.Name() + " " + Quote(form.Caption) +
              " waits for the user, but the script has no steps left");
@@ -326,8 +340,25 @@ void ScriptedUser::Refused(Form&, const UserAction&, const std::string& reason) 
     Fail((current_ ? Named(*current_) : std::string("the action")) + ": " + reason);
 }
 
+void ScriptedUser::PassOverOptional() {
+    while (!steps_.empty() && steps_.front().optional)
+        steps_.pop_front();
+}
+
 int32_t ScriptedUser::AnswerBox(const MsgBoxSpec& box) {
     if (Failed()) return box.BackOutAnswer();
+    // A box that may come: answered where it is this one, else passed over.
+    while (!steps_.empty() && steps_.front().optional) {
+        const Step& maybe = steps_.front();
+        bool matches = !maybe.shown || (maybe.partial ? box.prompt.find(*maybe.shown) != std::string::npos
+                                                      : box.prompt == *maybe.shown);
+        bool offered = false;
+        for (int32_t answer : box.Answers())
+            offered = offered || answer == maybe.answer;
+        const int32_t answer = maybe.answer;
+        steps_.pop_front();
+        if (matches && offered) return answer;
+    }
     if (steps_.empty() || steps_.front().kind != Step::Kind::Box) {
         Fail("unexpected message box " + BoxText(box) + "; the script expects " + Next());
         return box.BackOutAnswer();
@@ -356,6 +387,7 @@ int32_t ScriptedUser::AnswerBox(const MsgBoxSpec& box) {
 
 std::optional<std::string> ScriptedUser::AnswerPrompt(const std::string& prompt, const std::string&) {
     if (Failed()) return std::nullopt;
+    PassOverOptional();
     if (steps_.empty() || steps_.front().kind != Step::Kind::Text) {
         Fail("unexpected prompt " + Quote(prompt) + "; the script expects " + Next());
         return std::nullopt;

@@ -26,6 +26,9 @@
 //   box ANSWER                    answer the next message box: OK, Cancel, Yes, No, Abort, Retry, Ignore
 //   box ANSWER "text"             ... which must show exactly this text
 //   box ANSWER contains "part"    ... whose text must contain this part
+//   maybe box ANSWER contains "part"  a box that may come or not: the next message box is answered so
+//                                 where it shows this part (exact "text" too) and offers ANSWER; where
+//                                 another box comes, or a form or prompt, the step is passed over
 //   text "reply" | text cancel    answer the next text prompt
 //   saveas "path" | saveas cancel answer the planning program's Save As prompt (SaveAsPrompt)
 //
@@ -58,6 +61,7 @@ struct Step {
     int32_t answer = 0;               // Box
     std::optional<std::string> shown; // Box: the expected text; Text: the expected prompt
     bool partial = false;             // Box: `shown` need only be part of the text
+    bool optional = false;            // Box: passed over where the box it describes does not come
     std::optional<std::string> reply; // Text: the reply; nullopt cancels
     int line = 0;                     // the script line, 0 for steps built in code
 
@@ -122,6 +126,7 @@ public:
 
 private:
     void Fail(std::string message);
+    void PassOverOptional();  // drops the optional box steps due now
     std::string Next() const; // the next step, for messages
     std::deque<Step> steps_;
     std::optional<Step> current_; // the action step being carried out

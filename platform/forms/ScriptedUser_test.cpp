@@ -102,6 +102,8 @@ TEST_F(ScriptedUserTest, BadScriptLinesAreNamedByNumber) {
         {"key frmA.txtName F13", "line 2: unknown key F13"},
         {"saveas", "line 2: saveas takes one word"},
         {"\"click\" frmA.cmdOK", "line 2: a step starts with its verb"},
+        {"maybe click frmA.cmdOK", "line 2: maybe takes a box step"},
+        {"maybe box", "line 2: box needs an answer"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -267,6 +269,56 @@ TEST_F(ScriptedUserTest, APromptStepMustMeetItsPrompt) {
     EXPECT_EQ(AskText("User name"), std::nullopt);
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0], "`saveas \"/p.mpp\"`: the prompt is \"User name\"");
+}
+
+// A box that may come: answered where it comes (its text and answer fit), passed over where another box,
+// a form or a prompt comes first, or nothing more; the steps after it are strict as ever.
+TEST_F(ScriptedUserTest, AMaybeBoxIsAnsweredWhereItComesAndPassedOverElse) {
+    const std::string maybe = "maybe box Yes contains \"yours?\"\n";
+    struct Shown {
+        const char* prompt;
+        int32_t buttons;
+    };
+    const Shown question{"Is it yours?", vbYesNo + vbQuestion}, notice{"It is done.", vbOKOnly},
+        plain{"Is it yours?", vbOKOnly};
+    struct Case {
+        const char* name;
+        std::string script;
+        std::vector<Shown> boxes;
+        std::vector<int32_t> answers;
+        bool whole; // no failure
+    };
+    const Case cases[] = {
+        {"it comes", maybe + "box OK contains \"done\"\n", {question, notice}, {vbYes, vbOK}, true},
+        {"another box comes", maybe + "box OK contains \"done\"\n", {notice}, {vbOK}, true},
+        {"it comes without Yes", maybe + "box OK\n", {plain}, {vbOK}, true},
+        {"nothing more comes", maybe, {}, {}, true},
+        {"the box after it differs",
+         maybe + "box OK contains \"other\"\n",
+         {question, notice},
+         {vbYes, vbOK},
+         false},
+        {"the box after it is missing", maybe + "box OK contains \"done\"\n", {question}, {vbYes}, false},
+        {"it comes twice", maybe + "box OK\n", {question, question}, {vbYes, vbNo}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> failures;
+        ScriptedUser user(ParseScript(c.script));
+        user.OnFailure([&](const std::string& message) { failures.push_back(message); });
+        ScopedUser on(user);
+        std::vector<int32_t> got;
+        for (const Shown& box : c.boxes)
+            got.push_back(MsgBox(box.prompt, box.buttons));
+        EXPECT_EQ(got, c.answers);
+        EXPECT_EQ(user.Finish(), c.whole) << (failures.empty() ? "" : failures[0]);
+    }
+    // Passed over where a form waits: the form's step is taken.
+    ScriptedUser user(ParseScript(maybe + "click frmStrict.cmdClose\n"));
+    ScopedUser on(user);
+    DefaultInstance<frmStrict>().Show(vbModal);
+    EXPECT_TRUE(user.Finish());
+    EXPECT_EQ(ParseScript(maybe).at(0).Describe(), "maybe box Yes contains \"yours?\"");
 }
 
 TEST_F(ScriptedUserTest, LeftOverStepsAreReportedWhenTheUserGoesAway) {

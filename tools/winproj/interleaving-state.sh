@@ -87,7 +87,8 @@ state() {
 # plan changed keeps the unit it had, and which of the two a side has depends only on whether the cut
 # run had made the line. With KOVA_COMPARE_CONNECTION_KEPT set (a retried connect refused because the
 # recovery left the cut run's link in Kova, and the log says so) the plan's items are named by that log
-# line: the plan holds nothing of a connection it was never saved with; Kova's items are compared whole.
+# line: the plan holds nothing of a connection it was never saved with; Kova's items are compared whole,
+# but for a baseline the uncut side made, which the cut side's plan, not connected, cannot.
 # Writes one line per difference to OUT: "named ..." or "FAIL ...".
 compare_states() {
     local cut=$1 uncut=$2 out=$3
@@ -309,6 +310,11 @@ compare_states() {
             }
             if (pending && kind == "erp-line" && side == "uncut" && waitsErp[$3 "\t" $4 "\t" $5]) {
                 print "named", "the uncut run has " shown ", the cut side a plan line waiting for it"; next
+            }
+            # With the connection kept the plan stays without one, as its log says: a baseline the uncut
+            # side made (through the link of the plan file'"'"'s name) has no plan to come from on the cut side.
+            if (kept && kind == "erp-baseline" && side == "uncut" && NF <= 4) {
+                print "named", "the uncut run has " shown ": the cut side'"'"'s plan stays without the connection its log says stays in Kova, and makes none"; next
             }
             # A baseline the uncut side has more of, where the cut run had made its own, is lost, said or
             # not; one the cut run never made passes only where the log names it.

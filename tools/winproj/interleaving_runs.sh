@@ -64,7 +64,14 @@
 # between, the plan was first connected after that change, and the measure is the change, then one whole
 # connect, then the next command (uncut_start). An in-between command refused because the plan is not
 # connected (a connect Kova never took, or a copy of a plan never saved connected) did nothing, as the
-# planner is told: its measure is the uncut side with nothing done in between. Where the next command left the journal (it refused, as a
+# planner is told: its measure is the uncut side with nothing done in between. Where finishing a cut
+# connect asks whether the link Kova holds of the plan's file name is this plan's, the planner answers Yes,
+# but No where another plan file of that name connected in between (the planner knows it); the plan then
+# stays without a connection, its journal beside it by design, and the row is measured as its log says. A
+# Connect Project refused because Kova holds a link of the plan's file name that nothing of the plan can
+# show to be its own (its journal lost or set aside, or a new plan saved over it) goes on the way left: an
+# ERP administrator removes that link (kova-erp unlink), then Connect Project.
+# Where the next command left the journal (it refused, as a
 # synchronisation of a plan not connected does, or the user cancelled Save Baseline before the plan was
 # saved), and where a transfer of the ownership was cut before Kova took it and the log says to choose it
 # again, the planner goes on with the command that finishes it (finish_cmd), and so does the uncut side;
@@ -163,8 +170,14 @@ prepare_planowns() { # the plan owns the structure; a new work package typed, a 
 # Connecting a new plan again where a cut-off connect left Bridge.mpp replaces that file: Yes to the question.
 sed '/^saveas "Bridge.mpp"$/a box Yes contains "already exists. Do you want to replace it?"' \
     "$data/demo-connect.script" >"$work/connect-again.script"
+# Beside a cut connect's journal, the connect's door (the new plan saved over the file) may ask whether the
+# link Kova holds of the file name is this plan's: answered as at the opening (planner-opens.sh).
 connect_cmd() {
-    if [ -e Bridge.mpp ]; then
+    if [ -e Bridge.mpp ] && [ -n "${KOVA_PLANNER_LINK_ANSWER:-}" ]; then
+        sed "/already exists. Do you want to replace it?\"\$/a maybe box $KOVA_PLANNER_LINK_ANSWER contains \"Kova holds a connection of a plan file named\"" \
+            "$work/connect-again.script" >connect-again-asked.script
+        "$winproj" --script connect-again-asked.script --run ConnectProject
+    elif [ -e Bridge.mpp ]; then
         "$winproj" --script "$work/connect-again.script" --run ConnectProject
     else
         "$winproj" --script "$data/demo-connect.script" --run ConnectProject
@@ -276,6 +289,12 @@ export -f session idof lineof row_line_sql
 act() { # ROW ACTION ELEMENT TASKNAME OBJECT TYPE QUANTITY
     local row=$1 action=$2 element=$3 taskname=$4 object=$5 type=$6 quantity=$7 at new line other
     rm -f Bridge.log
+    # Finishing a cut connect where Kova's link of the plan's file name may be another plan file's, the
+    # opening asks the planner whether it is this plan's: Yes, as it is, but where another plan file of
+    # that name connected in between (the planner knows it): No. For the commands from here on.
+    if [ "$action" = erp-other-connects ]; then export KOVA_PLANNER_LINK_ANSWER=No; else export KOVA_PLANNER_LINK_ANSWER=Yes; fi
+    # What was done in between, for the command that finishes.
+    acted=$action
     # An action on rows of the plan after a cut connect is done on the plan the planner sees: the opening
     # completes the connect first, which lays out the plan's rows anew, so they are read after it.
     case $row+$action in
@@ -469,7 +488,9 @@ next_and_state() { # ROW NEXT
 # Where the next command left the cut run's journal (it refused, as a synchronisation of a plan not
 # connected does, or the planner cancelled Save Baseline before the plan was saved), or the transfer the cut
 # run asked for was never taken and the log says to choose it again, the planner goes on with the command
-# that finishes it: Connect Project where the plan is not connected (then a synchronisation), Disconnect
+# that finishes it: Connect Project where the plan is not connected (where Kova refuses it, holding a link
+# of the plan's file name that nothing of the plan can show to be its own, an ERP administrator removes that
+# link first; then a synchronisation), Disconnect
 # where the log says a disconnect Kova took waits for it, the transfer chosen again where the log says
 # so, else the row's synchronisation. The uncut side goes on with the same, as its own plan and log ask
 # (a connected plan is not connected again). Writes finish.out, log-finish.txt and the state again.
@@ -481,7 +502,21 @@ finish_cmd() { # ROW
         if ! "$winproj" Bridge.mpp --dump 2>/dev/null | grep -q '^  "KovaProject" string "[^" ]'; then
             echo "finish: Connect Project"
             : >finish-connected
-            connect_cmd || return
+            local out rc=0
+            out=$(connect_cmd 2>&1) || rc=$?
+            printf '%s\n' "$out"
+            if [ "$rc" != 0 ] && grep -q 'Connection not established with Kova Project' <<<"$out" &&
+                case ${acted:-} in journal-lost | journal-other | journal-other-plan | new-plan-over) true ;; *) false ;; esac; then
+                # Refused: Kova holds a link of the plan's file name that nothing of the plan can show to be its
+                # own (its journal lost or set aside, or a new plan saved over it). The way on is an ERP
+                # administrator's, who removes that link; then Connect Project. (Elsewhere a refusal stands,
+                # and the row ends pending.)
+                echo "finish: an ERP administrator removes Kova's link of Bridge.mpp, then Connect Project"
+                "$erp" unlink DEMO BRIDGE MAIN Bridge.mpp || return
+                connect_cmd || return
+            elif [ "$rc" != 0 ]; then
+                return "$rc"
+            fi
         fi
         plan_sync connect ;;
     disconnect)
@@ -568,10 +603,12 @@ export -f uncut_start run_uncut uncut_side
 
 # A retried connect after a cut one whose link Kova holds otherwise than the journal left it (another
 # ownership, lines the cut run did not read linked to the file name): the planner is asked whether it is
-# this plan's, and where not (the table's scripts answer no question), the recovery leaves the link in
-# Kova and says so, and the retry is refused as any connect to a linked element is. The plan then holds nothing of the connection, which the
-# log names as a whole (KOVA_COMPARE_CONNECTION_KEPT); Kova's side is compared whole.
-connection_kept() { [ "$row+$next" = connect+same ] && grep -q ' stays as Kova holds it: the plan was never saved connected' logs.txt; }
+# this plan's, and where not (another plan file of the name connected in between: act), the recovery
+# leaves the link in Kova and says so, and a retry is refused as any connect to a linked element is. The
+# journal then stays by design (each command asks again), whatever the next command: the plan holds nothing
+# of the connection, which the log names as a whole (KOVA_COMPARE_CONNECTION_KEPT); Kova's side is compared
+# whole.
+connection_kept() { [ "$row" = connect ] && grep -q ' stays as Kova holds it: the plan was never saved connected' logs.txt; }
 # One row: cut the row's command off at POINT, do ACTION, run NEXT, check, and compare with the uncut
 # side. Writes its outcome to results/ID: "reached", "not reached" or "compared" on its first line, then
 # a line per failure ("FAIL ...") and per named difference ("named ...").
@@ -856,6 +893,10 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
             sync+erp-other-connects | rebar+erp-other-connects | survey+erp-other-connects | typed+erp-other-connects | planowns+erp-other-connects | transfer+erp-other-connects)
                 export KOVA_COMPARE_WITHOUT_DATES=1 ;;
             esac
+            # A cut connect whose link the planner answered is another plan file's: the plan stays without a
+            # connection, and no synchronisation of it comes after (the uncut side's sends its dates into the
+            # link of that name).
+            if connection_kept && [ "$meanwhile" = erp-other-connects ]; then export KOVA_COMPARE_WITHOUT_DATES=1; fi
             sed -i '1s/.*/compared/' "$out"
             # Lines the cut run made that an ERP user unlinked meanwhile: theirs to say, as above.
             if [ "$meanwhile" = erp-unlinks ]; then

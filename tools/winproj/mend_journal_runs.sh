@@ -25,6 +25,22 @@ sync_cmd() { # a journal beside the plan is finished when it opens: its box come
     [ ! -e Bridge.jnl ] || script=$(after_cut "$script")
     "$winproj" --script "$script" Bridge.mpp --run SynchronizeBudgetSchedule
 }
+# A synchronisation asked on a damaged journal, as the planner meets it: the plan's opening names the
+# journal damaged in its box and finishes nothing, then the command's door refuses it in a box of its own,
+# each naming the journal; the command then stops (exit 1) and the output names the way on. Each box is a
+# step of the script, checked by its text: a box missing or another one fails the script. Writes OUT and
+# OUT.transcript.
+refused_sync() { # OUT
+    local damaged="The journal $PWD/Bridge.jnl of this plan is damaged (" rc=0
+    printf 'box OK contains "%s"\nbox OK contains "%s"\n' "$damaged" "$damaged" >refused.script
+    timeout 30 "$winproj" --script refused.script --transcript "$1.transcript" Bridge.mpp --run SynchronizeBudgetSchedule \
+        >"$1" 2>&1 || rc=$?
+    ! holds 'script failure' "$1" || fail "the damaged journal's boxes are not the opening's and the door's: $(cat "$1")"
+    [ "$(awk '/^run / {at = $2} /^box / {printf "%s ", at}' "$1.transcript")" = "KovaProjectOpen SynchronizeBudgetSchedule " ] ||
+        fail "the damaged journal is not named once at the opening and once by the command: $(cat "$1.transcript")"
+    [ "$rc" = 1 ] && holds -F "by running: grantry --mend-journal '$PWD/Bridge.mpp'" "$1" ||
+        fail "the damaged journal was not refused with the way on (exit $rc): $(cat "$1")"
+}
 
 "$winproj" --script "$data/demo-connect.script" --run ConnectProject >/dev/null || fail "the scripted connect failed"
 "$winproj" Bridge.mpp <"$data/demo-budget-sync-edits1.txt" >/dev/null || fail "the plan could not be edited"
@@ -53,14 +69,9 @@ cp Bridge.jnl damaged.jnl
 erp_before=$(erp_sum)
 
 # Every command stops, naming the journal, the line and the way on.
-set +e
-sync_cmd >refused.out 2>&1
-rc=$?
-set -e
-[ "$rc" = 1 ] || fail "a synchronisation on the damaged journal did not fail: exit $rc"
+refused_sync refused.out
 holds -F "The journal $PWD/Bridge.jnl of this plan is damaged (line 3: \"this line is garbage\" is no record kind)" refused.out ||
     fail "the damage is not named: $(cat refused.out)"
-holds -F "by running: grantry --mend-journal '$PWD/Bridge.mpp'" refused.out || fail "the way on is not named: $(cat refused.out)"
 [ "$(erp_sum)" = "$erp_before" ] || fail "Kova was written on a damaged journal"
 
 # The program shows the journal; "no" keeps it as it is.
@@ -204,13 +215,7 @@ for kind in kind orphan unparsed garbage crlf fifo outside answer; do
     cp Bridge.jnl cut.jnl
     damage "$kind"
     erp_before=$(erp_sum)
-    set +e
-    timeout 30 "$winproj" --script "$data/demo-budget-sync-netchange.script" Bridge.mpp --run SynchronizeBudgetSchedule >refused-$kind.out 2>&1
-    rc=$?
-    set -e
-    [ "$rc" = 1 ] && holds -F "The journal $PWD/Bridge.jnl of this plan is damaged (" refused-$kind.out &&
-        holds -F "by running: grantry --mend-journal '$PWD/Bridge.mpp'" refused-$kind.out ||
-        fail "$kind: the damaged journal was not refused (exit $rc): $(cat refused-$kind.out)"
+    (refused_sync refused-$kind.out) || fail "$kind: the damaged journal was not refused as it must be"
     [ "$(erp_sum)" = "$erp_before" ] || fail "$kind: Kova was written on a damaged journal"
     printf 'yes\n' | timeout 30 "$grantry" --mend-journal Bridge.mpp >mended-$kind.out 2>&1 ||
         fail "$kind: the mend failed: $(cat mended-$kind.out)"

@@ -5,6 +5,10 @@
 # at the prompt the first line typed is OK. A script whose first box is not there fails as any script does.
 # A dump without a command and --mend-journal only look: no box, nothing added. The program is
 # $WINPROJ_PROGRAM; the arguments are winproj's.
+# Where a cut connect is finished and Kova's link of the plan's file name may be another plan file's, the
+# opening first asks whether it is this plan's: in a script the planner answers that question, where it
+# comes, with $KOVA_PLANNER_LINK_ANSWER (Yes or No; unset: it is not answered, and the script fails
+# there). At the prompt the first line typed stays OK.
 set -euo pipefail
 program=${WINPROJ_PROGRAM:?WINPROJ_PROGRAM names the winproj program}
 args=("$@")
@@ -31,6 +35,11 @@ fi
 if [ "$script_at" -ge 0 ]; then
     script=${args[$script_at]}
     args[$script_at]=/dev/stdin
-    exec "$program" "${args[@]}" < <(echo 'box OK'; cat "$script")
+    exec "$program" "${args[@]}" < <(
+        [ -z "${KOVA_PLANNER_LINK_ANSWER:-}" ] ||
+            echo "maybe box $KOVA_PLANNER_LINK_ANSWER contains \"Kova holds a connection of a plan file named\""
+        echo 'box OK'
+        cat "$script"
+    )
 fi
 exec "$program" "$@" < <(echo OK; cat)
