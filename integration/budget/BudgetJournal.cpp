@@ -365,7 +365,93 @@ private:
     // line asks for exactly what Kova holds: cost type, cost object, person, quantity and dates, and no
     // other such line of Kova is there for it); any other waits in Kova again, and the next
     // synchronization brings it into the plan beside what the plan asks for.
-    void FinishLostRecords() { TakeLostLines(true); }
+    //
+    // Beyond the lines, nothing tells what else the run did in Kova: each difference between Kova and the
+    // plan that such a run can leave is named, with what the plan asks for instead, and nothing is changed
+    // for it (NameLostRunDifferences).
+    void FinishLostRecords() {
+        // A plan not connected has no Kova plan of its own to look at.
+        if (!CurrentProjectData || Trim(CurrentProjectData->ProjectCode).empty()) return;
+        TakeLostLines(true);
+        NameLostRunDifferences();
+    }
+
+    // What a run of this plan cut off may have left in Kova beyond its lines, where its records were lost:
+    // the connection's link gone (a disconnect) or holding another ownership (a transfer), a Kova baseline
+    // the plan does not record (a Save Baseline), and a Charge Breakdown Structure Kova holds otherwise (a
+    // send, or a transfer that took the structure over). The synchronization, which sends or takes the
+    // structure and stops where the ownerships disagree, acts on none of them unseen.
+    void NameLostRunDifferences() {
+        static const char lost[] = "the records of a run of this plan that was not saved were lost, so nothing tells "
+                                   "whether that run ";
+        ko::KovaProjectData data;
+        data.ProjectCode = Trim(CurrentProjectData->ProjectCode);
+        data.Plan = Trim(CurrentProjectData->Plan);
+        data.ConnectedCE = Trim(CurrentProjectData->ConnectedCE);
+        data.ESProject = ActivePlanName();
+        const std::string keys = "Kova Project " + data.ProjectCode + " (plan " + data.Plan + ", charge element " +
+                                 data.ConnectedCE + ")";
+        const LinkRow row = ReadLinkRow(data);
+        if (row.kind == LinkRowKind::ReadFailed) {
+            LogStepFailure("   A run of this plan that was not saved could not be finished: " + FormatErrorForLog(row.failure));
+            return;
+        }
+        const int32_t plan = PlanOwnership();
+        if (row.kind == LinkRowKind::None) {
+            PrintLog("   The plan records its connection to " + keys + ", and Kova holds no External Schedule link of " +
+                     data.ESProject + " to it; " + lost + "disconnected it. The plan asks for that connection: nothing "
+                     "is synchronized while Kova holds no link of it.");
+        } else if (row.kind == LinkRowKind::ThisPlan && row.ownership != plan &&
+                   !(plan == kTransferToKovaPending && row.ownership == kOwnedByKova) &&
+                   !(plan == kTransferToProjectPending && row.ownership == kOwnedByProject)) {
+            PrintLog("   The ownership of the Charge Breakdown Structure and the budget quantities: Kova's link of " +
+                     data.ESProject + " holds " + OwnershipText(row.ownership) + ", the plan records " +
+                     OwnershipText(plan) + "; " + lost + "transferred it. The plan asks for " + OwnershipText(plan) +
+                     ": the synchronization stops until the two agree (choose the ownership in Connection Details).");
+        }
+        NameBaselinesNotRecorded(lost);
+        // Only the structure of a link that is this plan's is the plan's to compare.
+        if (row.kind != LinkRowKind::ThisPlan) return;
+        Err().Clear();
+        const std::optional<std::vector<std::string>> otherwise = ChargeStructureOtherwise(data.ConnectedCE);
+        if (!otherwise) return LogLookUpFailure();
+        if (otherwise->empty()) return;
+        PrintLog(std::string("   The Charge Breakdown Structure Kova holds differs from the plan's; ") + lost +
+                 "changed it. The plan asks for its own where it owns the structure, which the synchronization sends; "
+                 "else it takes Kova's. What Kova holds otherwise:");
+        for (const std::string& line : *otherwise) PrintLog(line);
+    }
+
+    // Kova's baselines numbered above the one the plan records: Kova numbers them upwards, so a Save
+    // Baseline of this plan cut off made one of these (or an ERP user did). The plan keeps its own.
+    void NameBaselinesNotRecorded(const char* lost) {
+        Variant held;
+        int32_t recorded = 0;
+        if (ReadDocumentProperty("KovaBaseline", held)) recorded = platform::automation::CLng(held);
+        Err().Clear();
+        auto baselines = CurrentProjectData->getKovaBaselines(BOIConnector, 0);
+        if (Err().Number != 0) return LogLookUpFailure();
+        if (!baselines) return;
+        for (const auto& b : *baselines) {
+            if (!b || b->Number <= recorded) continue;
+            PrintLog("   Kova baseline " + std::to_string(b->Number) + " \"" + Trim(b->Description) + "\" is above the " +
+                     (recorded > 0 ? "Kova baseline " + std::to_string(recorded) + " the plan records"
+                                   : std::string("Kova baselines of the plan, which records none")) +
+                     "; " + lost + "made it. The plan keeps " +
+                     (recorded > 0 ? "Kova baseline " + std::to_string(recorded) : std::string("recording none")) +
+                     "; choose Save Baseline if one is still wanted.");
+        }
+    }
+
+    static std::string OwnershipText(int32_t ownership) {
+        switch (ownership) {
+        case kOwnedByKova: return "Kova's ownership";
+        case kOwnedByProject: return "MsProject's ownership";
+        case kTransferToKovaPending: return "a transfer to Kova";
+        case kTransferToProjectPending: return "a transfer to MsProject";
+        default: return "no ownership";
+        }
+    }
 
 public:
     // The same where no journal says anything (it was removed, or the plan moved without it), before the

@@ -322,9 +322,10 @@ int MendJournal(std::ostream& out, std::ostream& err) {
     }
     // What could not be read of what the run wrote to Kova is lost: a mark of that goes with the records
     // carried (alone, when none can be read), so that the next command does not act as if the run had
-    // written nothing more.
+    // written nothing more. So too where records set aside name another plan file or Kova plan: they may
+    // be this plan's, copied or renamed, and nothing else is left to tell what that run did in Kova.
     const bool lost = carried.empty();
-    if (!whole || unreadable > 0) carried.push_back(Grantry::JournalRecord(Grantry::kJournalRecordsLost).Set("unreadable", unreadable));
+    if (!whole || unreadable > 0 || foreign > 0) carried.push_back(Grantry::JournalRecord(Grantry::kJournalRecordsLost).Set("unreadable", unreadable));
     const std::string question =
         "Set the journal " + path + " aside (it is kept beside it, under its name and \".damaged\") and put " +
         (lost ? std::string("a mark that its records were lost") : "the " + std::to_string(carried.size()) + " record(s) that can be read") +

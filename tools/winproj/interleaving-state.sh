@@ -355,8 +355,9 @@ compare_states() {
             } else {
                 word = $3; gsub(/"/, "", word)
                 if (kind == "erp-baseline" || kind == "erp-element" || kind == "plan-task") word = $3
-                # The log words the plan Kova baseline for its reader, not by the name of the property.
+                # The log words the plan Kova baseline and ownership for its reader, not by the names of the properties.
                 if (kind == "plan-property" && word == "KovaBaseline") word = "Kova baseline"
+                if (kind == "plan-property" && word == "OwnershipChBSAndBudgQty") word = "ownership of the Charge Breakdown Structure"
                 if (named_word(word) != "") print "named", "the " side " side has " shown " (the log names " word ")"
                 # An element Kova made only on the uncut side (a code it generated there) is named by its
                 # description in quotes, as the cut side holds it without a code.

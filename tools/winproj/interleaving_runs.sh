@@ -597,9 +597,6 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
     [ ! -e Bridge.jnl ] || journal_lines=$(wc -l <Bridge.jnl)
     # A journal none of whose records names a Kova plan is this plan's still.
     [ "$meanwhile" != journal-other-plan ] || grep -qP '\tplan=ALT(\t|$)' Bridge.jnl 2>/dev/null || journal_lines=0
-    # A plan never saved connected has no Kova plan of its own to tell another's from: its connect's record
-    # says which it asked for (and a recovery never removes a link a connect made).
-    [ "$meanwhile" != journal-other-plan ] || [ "$row" != connect ] || journal_lines=0
     # A cut connect that the in-between command completed (the plan's opening finishes the cut run, as its
     # log says) left the plan connected: what the planner did then (a Disconnect) stands, and is not undone
     # by connecting again. Connect Project asked again as the next command is asked after one whole connect,
