@@ -66,6 +66,8 @@ bool SamePlanFile(const std::string& a, const std::string& b) {
 // links the file to another plan of that project, names another plan than the one the run connected (a
 // run of this plan connects its file to one plan of a project, and Kova refuses it a second). That other
 // plan; "" where Kova shows none, or cannot be asked.
+} // namespace
+
 std::string PlanLinkedUnderAnotherPlan(const JournalRecord& connect, const std::string& planName) {
     if (!CurrentProjectData) return {};
     platform::automation::ErrObject before = Err();
@@ -102,6 +104,8 @@ std::string PlanLinkedUnderAnotherPlan(const JournalRecord& connect, const std::
     Err() = before;
     return found;
 }
+
+namespace {
 
 // Why the journal read is not this plan's, with the line that shows it; "" when it is. The header names
 // the plan file it was written for, the records the plan file and, once connected, the Kova project and

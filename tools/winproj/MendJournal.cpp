@@ -275,6 +275,17 @@ int MendJournal(std::ostream& out, std::ostream& err) {
             out << "    of another plan or project: not carried over\n";
             continue;
         }
+        // A plan never saved connected: a connect record names the Kova plan the run connected, which Kova
+        // then links the plan file to.
+        if (project.empty() && r.kind == Grantry::kJournalConnect) {
+            const std::string linked = Grantry::PlanLinkedUnderAnotherPlan(r, planName);
+            if (!linked.empty()) {
+                ++foreign;
+                out << "    Kova links this plan file to plan " << linked << " of Kova Project " << r.Get("project")
+                    << ", not to plan " << r.Get("plan") << ": of another plan, not carried over\n";
+                continue;
+            }
+        }
         const std::string answersNothing = check.Next(r);
         if (answersNothing.empty()) carried.push_back(r);
         else ++unreadable;
