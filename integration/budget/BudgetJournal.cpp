@@ -318,7 +318,7 @@ public:
         ReturnUnsureLines();
         for (const JournalRecord& r : records_)
             if (r.kind == kJournalRecordsLost) {
-                FinishLostRecords();
+                FinishLostRecords(r);
                 break;
             }
         Err().Clear();
@@ -369,11 +369,11 @@ private:
     // Beyond the lines, nothing tells what else the run did in Kova: each difference between Kova and the
     // plan that such a run can leave is named, with what the plan asks for instead, and nothing is changed
     // for it (NameLostRunDifferences).
-    void FinishLostRecords() {
+    void FinishLostRecords(const JournalRecord& mark) {
         // A plan not connected has no Kova plan of its own to look at.
         if (!CurrentProjectData || Trim(CurrentProjectData->ProjectCode).empty()) return;
         TakeLostLines(true);
-        NameLostRunDifferences();
+        NameLostRunDifferences("," + mark.Get("kinds") + ",");
     }
 
     // What a run of this plan cut off may have left in Kova beyond its lines, where its records were lost:
@@ -381,7 +381,7 @@ private:
     // the plan does not record (a Save Baseline), and a Charge Breakdown Structure Kova holds otherwise (a
     // send, or a transfer that took the structure over). The synchronization, which sends or takes the
     // structure and stops where the ownerships disagree, acts on none of them unseen.
-    void NameLostRunDifferences() {
+    void NameLostRunDifferences(const std::string& asideKinds) {
         static const char lost[] = "the records of a run of this plan that was not saved were lost, so nothing tells "
                                    "whether that run ";
         ko::KovaProjectData data;
@@ -397,6 +397,13 @@ private:
             return;
         }
         const int32_t plan = PlanOwnership();
+        // A disconnect among the records set aside, and Kova still holds the plan's link: Kova did not
+        // take it, and the plan stays connected as both sides show.
+        if (asideKinds.find("," + std::string(kJournalDisconnect) + ",") != std::string::npos &&
+            (row.kind == LinkRowKind::ThisPlan || row.kind == LinkRowKind::Damaged))
+            PrintLog("   A disconnect is among the records set aside with the journal of a run of this plan that was not "
+                     "saved, and Kova still holds the External Schedule link of " + data.ESProject + " to " + keys +
+                     ": Kova did not take it, and the plan stays connected. Choose Disconnect if it is still wanted.");
         if (row.kind == LinkRowKind::None) {
             PrintLog("   The plan records its connection to " + keys + ", and Kova holds no External Schedule link of " +
                      data.ESProject + " to it; " + lost + "disconnected it. The plan asks for that connection: nothing "

@@ -820,6 +820,10 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
             sync+erp-other-connects | rebar+erp-other-connects | survey+erp-other-connects | typed+erp-other-connects | planowns+erp-other-connects | transfer+erp-other-connects)
                 export KOVA_COMPARE_WITHOUT_DATES=1 ;;
             esac
+            # So too where the cut side's synchronisation stopped at an ownership the plan and Kova's link
+            # hold otherwise, as its log says (a transfer Kova took whose journal is gone): the dates wait
+            # for the synchronisation once the two agree.
+            ! grep -q 'nothing is synchronized until the two agree' logs.txt || export KOVA_COMPARE_WITHOUT_DATES=1
             sed -i '1s/.*/compared/' "$out"
             # Lines the cut run made that an ERP user unlinked meanwhile: theirs to say, as above.
             if [ "$meanwhile" = erp-unlinks ]; then
