@@ -414,7 +414,7 @@ private:
             PrintLog("   The ownership of the Charge Breakdown Structure and the budget quantities: Kova's link of " +
                      data.ESProject + " holds " + OwnershipText(row.ownership) + ", the plan records " +
                      OwnershipText(plan) + "; " + lost + "transferred it. The plan asks for " + OwnershipText(plan) +
-                     ": the synchronization stops until the two agree (choose the ownership in Connection Details).");
+                     ": nothing is synchronized until the two agree (choose the transfer in Connection Details).");
         }
         NameBaselinesNotRecorded(lost);
         // Only the structure of a link that is this plan's is the plan's to compare.
@@ -452,8 +452,8 @@ private:
 
     static std::string OwnershipText(int32_t ownership) {
         switch (ownership) {
-        case kOwnedByKova: return "Kova's ownership";
-        case kOwnedByProject: return "MsProject's ownership";
+        case kOwnedByKova: return "the ownership of Kova";
+        case kOwnedByProject: return "the ownership of MsProject";
         case kTransferToKovaPending: return "a transfer to Kova";
         case kTransferToProjectPending: return "a transfer to MsProject";
         default: return "no ownership";

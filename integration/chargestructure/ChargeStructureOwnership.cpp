@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "dataobjects/KovaProjectData.h"
+#include "integration/chargestructure/SendChargeStructure.h"
 #include "integration/core/CommandJournal.h"
 #include "integration/core/CommandFrame.h"
 #include "integration/core/GlobalDeclarations.h"
@@ -95,6 +96,15 @@ bool DetermineChargeStructureOwnership() {
                  "journal, another copy of the plan or an ERP user may have changed it in Kova. The plan asks for the "
                  "ownership of " + owner(plan) + ": nothing is synchronized until the two agree (choose the transfer "
                  "in Connection Details).");
+        // What the owner the two then agree on overwrites: the elements Kova holds otherwise than the plan.
+        const std::optional<std::vector<std::string>> otherwise =
+            ChargeStructureOtherwise(KovaDataObjects::Trim(CurrentProjectData->ConnectedCE));
+        Err().Clear();
+        if (otherwise && !otherwise->empty()) {
+            PrintLog("   The Charge Breakdown Structure Kova holds otherwise than the plan, which the owner the two "
+                     "agree on overwrites:");
+            for (const std::string& line : *otherwise) PrintLog(line);
+        }
         MsgBox(kOwnershipUndeterminedMessage, vbOKOnly + vbCritical, kMessageTitle);
         return false;
     }
