@@ -463,10 +463,9 @@ private:
 public:
     // The same where no journal says anything (it was removed, or the plan moved without it), before the
     // synchronization sends the plan's lines, which lets go of every line linked to the plan that the
-    // plan does not send: each element of the plan is looked at, above the highest number the plan holds
-    // there up to kLostProbeGap numbers in a row Kova does not use (a run's new lines, and the new lines of
-    // Kova's its read linked, follow the plan's highest; a longer gap of removed lines hides them, and they
-    // go as before),
+    // plan does not send: only the elements where the plan asks for new lines are looked at, above the
+    // highest number the plan holds there up to kLostProbeGap numbers in a row Kova does not use (a run's
+    // new lines follow Kova's highest; a longer gap of removed lines hides them, and they go as before),
     // a line is taken only as above, and one that is not is named with what the plan asks for instead,
     // and let go of as before.
     void TakeLinesOfLostJournal() {
@@ -484,9 +483,10 @@ private:
         std::map<std::string, std::vector<WaitingLine>> waiting; // by charge element
         std::set<std::string> elements;
         for (auto& [id, task] : plan_.tasks) {
-            // Every element of the plan: a run whose journal is gone may have linked a line of Kova's under
-            // any of them (a read of Kova's new lines), not only where the plan waits for one.
-            if (!Trim(task.Text(1)).empty()) elements.insert(Trim(task.Text(1)));
+            // With the mark every element of the plan; without it only those where the plan waits for a new
+            // line (below): every line above the plan's highest that it does not hold (one Kova keeps out of
+            // scheduling, one of another plan file) would be read at each synchronization.
+            if (marked && !Trim(task.Text(1)).empty()) elements.insert(Trim(task.Text(1)));
             // Only a line of the plan's file can be one a run of it asked Kova for: one typed since (in
             // this process) is not looked for.
             if (!Trim(task.Text(2)).empty() && Trim(task.Text(8)) == kLinkStateCreate && Trim(task.Text(4)).empty())

@@ -6,9 +6,9 @@
 # instead, and nothing is detached, doubled or overwritten unseen.
 # Each row: ROW START CUT POINT JOURNAL NEXT, then what the log of the next command (after the mend, where
 # the journal was set aside) must say, and what Kova and the plan must still hold.
-# - sync-lost, sync-other-file: a synchronisation linked a new waiting line of Kova's (REBAR 9 of BR21) and
-#   was cut off; the next synchronisation names the line; after the mend's mark it waits in Kova again and
-#   comes into the plan once.
+# - sync-other-file: a synchronisation linked a new waiting line of Kova's (REBAR 9 of BR21) and was cut
+#   off; after the mend's mark the next synchronisation names the line, which waits in Kova again and comes
+#   into the plan once.
 # - transfer-lost, transfer-other-plan: the transfer of the ownership to the plan, cut once Kova took it;
 #   the ownership Kova's link holds and the plan's are named, neither is changed.
 # - baseline-other-file: Save Baseline cut once Kova made its baseline; the baseline the plan does not
@@ -106,9 +106,6 @@ run_row() { # ROW START CUT POINT JOURNAL NEXT
     tr -d '\r' <Bridge.log >next.log 2>/dev/null || : >next.log
 }
 
-run_row sync-lost waiting sync write:2 lost sync && {
-    says "Budget line 9 of Charge Element BR21 (cost object REBAR) is linked to this plan in Kova and no line of the plan holds it; no journal of a run of this plan that was not saved tells whether such a run made it"
-}
 run_row sync-other-file waiting sync write:2 other-file sync && {
     says "Budget line 9 of Charge Element BR21 (cost object REBAR) is linked to this plan in Kova and no line of the plan holds it; the records of the run that may have made it were lost"
     # It waited in Kova again and came into the plan, once.
