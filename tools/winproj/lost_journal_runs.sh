@@ -7,14 +7,15 @@
 # Each row: ROW START CUT POINT JOURNAL NEXT, then what the log of the next command (after the mend, where
 # the journal was set aside) must say, and what Kova and the plan must still hold.
 # - sync-other-file: a synchronisation linked a new waiting line of Kova's (REBAR 9 of BR21) and was cut
-#   off; after the mend's mark the next synchronisation names the line, which waits in Kova again and comes
-#   into the plan once.
+#   off; an ERP user adds an element; after the mend's mark the next synchronisation names the line, which
+#   waits in Kova again and comes into the plan once, and the element Kova holds that the plan does not.
 # - transfer-lost, transfer-other-plan: the transfer of the ownership to the plan, cut once Kova took it;
 #   the ownership Kova's link holds and the plan's are named, neither is changed.
 # - baseline-other-file: Save Baseline cut once Kova made its baseline; the baseline the plan does not
 #   record is named, and the plan records none.
 # - disconnect-other-file: Disconnect cut before Kova was asked; Kova still holds the link, and the log
-#   says the plan stays connected.
+#   says the plan stays connected. disconnect-taken-other-file: cut once Kova removed the link; the plan
+#   still records its connection, and the log names both.
 # - connect-other-plan: Connect Project cut once Kova made its link, the journal's records then naming
 #   another Kova plan: Connect Project asked again refuses the journal as every command does, and once it is
 #   mended, the connect refused by Kova names the link Kova holds of the plan file.
@@ -71,8 +72,10 @@ link_ownership() { sqlite3 erp/DEMO.db "select ownership from external_schedule_
 
 failures=0
 row_fail() { echo "FAIL $row: $*"; failures=$((failures + 1)); }
-# Whether the log of the next command holds TEXT.
-says() { grep -qF -- "$1" next.log || row_fail "the log does not say \"$1\": $(cat next.log)"; }
+# Whether the log of the next command holds TEXT as a line of its own, or does not hold TEXT at all.
+says() { grep -qxF -- "$1" next.log || row_fail "the log does not say \"$1\": $(cat next.log)"; }
+says_not() { ! grep -qF -- "$1" next.log || row_fail "the log says \"$1\": $(cat next.log)"; }
+lost="the records of a run of this plan that was not saved were lost, so nothing tells whether that run"
 
 run_row() { # ROW START CUT POINT JOURNAL NEXT
     row=$1
@@ -84,6 +87,8 @@ run_row() { # ROW START CUT POINT JOURNAL NEXT
     *) KOVA_CRASH_AT=$point command_of "$cut" >cut.out 2>&1 || rc=$? ;;
     esac
     [ "$rc" = 137 ] && [ -e Bridge.jnl ] || { row_fail "the run was not cut off with a journal: exit $rc: $(tail -n 3 cut.out)"; return 1; }
+    # What an ERP user did meanwhile.
+    [ -z "${MEANWHILE:-}" ] || "$erp" change DEMO "$MEANWHILE" >meanwhile.out 2>&1 || row_fail "kova-erp: $(cat meanwhile.out)"
     case $journal in
     lost) rm Bridge.jnl ;;
     other-file) sed -i '1s/plan=Bridge\.mpp/plan=Office.mpp/' Bridge.jnl ;;
@@ -106,8 +111,15 @@ run_row() { # ROW START CUT POINT JOURNAL NEXT
     tr -d '\r' <Bridge.log >next.log 2>/dev/null || : >next.log
 }
 
-run_row sync-other-file waiting sync write:2 other-file sync && {
-    says "Budget line 9 of Charge Element BR21 (cost object REBAR) is linked to this plan in Kova and no line of the plan holds it; the records of the run that may have made it were lost"
+printf '{"project": "BRIDGE", "plan": "MAIN", "changes": [{"op": "add", "id": "BR23", "description": "Bearings and joints",
+  "type": 4, "parent": "BR20", "obs": "CONS-S", "start": "2025-03-03 08:00", "finish": "2025-05-30 17:00"}]}\n' >"$work/element-added.json"
+MEANWHILE="$work/element-added.json" run_row sync-other-file waiting sync write:2 other-file sync && {
+    grep -qF "Budget line 9 of Charge Element BR21 (cost object REBAR) is linked to this plan in Kova and no line of the plan holds it; the records of the run that may have made it were lost" next.log ||
+        row_fail "the log does not name line 9: $(cat next.log)"
+    # The element an ERP user added meanwhile is Kova's structure otherwise than the plan's.
+    says "   The Charge Breakdown Structure Kova holds differs from the plan's; $lost changed it. The plan asks for its own where it owns the structure, which the synchronization sends; else it takes Kova's. What Kova holds otherwise:"
+    says "   Charge Element BR23 (\"Bearings and joints\"): in Kova, not in the plan"
+    says_not "The ownership of the Charge Breakdown Structure"
     # It waited in Kova again and came into the plan, once.
     [ "$(sqlite3 erp/DEMO.db "select schedule_link || ' ' || external_schedule from budget_line where ce_id = 'BR21' and seq_no = 9")" = "3 Bridge.mpp" ] ||
         row_fail "Kova's line 9 is not linked to the plan"
@@ -115,27 +127,33 @@ run_row sync-other-file waiting sync write:2 other-file sync && {
         row_fail "the plan does not hold line 9 once"
 }
 run_row transfer-lost connected transfer write:1 lost sync && {
-    says "   The ownership of the Charge Breakdown Structure and the budget quantities: Kova's link of Bridge.mpp holds the ownership of MsProject, the plan records that of Kova."
+    says "   The ownership of the Charge Breakdown Structure and the budget quantities: Kova's link of Bridge.mpp holds the ownership of MsProject, the plan records that of Kova. A run of this plan that was not saved and left no journal, another copy of the plan or an ERP user may have changed it in Kova. The plan asks for the ownership of Kova: nothing is synchronized until the two agree (choose the transfer in Connection Details)."
     [ "$(link_ownership)" = 2 ] && [ "$(property OwnershipChBSAndBudgQty)" = 1 ] ||
         row_fail "an ownership was changed: Kova $(link_ownership), the plan $(property OwnershipChBSAndBudgQty)"
 }
 run_row transfer-other-plan connected transfer write:4 other-plan baseline-cancel && {
-    says "   The ownership of the Charge Breakdown Structure and the budget quantities: Kova's link of Bridge.mpp holds the ownership of MsProject, the plan records the ownership of Kova; the records of a run of this plan that was not saved were lost, so nothing tells whether that run transferred it."
+    says "   The ownership of the Charge Breakdown Structure and the budget quantities: Kova's link of Bridge.mpp holds the ownership of MsProject, the plan records the ownership of Kova; $lost transferred it. The plan asks for the ownership of Kova: nothing is synchronized until the two agree (choose the transfer in Connection Details)."
     [ "$(link_ownership)" = 2 ] && [ "$(property OwnershipChBSAndBudgQty)" = 1 ] ||
         row_fail "an ownership was changed: Kova $(link_ownership), the plan $(property OwnershipChBSAndBudgQty)"
 }
 run_row baseline-other-file connected baseline write:1 other-file baseline-cancel && {
-    says "   Kova baseline 3 \"Demo baseline\" is above the Kova baselines of the plan, which records none; the records of a run of this plan that was not saved were lost, so nothing tells whether that run made it."
+    says "   Kova baseline 3 \"Demo baseline\" is above the Kova baselines of the plan, which records none; $lost made it. The plan keeps recording none; choose Save Baseline if one is still wanted."
+    says_not "The ownership of the Charge Breakdown Structure"
     [ "$(property KovaBaseline)" = 0 ] || row_fail "the plan records Kova baseline $(property KovaBaseline)"
 }
 run_row disconnect-other-file connected disconnect journal:disconnect other-file sync && {
-    says "Kova did not take it, and the plan stays connected."
+    says "   A disconnect is among the records set aside with the journal of a run of this plan that was not saved, and Kova still holds the External Schedule link of Bridge.mpp to Kova Project BRIDGE (plan MAIN, charge element BR): Kova did not take it, and the plan stays connected. Choose Disconnect if it is still wanted."
     [ -n "$(link_ownership)" ] || row_fail "Kova's link is gone"
+}
+run_row disconnect-taken-other-file connected disconnect write:1 other-file sync && {
+    says "   The plan records its connection to Kova Project BRIDGE (plan MAIN, charge element BR), and Kova holds no External Schedule link of Bridge.mpp to it; $lost disconnected it. The plan asks for that connection: nothing is synchronized while Kova holds no link of it."
+    says_not "Kova did not take it"
+    [ "$(property KovaProject)" = '"BRIDGE"' ] || row_fail "the plan's connection was changed: $(property KovaProject)"
 }
 run_row connect-other-plan fresh connect write:1 other-plan connect-again && {
     grep -qF "the record connect names the Kova plan ALT of Kova Project BRIDGE, and Kova links this plan file to its plan MAIN" refused.out ||
         row_fail "Connect Project did not refuse the journal as another Kova plan's: $(tail -n 3 refused.out)"
-    says "   Kova holds an External Schedule link of Bridge.mpp to Kova Project BRIDGE (plan MAIN, charge element BR), and this plan records no connection"
+    says "   Kova holds an External Schedule link of Bridge.mpp to Kova Project BRIDGE (plan MAIN, charge element BR), and this plan records no connection: a connect of a plan file of this name made it, a run of this plan that was not saved and whose journal is gone, or another plan file's. The link stays as Kova holds it: the plan was never saved connected, and nothing tells the link for this plan's. The plan asks for a new connection, which Kova refuses while it holds that link: an ERP administrator removes it (kova-erp unlink) where it is not another plan file's."
     [ "$(link_ownership)" = 1 ] || row_fail "Kova's link was changed: $(link_ownership)"
 }
 cd "$work"
