@@ -12,7 +12,8 @@
 # - transfer-lost, transfer-other-plan: the transfer of the ownership to the plan, cut once Kova took it;
 #   the ownership Kova's link holds and the plan's are named, neither is changed.
 # - baseline-other-file: Save Baseline cut once Kova made its baseline; the baseline the plan does not
-#   record is named, and the plan records none.
+#   record is named, and the plan records none; baseline-recorded-other-file: the same where the plan
+#   records an earlier one, which it keeps.
 # - disconnect-other-file: Disconnect cut before Kova was asked; Kova still holds the link, and the log
 #   says the plan stays connected. disconnect-taken-other-file: cut once Kova removed the link; the plan
 #   still records its connection, and the log names both.
@@ -140,6 +141,14 @@ run_row baseline-other-file connected baseline write:1 other-file baseline-cance
     says "   Kova baseline 3 \"Demo baseline\" is above the Kova baselines of the plan, which records none; $lost made it. The plan keeps recording none; choose Save Baseline if one is still wanted."
     says_not "The ownership of the Charge Breakdown Structure"
     [ "$(property KovaBaseline)" = 0 ] || row_fail "the plan records Kova baseline $(property KovaBaseline)"
+}
+# The plan records Kova baseline 3 from a whole Save Baseline; a second one is cut once Kova made 4.
+copy_home "$work/connected" "$work/baselined"
+(cd "$work/baselined" && KOVA_HOME=$PWD command_of baseline >baselined.out 2>&1) || fail "the whole Save Baseline failed"
+run_row baseline-recorded-other-file baselined baseline write:1 other-file baseline-cancel && {
+    says "   Kova baseline 4 \"Demo baseline\" is above the Kova baseline 3 the plan records; $lost made it. The plan keeps Kova baseline 3; choose Save Baseline if one is still wanted."
+    says_not "Kova baseline 2 "
+    [ "$(property KovaBaseline)" = 3 ] || row_fail "the plan records Kova baseline $(property KovaBaseline)"
 }
 run_row disconnect-other-file connected disconnect journal:disconnect other-file sync && {
     says "   A disconnect is among the records set aside with the journal of a run of this plan that was not saved, and Kova still holds the External Schedule link of Bridge.mpp to Kova Project BRIDGE (plan MAIN, charge element BR): Kova did not take it, and the plan stays connected. Choose Disconnect if it is still wanted."
