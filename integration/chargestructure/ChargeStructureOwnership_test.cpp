@@ -81,6 +81,15 @@ TEST_P(OwnershipTest, SettlesTheOwnershipOrRefuses) {
     const std::string log = LogText();
     if (c.logLine) EXPECT_THAT(log, HasSubstr(std::string(c.logLine) + "\r\n"));
     else EXPECT_EQ(log, "");
+    // Where the two disagree, the structure Kova holds otherwise than the plan (which holds none here) is
+    // named, as what the owner they then agree on overwrites; nowhere else.
+    if (c.refusal && std::string(c.refusal) == kOwnershipUndeterminedMessage) {
+        EXPECT_THAT(log, HasSubstr("\r\n   The Charge Breakdown Structure Kova holds otherwise than the plan, which the "
+                                   "owner the two agree on overwrites:\r\n"));
+        EXPECT_THAT(log, HasSubstr("\r\n   Charge Element BR21 (\"Foundations\"): in Kova, not in the plan\r\n"));
+    } else {
+        EXPECT_THAT(log, Not(HasSubstr("Charge Element"))) << log;
+    }
 }
 
 TEST(OwnershipTexts, TheConfirmationsAsTheUserReadsThem) {
