@@ -321,7 +321,7 @@ public:
         ReturnUnsureLines();
         for (const JournalRecord& r : records_)
             if (r.kind == kJournalRecordsLost) {
-                FinishLostRecords();
+                FinishLostRecords(r);
                 break;
             }
         Err().Clear();
@@ -368,7 +368,100 @@ private:
     // line asks for exactly what Kova holds: cost type, cost object, person, quantity and dates, and no
     // other such line of Kova is there for it); any other waits in Kova again, and the next
     // synchronization brings it into the plan beside what the plan asks for.
-    void FinishLostRecords() { TakeLostLines(true); }
+    //
+    // Beyond the lines, nothing tells what else the run did in Kova: each difference between Kova and the
+    // plan that such a run can leave is named, with what the plan asks for instead, and nothing is changed
+    // for it (NameLostRunDifferences).
+    void FinishLostRecords(const JournalRecord& mark) {
+        // A plan not connected has no Kova plan of its own to look at.
+        if (!CurrentProjectData || Trim(CurrentProjectData->ProjectCode).empty()) return;
+        TakeLostLines(true);
+        NameLostRunDifferences("," + mark.Get("kinds") + ",");
+    }
+
+    // What a run of this plan cut off may have left in Kova beyond its lines, where its records were lost:
+    // the connection's link gone (a disconnect) or holding another ownership (a transfer), a Kova baseline
+    // the plan does not record (a Save Baseline), and a Charge Breakdown Structure Kova holds otherwise (a
+    // send, or a transfer that took the structure over). The synchronization, which sends or takes the
+    // structure and stops where the ownerships disagree, acts on none of them unseen.
+    void NameLostRunDifferences(const std::string& asideKinds) {
+        static const char lost[] = "the records of a run of this plan that was not saved were lost, so nothing tells "
+                                   "whether that run ";
+        ko::KovaProjectData data;
+        data.ProjectCode = Trim(CurrentProjectData->ProjectCode);
+        data.Plan = Trim(CurrentProjectData->Plan);
+        data.ConnectedCE = Trim(CurrentProjectData->ConnectedCE);
+        data.ESProject = ActivePlanName();
+        const std::string keys = "Kova Project " + data.ProjectCode + " (plan " + data.Plan + ", charge element " +
+                                 data.ConnectedCE + ")";
+        const LinkRow row = ReadLinkRow(data);
+        if (row.kind == LinkRowKind::ReadFailed) {
+            LogStepFailure("   A run of this plan that was not saved could not be finished: " + FormatErrorForLog(row.failure));
+            return;
+        }
+        const int32_t plan = PlanOwnership();
+        // A disconnect among the records set aside, and Kova still holds the plan's link: Kova did not
+        // take it, and the plan stays connected as both sides show.
+        if (asideKinds.find("," + std::string(kJournalDisconnect) + ",") != std::string::npos &&
+            (row.kind == LinkRowKind::ThisPlan || row.kind == LinkRowKind::Damaged))
+            PrintLog("   A disconnect is among the records set aside with the journal of a run of this plan that was not "
+                     "saved, and Kova still holds the External Schedule link of " + data.ESProject + " to " + keys +
+                     ": Kova did not take it, and the plan stays connected. Choose Disconnect if it is still wanted.");
+        if (row.kind == LinkRowKind::None) {
+            PrintLog("   The plan records its connection to " + keys + ", and Kova holds no External Schedule link of " +
+                     data.ESProject + " to it; " + lost + "disconnected it. The plan asks for that connection: nothing "
+                     "is synchronized while Kova holds no link of it.");
+        } else if (row.kind == LinkRowKind::ThisPlan && row.ownership != plan &&
+                   !(plan == kTransferToKovaPending && row.ownership == kOwnedByKova) &&
+                   !(plan == kTransferToProjectPending && row.ownership == kOwnedByProject)) {
+            PrintLog("   The ownership of the Charge Breakdown Structure and the budget quantities: Kova's link of " +
+                     data.ESProject + " holds " + OwnershipText(row.ownership) + ", the plan records " +
+                     OwnershipText(plan) + "; " + lost + "transferred it. The plan asks for " + OwnershipText(plan) +
+                     ": nothing is synchronized until the two agree (choose the transfer in Connection Details).");
+        }
+        NameBaselinesNotRecorded(lost);
+        // Only the structure of a link that is this plan's is the plan's to compare.
+        if (row.kind != LinkRowKind::ThisPlan) return;
+        Err().Clear();
+        const std::optional<std::vector<std::string>> otherwise = ChargeStructureOtherwise(data.ConnectedCE);
+        if (!otherwise) return LogLookUpFailure();
+        if (otherwise->empty()) return;
+        PrintLog(std::string("   The Charge Breakdown Structure Kova holds differs from the plan's; ") + lost +
+                 "changed it. The plan asks for its own where it owns the structure, which the synchronization sends; "
+                 "else it takes Kova's. What Kova holds otherwise:");
+        for (const std::string& line : *otherwise) PrintLog(line);
+    }
+
+    // Kova's baselines numbered above the one the plan records: Kova numbers them upwards, so a Save
+    // Baseline of this plan cut off made one of these (or an ERP user did). The plan keeps its own.
+    void NameBaselinesNotRecorded(const char* lost) {
+        Variant held;
+        int32_t recorded = 0;
+        if (ReadDocumentProperty("KovaBaseline", held)) recorded = platform::automation::CLng(held);
+        Err().Clear();
+        auto baselines = CurrentProjectData->getKovaBaselines(BOIConnector, 0);
+        if (Err().Number != 0) return LogLookUpFailure();
+        if (!baselines) return;
+        for (const auto& b : *baselines) {
+            if (!b || b->Number <= recorded) continue;
+            PrintLog("   Kova baseline " + std::to_string(b->Number) + " \"" + Trim(b->Description) + "\" is above the " +
+                     (recorded > 0 ? "Kova baseline " + std::to_string(recorded) + " the plan records"
+                                   : std::string("Kova baselines of the plan, which records none")) +
+                     "; " + lost + "made it. The plan keeps " +
+                     (recorded > 0 ? "Kova baseline " + std::to_string(recorded) : std::string("recording none")) +
+                     "; choose Save Baseline if one is still wanted.");
+        }
+    }
+
+    static std::string OwnershipText(int32_t ownership) {
+        switch (ownership) {
+        case kOwnedByKova: return "the ownership of Kova";
+        case kOwnedByProject: return "the ownership of MsProject";
+        case kTransferToKovaPending: return "a transfer to Kova";
+        case kTransferToProjectPending: return "a transfer to MsProject";
+        default: return "no ownership";
+        }
+    }
 
 public:
     // The same where no journal says anything (it was removed, or the plan moved without it), before the
@@ -393,6 +486,9 @@ private:
         std::map<std::string, std::vector<WaitingLine>> waiting; // by charge element
         std::set<std::string> elements;
         for (auto& [id, task] : plan_.tasks) {
+            // With the mark every element of the plan; without it only those where the plan waits for a new
+            // line (below): every line above the plan's highest that it does not hold (one Kova keeps out of
+            // scheduling, one of another plan file) would be read at each synchronization.
             if (marked && !Trim(task.Text(1)).empty()) elements.insert(Trim(task.Text(1)));
             // Only a line of the plan's file can be one a run of it asked Kova for: one typed since (in
             // this process) is not looked for.

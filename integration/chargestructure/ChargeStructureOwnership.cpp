@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "dataobjects/KovaProjectData.h"
+#include "integration/chargestructure/SendChargeStructure.h"
 #include "integration/core/CommandJournal.h"
 #include "integration/core/CommandFrame.h"
 #include "integration/core/GlobalDeclarations.h"
@@ -85,6 +86,25 @@ bool DetermineChargeStructureOwnership() {
     if (erp <= 0 || erp == plan) return true;
     if (erp == kTransferToKovaPending || erp == kTransferToProjectPending) return ConfirmTransfer(erp);
     if ((erp == kOwnedByKova && plan == kOwnedByProject) || (erp == kOwnedByProject && plan == kOwnedByKova)) {
+        // Nothing the plan holds tells which side changed: a run of this plan that was not saved may have
+        // transferred it in Kova (its journal, were it beside the plan, would have finished that), another
+        // copy of the plan, or an ERP user. Named with what the plan asks for; neither side is changed.
+        const auto owner = [](int32_t o) { return o == kOwnedByKova ? "Kova" : "MsProject"; };
+        PrintLog(std::string("   The ownership of the Charge Breakdown Structure and the budget quantities: Kova's link of ") +
+                 KovaDataObjects::Trim(CurrentProjectData->ESProject) + " holds the ownership of " + owner(erp) +
+                 ", the plan records that of " + owner(plan) + ". A run of this plan that was not saved and left no "
+                 "journal, another copy of the plan or an ERP user may have changed it in Kova. The plan asks for the "
+                 "ownership of " + owner(plan) + ": nothing is synchronized until the two agree (choose the transfer "
+                 "in Connection Details).");
+        // What the owner the two then agree on overwrites: the elements Kova holds otherwise than the plan.
+        const std::optional<std::vector<std::string>> otherwise =
+            ChargeStructureOtherwise(KovaDataObjects::Trim(CurrentProjectData->ConnectedCE));
+        Err().Clear();
+        if (otherwise && !otherwise->empty()) {
+            PrintLog("   The Charge Breakdown Structure Kova holds otherwise than the plan, which the owner the two "
+                     "agree on overwrites:");
+            for (const std::string& line : *otherwise) PrintLog(line);
+        }
         MsgBox(kOwnershipUndeterminedMessage, vbOKOnly + vbCritical, kMessageTitle);
         return false;
     }

@@ -81,6 +81,15 @@ TEST_P(OwnershipTest, SettlesTheOwnershipOrRefuses) {
     const std::string log = LogText();
     if (c.logLine) EXPECT_THAT(log, HasSubstr(std::string(c.logLine) + "\r\n"));
     else EXPECT_EQ(log, "");
+    // Where the two disagree, the structure Kova holds otherwise than the plan (which holds none here) is
+    // named, as what the owner they then agree on overwrites; nowhere else.
+    if (c.refusal && std::string(c.refusal) == kOwnershipUndeterminedMessage) {
+        EXPECT_THAT(log, HasSubstr("\r\n   The Charge Breakdown Structure Kova holds otherwise than the plan, which the "
+                                   "owner the two agree on overwrites:\r\n"));
+        EXPECT_THAT(log, HasSubstr("\r\n   Charge Element BR21 (\"Foundations\"): in Kova, not in the plan\r\n"));
+    } else {
+        EXPECT_THAT(log, Not(HasSubstr("Charge Element"))) << log;
+    }
 }
 
 TEST(OwnershipTexts, TheConfirmationsAsTheUserReadsThem) {
@@ -116,8 +125,21 @@ INSTANTIATE_TEST_SUITE_P(
                       "Ownership transferred to Kova"},
         OwnershipCase{"LinkPendingToProject", 1, 4, "Bridge.mpp", vbYes, nullptr, true, 2, 2,
                       "Ownership transferred to MsProject"},
+        // Neither side changed, and the log names both and what the plan asks for.
         OwnershipCase{"Disagreement", 1, 2, "Bridge.mpp", std::nullopt,
-                      "Ownership of Charge BreakdownStructure could not be determined", false, 1, 2, nullptr},
+                      "Ownership of Charge BreakdownStructure could not be determined", false, 1, 2,
+                      "   The ownership of the Charge Breakdown Structure and the budget quantities: Kova's link of "
+                      "Bridge.mpp holds the ownership of MsProject, the plan records that of Kova. A run of this plan "
+                      "that was not saved and left no journal, another copy of the plan or an ERP user may have "
+                      "changed it in Kova. The plan asks for the ownership of Kova: nothing is synchronized until the "
+                      "two agree (choose the transfer in Connection Details)."},
+        OwnershipCase{"DisagreementTheOtherWay", 2, 1, "Bridge.mpp", std::nullopt,
+                      "Ownership of Charge BreakdownStructure could not be determined", false, 2, 1,
+                      "   The ownership of the Charge Breakdown Structure and the budget quantities: Kova's link of "
+                      "Bridge.mpp holds the ownership of Kova, the plan records that of MsProject. A run of this plan "
+                      "that was not saved and left no journal, another copy of the plan or an ERP user may have "
+                      "changed it in Kova. The plan asks for the ownership of MsProject: nothing is synchronized until "
+                      "the two agree (choose the transfer in Connection Details)."},
         OwnershipCase{"Agreement", 2, 2, "Bridge.mpp", std::nullopt, nullptr, true, 2, 2, nullptr},
         OwnershipCase{"NoLink", 1, std::nullopt, "", std::nullopt, nullptr, true, 1, std::nullopt, nullptr},
         OwnershipCase{"NothingInThePlan", 0, 1, "Bridge.mpp", std::nullopt, nullptr, true, 0, 1, nullptr},

@@ -340,37 +340,10 @@ void FinishChargeStructureRecords(const std::vector<JournalRecord>& records) {
     }
 }
 
-void NameChargeStructureNotSent(const std::vector<JournalRecord>& records) {
-    if (!MSProjectApplication || !CurrentProjectData) return;
-    std::string node;
-    bool transferTaken = false, transferAnswered = false, sendBegun = false, sent = false;
-    for (const JournalRecord& r : records) {
-        if (r.kind == kJournalStructureSent) sent = true;
-        if (r.kind == kJournalOwnershipSet) transferAnswered = true;
-        if (r.kind == kJournalOwnership) {
-            transferTaken = transferAnswered = false;
-            if (WholeNumberOf(r.Get("to")).value_or(0) != kOwnedByProject) continue;
-            node = r.Get("node");
-            transferTaken = true;
-        }
-        if (r.kind == kJournalSendStructure) node = r.Get("node"), sendBegun = true, transferTaken = false, sent = false;
-    }
-    // Kova answered the send: it holds the plan's structure as the run sent it.
-    if (sent || (!transferTaken && !sendBegun)) return;
-    const int32_t planOwner = PlanOwnership();
-    // The plan still asks for the transfer the run had no answer to: a synchronization carries it out.
-    const bool stillAsked = transferTaken && !transferAnswered && planOwner == kTransferToProjectPending;
-    // Kova did not take it, and the plan keeps Kova's ownership (the log said so before).
-    const bool notTaken = transferTaken && !transferAnswered && planOwner == kOwnedByKova;
-    if ((planOwner != kOwnedByProject && !stillAsked && !notTaken) || Trim(node).empty()) return;
-
+std::optional<std::vector<std::string>> ChargeStructureOtherwise(const std::string& node) {
+    if (!MSProjectApplication) return std::vector<std::string>();
     const auto read = KovaStructureBelow(node);
-    if (!read) {
-        LogStepFailure("   A run of this plan that was not saved could not be finished: " +
-                       FormatErrorForLog(Err().Description));
-        Err().Clear();
-        return;
-    }
+    if (!read) return std::nullopt;
     const std::map<std::string, std::shared_ptr<KovaCE>>& kova = *read;
 
     std::vector<std::string> named;
@@ -418,6 +391,41 @@ void NameChargeStructureNotSent(const std::vector<JournalRecord>& records) {
     for (const auto& [code, ce] : kova)
         if (code != Trim(node) && !inPlan.count(code))
             named.push_back("   Charge Element " + code + " (\"" + Trim(ce->CEDescription) + "\"): in Kova, not in the plan");
+    return named;
+}
+
+void NameChargeStructureNotSent(const std::vector<JournalRecord>& records) {
+    if (!MSProjectApplication || !CurrentProjectData) return;
+    std::string node;
+    bool transferTaken = false, transferAnswered = false, sendBegun = false, sent = false;
+    for (const JournalRecord& r : records) {
+        if (r.kind == kJournalStructureSent) sent = true;
+        if (r.kind == kJournalOwnershipSet) transferAnswered = true;
+        if (r.kind == kJournalOwnership) {
+            transferTaken = transferAnswered = false;
+            if (WholeNumberOf(r.Get("to")).value_or(0) != kOwnedByProject) continue;
+            node = r.Get("node");
+            transferTaken = true;
+        }
+        if (r.kind == kJournalSendStructure) node = r.Get("node"), sendBegun = true, transferTaken = false, sent = false;
+    }
+    // Kova answered the send: it holds the plan's structure as the run sent it.
+    if (sent || (!transferTaken && !sendBegun)) return;
+    const int32_t planOwner = PlanOwnership();
+    // The plan still asks for the transfer the run had no answer to: a synchronization carries it out.
+    const bool stillAsked = transferTaken && !transferAnswered && planOwner == kTransferToProjectPending;
+    // Kova did not take it, and the plan keeps Kova's ownership (the log said so before).
+    const bool notTaken = transferTaken && !transferAnswered && planOwner == kOwnedByKova;
+    if ((planOwner != kOwnedByProject && !stillAsked && !notTaken) || Trim(node).empty()) return;
+
+    const std::optional<std::vector<std::string>> otherwise = ChargeStructureOtherwise(node);
+    if (!otherwise) {
+        LogStepFailure("   A run of this plan that was not saved could not be finished: " +
+                       FormatErrorForLog(Err().Description));
+        Err().Clear();
+        return;
+    }
+    const std::vector<std::string>& named = *otherwise;
     // A send without Kova's answer may have reached Kova before the run ended, where the reads show
     // nothing apart (they do not show every value Kova keeps); a transfer taken before any send left the
     // plan's structure unsent.

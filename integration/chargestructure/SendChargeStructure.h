@@ -4,6 +4,7 @@
 // connection node, the codes it generated come back into the tasks, and the tasks marked for deletion
 // leave the plan once the ERP has accepted the structure.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,5 +44,9 @@ void FinishChargeStructureRecords(const std::vector<JournalRecord>& records);
 // log what Kova holds otherwise: the next synchronization sends the plan's, as the whole run would
 // have sent it before anything done since.
 void NameChargeStructureNotSent(const std::vector<JournalRecord>& records);
+// What Kova holds below the connection node otherwise than the plan's structure, one log line each (an
+// element only one side holds, or held under another parent, with another description or type); none
+// where the read of Kova failed (its error is left in Err()).
+std::optional<std::vector<std::string>> ChargeStructureOtherwise(const std::string& node);
 
 } // namespace Grantry

@@ -20,6 +20,7 @@
 #include "integration/core/CommandFrame.h"
 #include "integration/core/CommandJournal.h"
 #include "integration/core/ConnectionDetailsCommand.h"
+#include "integration/core/ExternalScheduleLinkRow.h"
 #include "integration/core/GlobalDeclarations.h"
 #include "integration/core/IntegrationFunctions.h"
 #include "integration/core/StandardCECommand.h"
@@ -149,6 +150,32 @@ std::string AvailabilityCalendarName(const std::string& availabilityType) {
 
 namespace {
 
+// Kova refused the connection, and holds a link of this plan file to the very project, plan and node, which
+// the plan records no connection to: a connect of a plan file of this name made it (this plan's cut off,
+// whose journal is lost or was set aside, or another plan file's of the same name). Named, with what the
+// plan asks for instead; nothing tells it for this plan's, so it is left as Kova holds it.
+void NameLinkNotRecorded(const std::string& node) {
+    if (!CurrentProjectData || !App()) return;
+    ErrObject before = Err();
+    KovaDataObjects::KovaProjectData data;
+    data.ProjectCode = KovaDataObjects::Trim(CurrentProjectData->ProjectCode);
+    data.Plan = KovaDataObjects::Trim(CurrentProjectData->Plan);
+    data.ConnectedCE = KovaDataObjects::Trim(node);
+    Err().Clear();
+    data.ESProject = App()->ActiveProject().Name();
+    Err().Clear();
+    const LinkRow row = ReadLinkRow(data);
+    if (row.kind == LinkRowKind::ThisPlan || row.kind == LinkRowKind::Damaged)
+        PrintLog("   Kova holds an External Schedule link of " + data.ESProject + " to Kova Project " + data.ProjectCode +
+                 " (plan " + data.Plan + ", charge element " + data.ConnectedCE + "), and this plan records no "
+                 "connection: a connect of a plan file of this name made it, a run of this plan that was not saved "
+                 "and whose journal is gone, or another plan file's. The link stays as Kova holds it: the plan was never "
+                 "saved connected, and nothing tells the link for this plan's. The plan asks for a new connection, "
+                 "which Kova refuses while it holds that link: an ERP administrator removes it (kova-erp unlink) where "
+                 "it is not another plan file's.");
+    Err() = before;
+}
+
 // The run after the dialog, for the dialog's choices or a cut connect's recorded ones (no dialog).
 void RunConnectSteps(ConnectChoices choices, frmConnectProject* dialog) {
     const ConnectRunSteps& steps = ConnectRunHooks();
@@ -188,6 +215,7 @@ void RunConnectSteps(ConnectChoices choices, frmConnectProject* dialog) {
     if (Err().Number != 0) {
         PrintLog(FormatErrorForLog(Err().Description));
         ErrObject failure = Err();
+        NameLinkNotRecorded(node);
         MsgBox("Connection not established with Kova Project", vbOKOnly + vbCritical, kMessageTitle);
         MsgBox("A Connection can not be made to the selected Charge Element : " + node + kCRLF + kCRLF +
                    "Please check if any External Schedule links already exist for this project",

@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <optional>
 
+#include "dataobjects/KovaProjectData.h"
 #include "integration/core/CommandFrame.h"
+#include "integration/core/ExternalScheduleLinkRow.h"
 #include "integration/core/GlobalDeclarations.h"
 #include "integration/core/IntegrationFunctions.h"
 #include "integration/core/PlanSideFiles.h"
@@ -59,6 +61,52 @@ bool SamePlanFile(const std::string& a, const std::string& b) {
     return a == b || bare(a) == bare(b);
 }
 
+// A plan never saved connected has no Kova plan of its own to tell another's from but the link Kova holds
+// of its file: a connect record naming a Kova plan of which Kova holds no link of the file, where Kova
+// links the file to another plan of that project, names another plan than the one the run connected (a
+// run of this plan connects its file to one plan of a project, and Kova refuses it a second). That other
+// plan; "" where Kova shows none, or cannot be asked.
+} // namespace
+
+std::string PlanLinkedUnderAnotherPlan(const JournalRecord& connect, const std::string& planName) {
+    if (!CurrentProjectData) return {};
+    platform::automation::ErrObject before = Err();
+    auto linkOf = [&](const std::string& plan, const std::string& node) {
+        KovaDataObjects::KovaProjectData data;
+        data.ProjectCode = connect.Get("project");
+        data.Plan = plan;
+        data.ConnectedCE = node;
+        data.ESProject = planName;
+        const LinkRow row = ReadLinkRow(data);
+        return row.kind == LinkRowKind::ThisPlan || row.kind == LinkRowKind::Damaged;
+    };
+    std::string found;
+    if (!linkOf(connect.Get("plan"), connect.Get("node"))) {
+        KovaDataObjects::KovaProjectData project;
+        project.ProjectCode = connect.Get("project");
+        Err().Clear();
+        auto plans = project.getProjectPlans(BOIConnector);
+        if (Err().Number == 0 && plans)
+            for (const auto& plan : *plans) {
+                if (!plan || plan->Code == connect.Get("plan")) continue;
+                KovaDataObjects::KovaProjectData top;
+                top.ProjectCode = connect.Get("project");
+                top.Plan = plan->Code;
+                Err().Clear();
+                const std::string node = KovaDataObjects::Trim(top.getTopCEForPlan(BOIConnector));
+                if (Err().Number != 0) continue;
+                if (linkOf(plan->Code, connect.Get("node")) || (node != connect.Get("node") && linkOf(plan->Code, node))) {
+                    found = plan->Code;
+                    break;
+                }
+            }
+    }
+    Err() = before;
+    return found;
+}
+
+namespace {
+
 // Why the journal read is not this plan's, with the line that shows it; "" when it is. The header names
 // the plan file it was written for, the records the plan file and, once connected, the Kova project and
 // plan: a journal copied or renamed beside another plan, or left by a plan saved over, names others.
@@ -73,7 +121,14 @@ std::string NotThisPlansJournal(const std::string& header, const std::vector<Jou
         line = static_cast<int>(i) + 2;
         if (r.Has("file") && !SamePlanFile(r.Get("file"), planName))
             return "the record " + r.kind + " names the plan file " + r.Get("file") + ", not " + planName;
-        if (project.empty()) continue;
+        if (project.empty()) {
+            if (r.kind != kJournalConnect) continue;
+            std::string linked = PlanLinkedUnderAnotherPlan(r, planName);
+            if (!linked.empty())
+                return "the record " + r.kind + " names the Kova plan " + r.Get("plan") + " of Kova Project " +
+                       r.Get("project") + ", and Kova links this plan file to its plan " + linked;
+            continue;
+        }
         if (r.Has("project") && r.Get("project") != project)
             return "the record " + r.kind + " names Kova Project " + r.Get("project") +
                    ", and this plan is connected to " + project;

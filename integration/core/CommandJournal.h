@@ -50,6 +50,12 @@ inline constexpr char kJournalRecordsLost[] = "records-lost";
 inline constexpr char kRecoveredPhrase[] = "recovered from a run of this plan that was not saved";
 
 
+// A connect record of a plan never saved connected names another Kova plan than the one Kova links the
+// plan file `planName` to (Kova holds no link of the file to the recorded plan, and one to another plan of
+// the recorded project): that other plan; "" where Kova shows none or cannot be asked. Such a journal is
+// not this plan's whole one.
+std::string PlanLinkedUnderAnotherPlan(const JournalRecord& connect, const std::string& planName);
+
 // Whether the records are as this version writes them: each of a kind it writes, each answer after its
 // request. "" when they are; else why not, with the record's line in the journal (the header is line 1,
 // the first record line 2). A journal that is not is damaged: nothing is taken from it.

@@ -244,6 +244,7 @@ int MendJournal(std::ostream& out, std::ostream& err) {
             answers[answer.Get("task") + "/" + answer.Get("assignment")] = answer;
     }
     int unreadable = 0, foreign = 0;
+    std::set<std::string> asideKinds; // the kinds of the readable records set aside, for the mark
     Grantry::JournalRecordCheck check;
     for (size_t i = 1; i < lines.size(); ++i) {
         const Grantry::JournalLine& line = lines[i];
@@ -272,12 +273,25 @@ int MendJournal(std::ostream& out, std::ostream& err) {
                               (project.empty() || erpPlan.empty() || !r.Has("plan") || r.Get("plan") == erpPlan);
         if (!thisPlan) {
             ++foreign;
+            asideKinds.insert(r.kind);
             out << "    of another plan or project: not carried over\n";
             continue;
         }
+        // A plan never saved connected: a connect record names the Kova plan the run connected, which Kova
+        // then links the plan file to.
+        if (project.empty() && r.kind == Grantry::kJournalConnect) {
+            const std::string linked = Grantry::PlanLinkedUnderAnotherPlan(r, planName);
+            if (!linked.empty()) {
+                ++foreign;
+                asideKinds.insert(r.kind);
+                out << "    Kova links this plan file to plan " << linked << " of Kova Project " << r.Get("project")
+                    << ", not to plan " << r.Get("plan") << ": of another plan, not carried over\n";
+                continue;
+            }
+        }
         const std::string answersNothing = check.Next(r);
         if (answersNothing.empty()) carried.push_back(r);
-        else ++unreadable;
+        else ++unreadable, asideKinds.insert(r.kind);
         const std::string identity = r.Get("task") + "/" + r.Get("assignment");
         if (r.kind == Grantry::kJournalCreateLine) {
             creates[identity] = &r;
@@ -322,9 +336,19 @@ int MendJournal(std::ostream& out, std::ostream& err) {
     }
     // What could not be read of what the run wrote to Kova is lost: a mark of that goes with the records
     // carried (alone, when none can be read), so that the next command does not act as if the run had
-    // written nothing more.
+    // written nothing more. So too where records set aside name another plan file or Kova plan: they may
+    // be this plan's, copied or renamed, and nothing else is left to tell what that run did in Kova.
     const bool lost = carried.empty();
-    if (!whole || unreadable > 0) carried.push_back(Grantry::JournalRecord(Grantry::kJournalRecordsLost).Set("unreadable", unreadable));
+    if (!whole || unreadable > 0 || foreign > 0) {
+        // With the kinds of the readable records it sets aside: the next command tells what such a step
+        // would have left in Kova (a disconnect Kova never took leaves the plan connected).
+        Grantry::JournalRecord mark(Grantry::kJournalRecordsLost);
+        mark.Set("unreadable", unreadable);
+        std::string kinds;
+        for (const std::string& kind : asideKinds) kinds += (kinds.empty() ? "" : ",") + kind;
+        if (!kinds.empty()) mark.Set("kinds", kinds);
+        carried.push_back(mark);
+    }
     const std::string question =
         "Set the journal " + path + " aside (it is kept beside it, under its name and \".damaged\") and put " +
         (lost ? std::string("a mark that its records were lost") : "the " + std::to_string(carried.size()) + " record(s) that can be read") +

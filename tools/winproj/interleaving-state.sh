@@ -89,6 +89,8 @@ state() {
 # recovery left the cut run's link in Kova, and the log says so) the plan's items are named by that log
 # line: the plan holds nothing of a connection it was never saved with; Kova's items are compared whole,
 # but for a baseline the uncut side made, which the cut side's plan, not connected, cannot.
+# Where the cut side's log says that Kova holds no External Schedule link of the plan (a disconnect Kova took
+# whose journal is gone: the plan still records its connection), the plan's Kova properties are named by it.
 # Writes one line per difference to OUT: "named ..." or "FAIL ...".
 compare_states() {
     local cut=$1 uncut=$2 out=$3
@@ -208,6 +210,9 @@ compare_states() {
             while ((getline l < uncutstate) > 0) { split(l, f, "\t"); if (f[1] == "erp-element") uncutElement[f[2]] = 1 }
             close(uncutstate)
             for (i = 1; i <= nlog; i++) if (index(logl[i], "The Charge Breakdown Structure of the plan, which a run of this plan that was not saved")) notSent = 1
+            # Whether the log of the cut side says that Kova holds no External Schedule link of the plan,
+            # which records its connection: the plan'"'"'s connection as a whole is named.
+            for (i = 1; i <= nlog; i++) if (index(logl[i], "Kova holds no External Schedule link of ")) noLink = 1
         }
         function named_line(list,   k, m, p, ce, seq, i) {
             m = split(list, p, " ")
@@ -361,9 +366,12 @@ compare_states() {
             } else {
                 word = $3; gsub(/"/, "", word)
                 if (kind == "erp-baseline" || kind == "erp-element" || kind == "plan-task") word = $3
-                # The log words the plan Kova baseline for its reader, not by the name of the property.
+                # The log words the plan Kova baseline and ownership for its reader, not by the names of the properties.
                 if (kind == "plan-property" && word == "KovaBaseline") word = "Kova baseline"
+                if (kind == "plan-property" && word == "OwnershipChBSAndBudgQty") word = "ownership of the Charge Breakdown Structure"
                 if (named_word(word) != "") print "named", "the " side " side has " shown " (the log names " word ")"
+                else if (noLink && kind == "plan-property")
+                    print "named", "the " side " side has " shown ": the plan'"'"'s connection, of which the cut side'"'"'s log says Kova holds no link"
                 # An element Kova made only on the uncut side (a code it generated there) is named by its
                 # description in quotes, as the cut side holds it without a code.
                 else if (side == "uncut" && (kind == "erp-element" || kind == "plan-task") && !cutElement[$3] &&

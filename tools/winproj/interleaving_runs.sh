@@ -659,9 +659,6 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
     [ ! -e Bridge.jnl ] || journal_lines=$(wc -l <Bridge.jnl)
     # A journal none of whose records names a Kova plan is this plan's still.
     [ "$meanwhile" != journal-other-plan ] || grep -qP '\tplan=ALT(\t|$)' Bridge.jnl 2>/dev/null || journal_lines=0
-    # A plan never saved connected has no Kova plan of its own to tell another's from: its connect's record
-    # says which it asked for (and a recovery never removes a link a connect made).
-    [ "$meanwhile" != journal-other-plan ] || [ "$row" != connect ] || journal_lines=0
     # A cut connect that the in-between command completed (the plan's opening finishes the cut run, as its
     # log says) left the plan connected: what the planner did then (a Disconnect) stands, and is not undone
     # by connecting again. Connect Project asked again as the next command is asked after one whole connect,
@@ -897,6 +894,10 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
             # connection, and no synchronisation of it comes after (the uncut side's sends its dates into the
             # link of that name).
             if connection_kept && [ "$meanwhile" = erp-other-connects ]; then export KOVA_COMPARE_WITHOUT_DATES=1; fi
+            # So too where the cut side's synchronisation stopped at an ownership the plan and Kova's link
+            # hold otherwise, as its log says (a transfer Kova took whose journal is gone): the dates wait
+            # for the synchronisation once the two agree.
+            ! grep -q 'nothing is synchronized until the two agree' logs.txt || export KOVA_COMPARE_WITHOUT_DATES=1
             sed -i '1s/.*/compared/' "$out"
             # Lines the cut run made that an ERP user unlinked meanwhile: theirs to say, as above.
             if [ "$meanwhile" = erp-unlinks ]; then
