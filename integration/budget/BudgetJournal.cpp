@@ -315,6 +315,7 @@ public:
                 RecordBaseline(r, answer);
             }
         }
+        BindUnsureLines();
         ReturnUnsureLines();
         for (const JournalRecord& r : records_)
             if (r.kind == kJournalRecordsLost) {
@@ -754,21 +755,76 @@ private:
             if (!kova.linkedHere || Trim(kova.line.CostObject) != Trim(r.Get("object"))) continue;
             if (!SentValues(r, kova.line)) {
                 // It may be the run's line that Kova's users changed since, or theirs: not taken for the
-                // plan's line, but not let go of unseen either, unless another record finds it.
-                unsure_.emplace(key, &r);
+                // plan's line here, but not let go of unseen either (BindUnsureLines).
+                unsure_.emplace(key, UnsureLine{&r, kova.line});
                 continue;
             }
             claimed_.insert(key);
             TakeCreated(r, number);
             return;
         }
-        // Kova holds nothing the run sent for it: the plan's line waits to be created, as before the run.
-        WithRecordedLine(r, [&](auto&, msp::Task& task) {
-            PrintLog("   Task \"" + task.Name() + "\" " + kRecoveredPhrase + ": Kova has no answer to its create of a " +
-                     Trim(r.Get("object")) + " line under Charge Element " + ce + ", and holds no line of this plan "
-                     "with what the run sent, so the line waits to be created, and the next synchronization creates it.");
+        // Kova holds nothing the run sent for it: the plan's line waits to be created, as before the run,
+        // unless a line of its kind that Kova holds otherwise is the one for it (BindUnsureLines).
+        unanswered_.push_back(&r);
+    }
+
+    // Creates without an answer for which Kova holds no line with exactly what the run sent, and lines
+    // Kova links to this plan of the kind a run asked for (charge element, cost type, cost object and
+    // person) with other values. Such a line is the run's line that an ERP user changed since, or one an
+    // ERP user linked to the plan: either way it is the one line of Kova's of that kind for the plan's
+    // line, and bringing it into the plan beside the line then created anew would hold it twice. Where a
+    // record and a line are each the other's only match, the plan's line (still the one that asked, and
+    // still waiting) takes it, and the synchronization settles its quantity by the ownership as for any
+    // line the plan holds. Any other waits in Kova again (ReturnUnsureLines), and a record that took none
+    // waits to be created.
+    void BindUnsureLines() {
+        std::map<const JournalRecord*, std::vector<LineKey>> matches;
+        std::map<LineKey, int> askedFor;
+        for (const JournalRecord* r : unanswered_)
+            for (const auto& [key, unsure] : unsure_) {
+                if (claimed_.count(key) || plan_.held.count(key)) continue;
+                if (std::get<0>(key) != r->Get("ce") || std::get<1>(key) != FieldNumber(*r, "type")) continue;
+                if (!SameKindOfLine(*r, unsure.line)) continue;
+                matches[r].push_back(key);
+                ++askedFor[key];
+            }
+        for (const JournalRecord* r : unanswered_) {
+            auto match = matches.find(r);
+            if (match != matches.end() && match->second.size() == 1 && askedFor[match->second.front()] == 1 &&
+                TakeUnsureLine(*r, match->second.front()))
+                continue;
+            WithRecordedLine(*r, [&](auto&, msp::Task& task) {
+                PrintLog("   Task \"" + task.Name() + "\" " + kRecoveredPhrase + ": Kova has no answer to its create of a " +
+                         Trim(r->Get("object")) + " line under Charge Element " + r->Get("ce") + ", and holds no line of "
+                         "this plan with what the run sent, so the line waits to be created, and the next "
+                         "synchronization creates it.");
+            });
+            Err().Clear();
+        }
+    }
+
+    bool TakeUnsureLine(const JournalRecord& r, const LineKey& key) {
+        if (SavedLineRemoved(r)) return false;
+        const auto& [ce, costType, number] = key;
+        const ko::KovaBudgetLine kova = unsure_.at(key).line;
+        const std::string text = std::to_string(number);
+        const std::string why = WithRecordedLine(r, [&](auto& line, msp::Task& task) {
+            LinkCreatedBudgetLine(line, ce, number);
+            Err().Clear();
+            plan_.Hold(ce, std::to_string(costType), text);
+            const int32_t type = FieldNumber(r, "type");
+            const double held = type == 2 || type == 3 ? kova.Work : kova.PhysicalQuantity;
+            PrintLog(LineInLog(text, ce) + " " + kRecoveredPhrase + ": Kova has no answer to the run's create of a " +
+                     Trim(r.Get("object")) + " line of " + FormatQuantity(platform::automation::Val(r.Get("quantity"))) +
+                     ", and links this line to the plan with that cost object and " + FormatQuantity(held) +
+                     " (an ERP user changed the run's line, or linked a line of theirs); no other line of either side "
+                     "is like it, so it is the line of task \"" + task.Name() + "\", which now holds it. It is not "
+                     "created twice, and the synchronization settles its quantity by the ownership.");
         });
         Err().Clear();
+        if (!why.empty()) return false;
+        claimed_.insert(key);
+        return true;
     }
 
     // The numbers Kova uses for the charge element above what the plan and the journal know, up to
@@ -795,9 +851,9 @@ private:
 
     // Lines of a cost object a run sent, linked to this plan with other values, that no record took.
     void ReturnUnsureLines() {
-        for (const auto& [key, record] : unsure_) {
+        for (const auto& [key, unsure] : unsure_) {
             if (claimed_.count(key) || plan_.held.count(key)) continue;
-            ReturnToWaiting(*record, key,
+            ReturnToWaiting(*unsure.record, key,
                             "Kova holds it for this plan with the cost object a run sent, but with other values, "
                             "so no line of the plan takes it.");
         }
@@ -1004,7 +1060,12 @@ private:
     std::map<std::string, int32_t> known_; // the highest number the plan or the journal knows, by element
     std::set<LineKey> claimed_;
     std::map<LineKey, size_t> lastReturned_; // where a run last put a line it read back to waiting
-    std::map<LineKey, const JournalRecord*> unsure_;
+    struct UnsureLine {
+        const JournalRecord* record; // the first create record that found it
+        ko::KovaBudgetLine line;
+    };
+    std::map<LineKey, UnsureLine> unsure_;
+    std::vector<const JournalRecord*> unanswered_; // creates Kova holds no line with what was sent for
     std::set<LineKey> concluded_;     // lines a door of this journal put back to waiting
     std::set<LineKey> concludedRead_; // those this door has named in its log
     std::set<LineKey> returnedNow_;   // lines this door put back to waiting

@@ -933,6 +933,15 @@ lay_row() { # ROW R
                 id=$((id + 1))
             done
         done
+        # And where Kova made a line whose answer the cut run never recorded, and an ERP user then changed
+        # its quantity: the plan's line takes it, as the uncut run's holds it, never beside one made anew.
+        if [ "$row" = survey ] || [ "$row" = typed ]; then
+            for point in "${points[@]}"; do
+                [ "${point%%:*}" = write ] || continue
+                echo "$id $row $point erp-quantity sync $args" >>"$work/cases-$row.txt"
+                id=$((id + 1))
+            done
+        fi
         # And where a copy of the plan taken before the cut synchronises in between: after a disconnect
         # Kova took (the copy still connected in its properties, Kova holding no link of it), and where
         # the copy sends the structure the plan owns.
