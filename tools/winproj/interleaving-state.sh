@@ -207,6 +207,9 @@ compare_states() {
             while ((getline l < uncutstate) > 0) { split(l, f, "\t"); if (f[1] == "erp-element") uncutElement[f[2]] = 1 }
             close(uncutstate)
             for (i = 1; i <= nlog; i++) if (index(logl[i], "The Charge Breakdown Structure of the plan, which a run of this plan that was not saved")) notSent = 1
+            # Whether the log says that another plan was saved over the cut run'"'"'s plan, and that what that
+            # run had not sent is never sent (no plan holds it).
+            for (i = 1; i <= nlog; i++) if (index(logl[i], "had not sent to Kova when it was cut off") && index(logl[i], "is never sent: no plan holds it now")) savedOver = 1
         }
         function named_line(list,   k, m, p, ce, seq, i) {
             m = split(list, p, " ")
@@ -324,6 +327,11 @@ compare_states() {
             }
             if (kind == "erp-line" && side == "cut" && $16 == "1" && $17 == "" && user_unlinked(numbers[item])) {
                 print "named", "the cut side has " shown ", a line the cut run made that an ERP user unlinked"; next
+            }
+            # A line the uncut run sent to Kova for the plan that a new plan was saved over, which the cut run
+            # had not sent: the cut side'"'"'s log says that it is never sent.
+            if (savedOver && kind == "erp-line" && side == "uncut" && $16 == "3" && $17 == "Bridge.mpp") {
+                print "named", "the uncut run has " shown ", which the cut run had not sent when another plan was saved over its plan (the log says it is never sent)"; next
             }
             if (kind == "erp-line" || kind == "plan-line") {
                 key = $2 "\t" $3 "\t" $4 "\t" $5

@@ -53,7 +53,14 @@
 # (its quantity disabled) or the planner declines an element's insert when told Kova owns the structure.
 # Where the journal was lost or a new plan saved over the plan, the rows are compared as every row is
 # (only the check that each line the cut run made is held or named is left out: nothing tells those lines
-# from others). Where a cut connect left the plan not connected, the planner connects it again and asks
+# from others). A new plan saved over the plan beside the cut run's journal is not the plan the journal was
+# written for: nothing of the journal is finished on it, and its log names what the cut run left in Kova
+# and that what it had not sent is never sent (no plan holds it), which names a line only the uncut run sent.
+# A cut connect Kova took is not completed on such a plan without the planner's word: once a command found
+# the plan saved since the cut, Connect Project asks whether the plan takes Kova's connection, and the
+# scripts answer no question (the connection kept, below); a cut connect Kova never took left nothing in
+# Kova, and the new plan is connected anew, measured by a connect begun and cancelled (uncut_start's
+# "unsaved"), as the uncut run's whole connect would refuse it. Where a cut connect left the plan not connected, the planner connects it again and asks
 # again for the next command it refused (not where the planner's own doing left it so: a Disconnect after
 # the in-between command completed the connect, as the plan's opening does, or a new plan saved over it;
 # that stands, as on the uncut side). A Connect Project asked again after the in-between command completed
@@ -546,7 +553,12 @@ export -f uncut_start run_uncut uncut_side
 # this plan's, and where not (the table's scripts answer no question), the recovery leaves the link in
 # Kova and says so, and the retry is refused as any connect to a linked element is. The plan then holds nothing of the connection, which the
 # log names as a whole (KOVA_COMPARE_CONNECTION_KEPT); Kova's side is compared whole.
-connection_kept() { [ "$row+$next" = connect+same ] && grep -q ' stays as Kova holds it: the plan was never saved connected' logs.txt; }
+# So too where a new plan was saved over the cut connect's plan and a command found it so: Connect Project
+# asked to finish it asks whether this plan takes Kova's connection, and the scripts answer no question.
+connection_kept() {
+    { [ "$row+$next" = connect+same ] || [ "$row+$meanwhile" = connect+new-plan-over ]; } &&
+        grep -q ' stays as Kova holds it: the plan was never saved connected' logs.txt
+}
 # One row: cut the row's command off at POINT, do ACTION, run NEXT, check, and compare with the uncut
 # side. Writes its outcome to results/ID: "reached", "not reached" or "compared" on its first line, then
 # a line per failure ("FAIL ...") and per named difference ("named ...").
@@ -670,6 +682,13 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
     local measure_action=$meanwhile measure_start
     measure_start=$(uncut_start "$row" "$next")
     [ ! -e connected-before-next ] || measure_start=whole
+    # A cut connect Kova never took, as the log says, left nothing in Kova: a new plan saved over its plan
+    # is connected anew by Connect Project. The measure is a connect begun and cancelled (the plan saved
+    # without one), then the same: the uncut run's whole connect would refuse that new connect.
+    if [ "$row" = connect ] && [ "$meanwhile" = new-plan-over ] &&
+        grep -q ' that was not saved was not made: Kova holds no connection of ' logs.txt; then
+        measure_start=unsaved
+    fi
     [ ! -e act-nothing ] || [ -e "$uncut/act-nothing" ] || measure_action=nothing
     # Connect Project asked again saves a new plan over the file, as the user answers: the planner's edits of
     # the plan in between are gone with it, and the measure is the uncut side with nothing done in between.
@@ -687,8 +706,8 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
     fi
     local measure="$work/uncut/$row.$measure_action.$next.$measure_start${finish:+.finish}"
     # The uncut sides that go on with the command that finishes are run as rows ask for them.
-    # So are those of a connect the in-between command completed.
-    [ -z "$finish" ] && [ ! -e connected-before-next ] || uncut_side "$measure" "$row" "$measure_action" "$next" "$element" "$taskname" "$object" "$type" \
+    # So are those of a connect the in-between command completed, and those measured from another start.
+    [ -z "$finish" ] && [ ! -e connected-before-next ] && [ "$measure_start" = "$(uncut_start "$row" "$next")" ] || uncut_side "$measure" "$row" "$measure_action" "$next" "$element" "$taskname" "$object" "$type" \
         "$quantity" "$measure_start" "$finish"
     local uncut_checks="$measure/held-check.txt"
     # The line the planner gave another cost object (plan-object) is the row's line on both sides where
