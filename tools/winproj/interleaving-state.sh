@@ -384,15 +384,25 @@ compare_states() {
     # A line held twice on one side and once on the other is a line doubled, whatever the log says of it:
     # the plan's linked lines by element, cost type and cost object, and Kova's lines linked to the plan by
     # those and their quantity.
+    # (Kova's by their quantity too, where the side that has such a line twice also has more lines of the
+    # element, cost type and cost object: one line of two holding another quantity on the other side, as
+    # the ERP user's that the plan's line took, is no line doubled.)
     awk -F'\t' -v OFS='\t' '
         function count(side, key) { n[side SUBSEP key]++; keys[key] = 1 }
         FNR == 1 { side = (FILENAME == ARGV[1] ? "cut" : "uncut") }
         $1 == "plan-line" && $6 == "3" { count(side, "the plan holds " $3 " " $4 " of " $2) }
-        $1 == "erp-line" && $15 == "3" && $16 == "Bridge.mpp" { count(side, "Kova links " $3 " " $4 " " $7 " of " $2 " to the plan") }
+        $1 == "erp-line" && $15 == "3" && $16 == "Bridge.mpp" {
+            k = "Kova links " $3 " " $4 " " $7 " of " $2 " to the plan"; count(side, k)
+            kind[k] = $2 SUBSEP $3 SUBSEP $4; all[side SUBSEP $2 SUBSEP $3 SUBSEP $4]++
+        }
         END {
             for (k in keys) {
                 c = n["cut" SUBSEP k] + 0; u = n["uncut" SUBSEP k] + 0
-                if ((c >= 2 && u == 1) || (u >= 2 && c == 1))
+                if (k in kind) {
+                    ca = all["cut" SUBSEP kind[k]] + 0; ua = all["uncut" SUBSEP kind[k]] + 0
+                    if ((c >= 2 && u == 1 && ca > ua) || (u >= 2 && c == 1 && ua > ca))
+                        print "FAIL", "a line held twice: on the cut side " k " " c " times, on the uncut side " u " times"
+                } else if ((c >= 2 && u == 1) || (u >= 2 && c == 1))
                     print "FAIL", "a line held twice: on the cut side " k " " c " times, on the uncut side " u " times"
             }
         }' "$cut/state.sorted" "$uncut/state.sorted" >>"$out"
