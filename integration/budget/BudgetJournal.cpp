@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -318,6 +319,7 @@ public:
                 RecordBaseline(r, answer);
             }
         }
+        BindUnsureLines();
         ReturnUnsureLines();
         for (const JournalRecord& r : records_)
             if (r.kind == kJournalRecordsLost) {
@@ -471,6 +473,24 @@ public:
     // new lines follow Kova's highest; a longer gap of removed lines hides them, and they go as before),
     // a line is taken only as above, and one that is not is named with what the plan asks for instead,
     // and let go of as before.
+    // For a journal of a plan that another was saved over: the line Kova made for a create without an
+    // answer (linked to the plan file, above what the journal knows, with exactly what the run sent), or
+    // 0 where Kova holds none or could not say. Nothing is changed.
+    int32_t LineMadeForUnansweredCreate(const JournalRecord& r) {
+        const std::vector<int32_t>* inUse = NumbersInUseAbove(r, r.Get("ce"));
+        if (!inUse) return 0;
+        for (const int32_t number : *inUse) {
+            const LineKey key{r.Get("ce"), FieldNumber(r, "type"), number};
+            if (claimed_.count(key)) continue;
+            KovaLine kova;
+            if (!ReadKovaLine(r, key, kova)) return 0;
+            if (!kova.linkedHere || !SentValues(r, kova.line)) continue;
+            claimed_.insert(key);
+            return number;
+        }
+        return 0;
+    }
+
     void TakeLinesOfLostJournal() {
         probeGap_ = kLostProbeGap;
         TakeLostLines(false);
@@ -853,21 +873,76 @@ private:
             if (!kova.linkedHere || Trim(kova.line.CostObject) != Trim(r.Get("object"))) continue;
             if (!SentValues(r, kova.line)) {
                 // It may be the run's line that Kova's users changed since, or theirs: not taken for the
-                // plan's line, but not let go of unseen either, unless another record finds it.
-                unsure_.emplace(key, &r);
+                // plan's line here, but not let go of unseen either (BindUnsureLines).
+                unsure_.emplace(key, UnsureLine{&r, kova.line});
                 continue;
             }
             claimed_.insert(key);
             TakeCreated(r, number);
             return;
         }
-        // Kova holds nothing the run sent for it: the plan's line waits to be created, as before the run.
-        WithRecordedLine(r, [&](auto&, msp::Task& task) {
-            PrintLog("   Task \"" + task.Name() + "\" " + kRecoveredPhrase + ": Kova has no answer to its create of a " +
-                     Trim(r.Get("object")) + " line under Charge Element " + ce + ", and holds no line of this plan "
-                     "with what the run sent, so the line waits to be created, and the next synchronization creates it.");
+        // Kova holds nothing the run sent for it: the plan's line waits to be created, as before the run,
+        // unless a line of its kind that Kova holds otherwise is the one for it (BindUnsureLines).
+        unanswered_.push_back(&r);
+    }
+
+    // Creates without an answer for which Kova holds no line with exactly what the run sent, and lines
+    // Kova links to this plan of the kind a run asked for (charge element, cost type, cost object and
+    // person) with other values. Such a line is the run's line that an ERP user changed since, or one an
+    // ERP user linked to the plan: either way it is the one line of Kova's of that kind for the plan's
+    // line, and bringing it into the plan beside the line then created anew would hold it twice. Where a
+    // record and a line are each the other's only match, the plan's line (still the one that asked, and
+    // still waiting) takes it, and the synchronization settles its quantity by the ownership as for any
+    // line the plan holds. Any other waits in Kova again (ReturnUnsureLines), and a record that took none
+    // waits to be created.
+    void BindUnsureLines() {
+        std::map<const JournalRecord*, std::vector<LineKey>> matches;
+        std::map<LineKey, int> askedFor;
+        for (const JournalRecord* r : unanswered_)
+            for (const auto& [key, unsure] : unsure_) {
+                if (claimed_.count(key) || plan_.held.count(key)) continue;
+                if (std::get<0>(key) != r->Get("ce") || std::get<1>(key) != FieldNumber(*r, "type")) continue;
+                if (!SameKindOfLine(*r, unsure.line)) continue;
+                matches[r].push_back(key);
+                ++askedFor[key];
+            }
+        for (const JournalRecord* r : unanswered_) {
+            auto match = matches.find(r);
+            if (match != matches.end() && match->second.size() == 1 && askedFor[match->second.front()] == 1 &&
+                TakeUnsureLine(*r, match->second.front()))
+                continue;
+            WithRecordedLine(*r, [&](auto&, msp::Task& task) {
+                PrintLog("   Task \"" + task.Name() + "\" " + kRecoveredPhrase + ": Kova has no answer to its create of a " +
+                         Trim(r->Get("object")) + " line under Charge Element " + r->Get("ce") + ", and holds no line of "
+                         "this plan with what the run sent, so the line waits to be created, and the next "
+                         "synchronization creates it.");
+            });
+            Err().Clear();
+        }
+    }
+
+    bool TakeUnsureLine(const JournalRecord& r, const LineKey& key) {
+        if (SavedLineRemoved(r)) return false;
+        const auto& [ce, costType, number] = key;
+        const ko::KovaBudgetLine kova = unsure_.at(key).line;
+        const std::string text = std::to_string(number);
+        const std::string why = WithRecordedLine(r, [&](auto& line, msp::Task& task) {
+            LinkCreatedBudgetLine(line, ce, number);
+            Err().Clear();
+            plan_.Hold(ce, std::to_string(costType), text);
+            const int32_t type = FieldNumber(r, "type");
+            const double held = type == 2 || type == 3 ? kova.Work : kova.PhysicalQuantity;
+            PrintLog(LineInLog(text, ce) + " " + kRecoveredPhrase + ": Kova has no answer to the run's create of a " +
+                     Trim(r.Get("object")) + " line of " + FormatQuantity(platform::automation::Val(r.Get("quantity"))) +
+                     ", and links this line to the plan with that cost object and " + FormatQuantity(held) +
+                     " (an ERP user changed the run's line, or linked a line of theirs); no other line of either side "
+                     "is like it, so it is the line of task \"" + task.Name() + "\", which now holds it. It is not "
+                     "created twice, and the synchronization settles its quantity by the ownership.");
         });
         Err().Clear();
+        if (!why.empty()) return false;
+        claimed_.insert(key);
+        return true;
     }
 
     // The numbers Kova uses for the charge element above what the plan and the journal know, up to
@@ -894,9 +969,9 @@ private:
 
     // Lines of a cost object a run sent, linked to this plan with other values, that no record took.
     void ReturnUnsureLines() {
-        for (const auto& [key, record] : unsure_) {
+        for (const auto& [key, unsure] : unsure_) {
             if (claimed_.count(key) || plan_.held.count(key)) continue;
-            ReturnToWaiting(*record, key,
+            ReturnToWaiting(*unsure.record, key,
                             "Kova holds it for this plan with the cost object a run sent, but with other values, "
                             "so no line of the plan takes it.");
         }
@@ -978,7 +1053,11 @@ private:
             PrintLog("   " + connection + " made by a run of this plan that was not saved stands in Kova as that run "
                      "left it: the connect is completed, and the budget lines it linked come into the plan.");
         }
-        NoteCutConnectTaken(r);
+        // Whether a door found the plan saved since the connect: Connect Project then asks before taking it.
+        JournalRecord noted = r;
+        for (const JournalRecord* at = &r + 1; at < records_.data() + records_.size(); ++at)
+            if (at->kind == kJournalConcludedConnect && at->Get("as") == kConcludedPlanSavedSince) noted.Set("savedsince", 1);
+        NoteCutConnectTaken(noted);
     }
 
     // A connect cut off links only the lines the journal records it read (each page is recorded before
@@ -1103,7 +1182,12 @@ private:
     std::map<std::string, int32_t> known_; // the highest number the plan or the journal knows, by element
     std::set<LineKey> claimed_;
     std::map<LineKey, size_t> lastReturned_; // where a run last put a line it read back to waiting
-    std::map<LineKey, const JournalRecord*> unsure_;
+    struct UnsureLine {
+        const JournalRecord* record; // the first create record that found it
+        ko::KovaBudgetLine line;
+    };
+    std::map<LineKey, UnsureLine> unsure_;
+    std::vector<const JournalRecord*> unanswered_; // creates Kova holds no line with what was sent for
     std::set<LineKey> concluded_;     // lines a door of this journal put back to waiting
     std::set<LineKey> concludedRead_; // those this door has named in its log
     std::set<LineKey> returnedNow_;   // lines this door put back to waiting
@@ -1123,8 +1207,103 @@ void TakeLinesOfLostJournal() {
     Err().Clear();
 }
 
+namespace {
+
+// Whether the journal was written for another plan than the one beside it now: a run that writes such a
+// journal without a connect or disconnect record runs only on a connected plan, and this plan is connected
+// to none (a new plan was saved over the file). Its records name that plan's tasks by unique id, which
+// name other tasks here or none.
+bool JournalOfAPlanSavedOver(const std::vector<JournalRecord>& records) {
+    for (const JournalRecord& r : records)
+        if (r.kind == kJournalConnect || r.kind == kJournalConnected || r.kind == kJournalConnectRefused ||
+            r.kind == kJournalDisconnect || r.kind == kJournalDisconnected)
+            return false;
+    Variant project;
+    std::string code;
+    if (ReadDocumentProperty("KovaProject", project)) code = Trim(platform::automation::CStr(project));
+    Err().Clear();
+    return code.empty() && !records.empty();
+}
+
+// Whether a record after the one at `at` answers it: of one of `kinds`, and of its `identity` field.
+bool Answered(const std::vector<JournalRecord>& records, size_t at, std::initializer_list<const char*> kinds,
+              const char* identity = nullptr) {
+    for (size_t j = at + 1; j < records.size(); ++j)
+        for (const char* kind : kinds)
+            if (records[j].kind == kind && (!identity || records[j].Get(identity) == records[at].Get(identity)))
+                return true;
+    return false;
+}
+
+// Such a journal is not finished on this plan: nothing of it is written into the plan, and nothing is
+// sent to Kova for it. What that run left in Kova, and what it had not sent, is named, so that the
+// planner sees what the plan saved over it leaves undone.
+void NameRunOfAPlanSavedOver(const std::vector<JournalRecord>& records, const std::string& planName) {
+    std::string project, erpPlan;
+    for (const JournalRecord& r : records) {
+        if (project.empty()) project = r.Get("project");
+        if (erpPlan.empty()) erpPlan = r.Get("plan");
+    }
+    PrintLog("   The journal beside this plan was written by a run of a plan connected to Kova" +
+             (project.empty() ? std::string() : " Project " + project + (erpPlan.empty() ? "" : " (plan " + erpPlan + ")")) +
+             " that was not saved, and this plan is connected to none: another plan was saved over that plan's "
+             "file since. Nothing of that run is finished on this plan, and nothing is sent to Kova for it:");
+    Recovery lookUp(records);
+    bool structureLeft = false;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const JournalRecord& r = records[i];
+        const std::string object = Trim(r.Get("object"));
+        if (r.kind == kJournalCreateLine) {
+            const JournalRecord* answer = nullptr;
+            for (size_t j = i + 1; j < records.size() && !answer; ++j)
+                if ((records[j].kind == kJournalCreatedLine || records[j].kind == kJournalCreateRefused) &&
+                    IdentityOf(records[j]) == IdentityOf(r))
+                    answer = &records[j];
+            if (answer && answer->kind == kJournalCreateRefused) continue;
+            const int32_t made = answer ? FieldNumber(*answer, "line") : lookUp.LineMadeForUnansweredCreate(r);
+            if (made > 0)
+                PrintLog(LineInLog(std::to_string(made), r.Get("ce")) + " (" + object + "), which Kova created for that "
+                         "run, stays in Kova linked to the plan file " + planName + "; no line of this plan holds it.");
+            else
+                PrintLog("   The " + object + " line of " + Trim(r.Get("quantity")) + " under Charge Element " +
+                         r.Get("ce") + " that that run asked Kova to create was never made: Kova holds no line of it, "
+                         "and it is never sent.");
+        } else if (r.kind == kJournalReadLine) {
+            PrintLog(LineInLog(r.Get("line"), r.Get("ce")) + " that that run read from Kova (which links a line it "
+                     "reads to the plan file " + planName + ") is left as Kova holds it; no line of this plan holds it.");
+        } else if (r.kind == kJournalSendStructure && !Answered(records, i, {kJournalStructureSent})) {
+            structureLeft = true;
+        } else if (r.kind == kJournalNewElement && !Answered(records, i, {kJournalElementCode}, "task")) {
+            PrintLog("   The charge element \"" + r.Get("description") + "\" that that run was to add under " +
+                     r.Get("parent") + " was not made in Kova, and is not made now.");
+        } else if (r.kind == kJournalOwnership) {
+            const bool taken = Answered(records, i, {kJournalOwnershipSet});
+            PrintLog(std::string("   The transfer of the ownership that that run asked for ") +
+                     (taken ? "was taken by Kova, whose External Schedule link of " + planName + " holds it"
+                            : "has no answer from Kova: its External Schedule link of " + planName +
+                                  " holds the ownership it holds") +
+                     "; it is not asked again.");
+            // A transfer to the plan is followed by the send of its structure, whether Kova's answer came
+            // or not.
+            if (!Answered(records, i, {kJournalStructureSent})) structureLeft = true;
+        } else if (r.kind == kJournalSaveBaseline &&
+                   !Answered(records, i, {kJournalSavedBaseline, kJournalBaselineRefused})) {
+            PrintLog("   The Kova baseline \"" + r.Get("description") + "\" that that run asked for has no answer "
+                     "from Kova; it is not asked again.");
+        }
+    }
+    if (structureLeft)
+        PrintLog("   The Charge Breakdown Structure of the plan, which a run of this plan that was not saved was to send "
+                 "to Kova, has no answer from Kova: Kova holds the structure as it holds it, and it is not sent again.");
+    PrintLog("   What that run had not sent to Kova when it was cut off (its new budget lines, the schedule's "
+             "dates, the structure the plan owned) is never sent: no plan holds it now.");
+}
+
+} // namespace
+
 void FinishBudgetJournal(const std::vector<JournalRecord>& records) {
     NoteSavedPlanLines();
+    if (JournalOfAPlanSavedOver(records)) return NameRunOfAPlanSavedOver(records, ActivePlanName());
     // The structure first: budget lines hang below the elements whose codes it brings back.
     FinishChargeStructureRecords(records);
     FinishOwnershipRecords(records);

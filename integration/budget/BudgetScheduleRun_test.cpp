@@ -1092,24 +1092,57 @@ TEST_F(UnsavedRunTest, AnAnswerThatNeverCameIsFoundPastLinesKovaRemoved) {
     EXPECT_EQ(ErpCount("ce_id = 'A200'"), 7);
 }
 
-// A line linked to the plan with the same cost object, but not what the cut-off run sent (its dates
-// differ): it is not taken for the plan's line, which is made anew; it waits in Kova again and comes
-// into the plan as a line of its own, said in the log, instead of being let go of unseen.
-TEST_F(UnsavedRunTest, ALineThatDiffersFromWhatWasSentIsNotTakenForIt) {
+// A line linked to the plan with the cost object sent, but not what the cut-off run sent (its dates
+// differ): the run's line an ERP user changed since, or a line of theirs linked to the plan. It is the
+// only line of its kind for the only create of its kind without an answer, so the plan's line takes it:
+// one line on each side, as after the whole run, not the line brought in beside one made anew.
+TEST_F(UnsavedRunTest, TheOnlyLineOfItsKindThatDiffersFromWhatWasSentIsTakenForIt) {
     UpdateBudgetSchedule();
     LoseTheSave();
     DropAnswers();
     erp.Open()->Run("UPDATE budget_line SET start_ts = '20000103080000' WHERE ce_id = 'A200' AND seq_no = 5");
     NextRun();
-    EXPECT_EQ(concrete.Text(4), "7") << ErpLinks();
+    EXPECT_EQ(concrete.Text(4), "5") << ErpLinks();
+    EXPECT_EQ(concrete.Text(8), "3");
     EXPECT_EQ(crane.Text(4), "6");
+    EXPECT_EQ(ErpCount("ce_id = 'A200' AND cost_object = 'CONCRETE'"), 1) << ErpLinks();
     EXPECT_EQ(ErpLine("A200", 5, "schedule_link"), "3");
     EXPECT_EQ(PlanHolders("A200_1_5"), 1);
-    EXPECT_EQ(PlanHolders("A200_1_7"), 1);
     EXPECT_THAT(LogText(), HasSubstr("   Budget line 5 of Charge Element A200 recovered from a run of this plan that "
-                                     "was not saved: Kova holds it for this plan with the cost object a run sent, but "
-                                     "with other values, so no line of the plan takes it. It waits in Kova again and "
-                                     "comes into the plan with the next synchronization."));
+                                     "was not saved: Kova has no answer to the run's create of a CONCRETE line of 7, "
+                                     "and links this line to the plan with that cost object and 7 (an ERP user changed "
+                                     "the run's line, or linked a line of theirs); no other line of either side is "
+                                     "like it, so it is the line of task \"Ready-mix concrete\", which now holds it."));
+}
+
+// Two such lines: nothing tells which is the run's. Neither is taken for the plan's line, which is made
+// anew; each waits in Kova again and comes into the plan as a line of its own, said in the log, instead
+// of being let go of unseen.
+TEST_F(UnsavedRunTest, TwoLinesThatDifferFromWhatWasSentAreNotTakenForIt) {
+    UpdateBudgetSchedule();
+    LoseTheSave();
+    DropAnswers();
+    erp.Open()->Run("UPDATE budget_line SET start_ts = '20000103080000' WHERE ce_id = 'A200' AND seq_no = 5");
+    auto db = erp.Open();
+    db->Run("CREATE TEMP TABLE t AS SELECT * FROM budget_line WHERE ce_id = 'A200' AND seq_no = 5");
+    db->Run("UPDATE t SET seq_no = 7, required_quantity = 99");
+    db->Run("INSERT INTO budget_line SELECT * FROM t");
+    ASSERT_EQ(ErpLine("A200", 7, "schedule_link"), "3");
+    NextRun();
+    EXPECT_EQ(concrete.Text(4), "8") << ErpLinks();
+    EXPECT_EQ(crane.Text(4), "6");
+    EXPECT_EQ(ErpLine("A200", 5, "schedule_link"), "3");
+    EXPECT_EQ(ErpLine("A200", 7, "schedule_link"), "3");
+    EXPECT_EQ(PlanHolders("A200_1_5"), 1);
+    EXPECT_EQ(PlanHolders("A200_1_7"), 1);
+    EXPECT_EQ(PlanHolders("A200_1_8"), 1);
+    const std::string log = LogText();
+    for (const char* line : {"5", "7"})
+        EXPECT_THAT(log, HasSubstr("   Budget line " + std::string(line) + " of Charge Element A200 recovered from a "
+                                   "run of this plan that was not saved: Kova holds it for this plan with the cost "
+                                   "object a run sent, but with other values, so no line of the plan takes it. It "
+                                   "waits in Kova again and comes into the plan with the next synchronization."))
+            << log;
 }
 
 // The planner changed the line's cost object after the run that was not saved, and nothing tells that
@@ -1348,9 +1381,12 @@ protected:
                              "WHERE ce_id = 'A200' AND seq_no = 5");
          },
          "5", "6", "Budget line 5 of Charge Element A200 " + recovered + "Kova created it for task \"Ready-mix concrete\""},
+        // Without the answers the line with other values is the plan's line's only where it is the one
+        // line of its kind: the run's line Kova's user changed, held once as after the whole run.
         {"Kova's user changed its quantity, no answers", false,
          [&] { erp.Open()->Run("UPDATE budget_line SET required_quantity = 99 WHERE ce_id = 'A200' AND seq_no = 5"); },
-         "7", "6", "Kova holds it for this plan with the cost object a run sent, but with other values"},
+         "5", "6", "Budget line 5 of Charge Element A200 " + recovered + "Kova has no answer to the run's create of a "
+         "CONCRETE line of 7, and links this line to the plan with that cost object and 99"},
         {"Kova deleted it", true, [&] { erp.Open()->Run("DELETE FROM budget_line WHERE ce_id = 'A200' AND seq_no = 5"); },
          "5", "6", "whose line takes it as a whole run leaves it. Kova no longer links it to this plan", "", "1"},
         // Nothing tells that Kova made it: the line is made anew, and the log says so.

@@ -315,6 +315,10 @@ bool CompleteConnectTaken(const JournalRecord& connect) {
     }
     if (connect.Has("planfile") && connect.Get("planfile") != PlanFileStamp(App()->ActiveProject().FullName())) {
         Err().Clear();
+        // Kept for Connect Project, which then asks whether this plan takes Kova's connection.
+        if (!connect.Has("savedsince"))
+            JournalConclusion(JournalRecord(kJournalConcludedConnect).Set("as", kConcludedPlanSavedSince));
+        Err().Clear();
         PrintLog("   " + what + " is not completed here: the plan was saved since, and what the planner did then "
                  "stands. Choose Connect Project to complete it with the choices wanted now; Kova keeps the "
                  "connection for this plan until then.");

@@ -14,6 +14,7 @@
 #include "integration/core/IntegrationFunctions.h"
 #include "integration/core/TaskRows.h"
 #include "platform/automation/Error.h"
+#include "platform/forms/MsgBox.h"
 #include "platform/msproject/MSProject.h"
 #include "platform/os/TextFiles.h"
 
@@ -161,6 +162,30 @@ void RecordConnectionInKova(std::string& connectionNode) {
     // as the journal left it: connected as asked before, the plan takes that link (with the ownership
     // asked now); connected elsewhere now, that link goes first, as it is this plan's.
     const JournalRecord* taken = CutConnectTaken();
+    // A command found the plan file saved since that connect: it may be another plan saved over the file
+    // (a new plan), which does not take Kova's connection without the planner's word.
+    if (taken && taken->Get("savedsince") == "1") {
+        const std::string connection = "Kova Project " + taken->Get("project") + " (plan " + taken->Get("plan") +
+                                       ", charge element " + taken->Get("node") + ")";
+        const std::string question =
+            "Kova holds a connection of the plan file " + planName + " to " + connection + " that a connect cut off "
+            "before its plan was saved made, and the plan file was saved since, before this connect: another plan "
+            "may have been saved over it.\r\n\r\nYes: this plan takes that connection, with the choices made now, "
+            "and the budget lines linked to " + planName + " come into it.\r\nNo: Kova keeps it as it is, with its "
+            "budget lines, and this connect is refused as for any plan file Kova holds a connection of.";
+        Err().Clear();
+        if (platform::forms::MsgBox(question, platform::forms::vbYesNo + platform::forms::vbQuestion, kMessageTitle) !=
+            platform::forms::vbYes) {
+            Err().Clear();
+            PrintLog("   The connection to " + connection + " made by a run of this plan that was not saved stays as "
+                     "Kova holds it: the plan was never saved connected, its file was saved since, and the planner "
+                     "answered that this plan does not take it. Neither the link nor the budget lines linked to " +
+                     planName + " are undone; the next Connect Project on this plan asks again.");
+            ForgetCutConnectTaken();
+            taken = nullptr;
+        }
+        Err().Clear();
+    }
     if (taken && (taken->Get("project") != Trim(project) || taken->Get("plan") != Trim(plan) ||
                   taken->Get("node") != Trim(connectionNode))) {
         auto earlier = std::make_shared<KovaDataObjects::KovaProjectData>();

@@ -157,6 +157,7 @@ constexpr JournalKind kWrittenKinds[] = {
     {kJournalStructureSent, kJournalSendStructure}, {kJournalElementCode, kJournalNewElement},
     {kJournalDisconnect, nullptr},        {kJournalDisconnected, kJournalDisconnect},
     {kJournalRecordsLost, nullptr},       {kJournalConcludedLine, nullptr},
+    {kJournalConcludedConnect, nullptr},
 };
 
 // What ties an answer to its request: the line's identity (task and assignment), the element's task.

@@ -24,6 +24,11 @@ inline constexpr char kJournalReturnedLine[] = "returned-line";
 // and its plan was not saved after: the next door reads it instead of finishing that line again.
 inline constexpr char kJournalConcludedLine[] = "concluded-line";
 inline constexpr char kConcludedWaiting[] = "waiting";
+// What a door concluded of a cut connect Kova took: the plan beside the journal was saved since the connect
+// (the planner's later work, or another plan saved over the file), so that Connect Project asks the
+// planner before this plan takes Kova's connection.
+inline constexpr char kJournalConcludedConnect[] = "concluded-connect";
+inline constexpr char kConcludedPlanSavedSince[] = "plan-saved-since";
 inline constexpr char kJournalConnect[] = "connect";
 inline constexpr char kJournalConnected[] = "connected";
 inline constexpr char kJournalConnectRefused[] = "connect-refused";

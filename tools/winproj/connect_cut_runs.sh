@@ -14,7 +14,8 @@
 # 3. A link of the plan's file name that holds another ownership than the cut connect asked: the planner
 #    is asked; No leaves Kova as it is and the plan unconnected (asked again by the next command), Yes
 #    completes the connect on it.
-# 4. A plan saved since the cut: only Connect Project completes the connect.
+# 4. A plan saved since the cut: only Connect Project completes the connect, and asks first (the plan file may
+#    be another plan saved over it).
 # Usage: connect_cut_runs.sh KOVA_SETUP KOVA_ERP TOLVANE WINPROJ SOURCE_DIR
 . "$(dirname "$0")/demo_machine.sh" "$@"
 data="$source/testdata"
@@ -236,13 +237,40 @@ tr -d '\r' <Bridge.log | holds "is not completed here: the plan was saved since,
 holds '"Own task"' saved-since.txt && ! holds '^  "KovaProject" .*BRIDGE' saved-since.txt ||
     fail "a plan saved since the cut was connected over the planner's work"
 [ -s Bridge.jnl ] && [ "$(links)" = 1 ] || fail "a plan saved since the cut: the journal or Kova's link is gone"
-sed '/^box OK "The Project must be saved first/d; /^saveas /d' "$data/demo-connect.script" |
-    sed '/^click frmConnectProject.cmdConnectProject$/a box OK contains "There are tasks present in Microsoft Project"' |
-    sed "1i $connect_waits_at_open" >connect-saved.script
-"$winproj" --script connect-saved.script Bridge.mpp --run ConnectProject >next.out 2>&1 ||
-    fail "Connect Project on the plan saved since failed: $(tail -n 5 next.out)"
-state >got.txt
-diff -u expected-connect.txt got.txt >got.diff || fail "Connect Project on the plan saved since differs from one whole connect: $(head -n 40 got.diff)"
-[ ! -e Bridge.jnl ] || fail "Connect Project on the plan saved since left the journal"
-echo "a plan saved since the cut: left to Connect Project, which completes the connect"
+# The plan file saved since may be another plan saved over it: Connect Project asks whether this plan takes
+# Kova's connection. No: Kova keeps it as it is, the connect is refused as for any plan file Kova holds a
+# connection of, and the journal stays (the next Connect Project asks again). Yes: the connect is completed.
+saved_since_question="a connect cut off before its plan was saved made, and the plan file was saved since"
+snapshot saved-since
+linked_before=$(linked_lines)
+for answer in No Yes; do
+    if [ "$answer" = Yes ]; then
+        then='box OK contains "There are tasks present in Microsoft Project"'
+    else
+        then='box OK contains "Connection not established with Kova Project"\nbox OK contains "A Connection can not be made to the selected Charge Element"'
+    fi
+    sed '/^box OK "The Project must be saved first/d; /^saveas /d' "$data/demo-connect.script" |
+        sed "/^click frmConnectProject.cmdConnectProject\$/a box $answer contains \"$saved_since_question\"\n$then" |
+        sed "1i $connect_waits_at_open" >connect-saved.script
+    rc=0
+    "$winproj" --script connect-saved.script --transcript connect-saved.transcript Bridge.mpp --run ConnectProject >next.out 2>&1 || rc=$?
+    ! holds "script failure" connect-saved.transcript || fail "Connect Project on the plan saved since, $answer: $(grep -A3 'script failure' connect-saved.transcript)"
+    [ "$(grep -c "$saved_since_question" connect-saved.transcript)" = 1 ] ||
+        fail "Connect Project on the plan saved since asked $(grep -c "$saved_since_question" connect-saved.transcript) times"
+    if [ "$answer" = No ]; then
+        "$winproj" Bridge.mpp --dump >saved-since.txt
+        ! holds '^  "KovaProject" .*BRIDGE' saved-since.txt || fail "No: the plan saved since was connected"
+        [ -s Bridge.jnl ] && [ "$(links)" = 1 ] && [ "$(linked_lines)" = "$linked_before" ] ||
+            fail "No: the journal or Kova's link is gone, or its lines changed ($(links) links, $(linked_lines) lines linked, $linked_before before)"
+        tr -d '\r' <Bridge.log | holds "stays as Kova holds it: the plan was never saved connected, its file was saved since, and the planner answered" ||
+            fail "No: the log does not say the connection stays: $(tr -d '\r' <Bridge.log)"
+        restore saved-since
+        continue
+    fi
+    [ "$rc" = 0 ] || fail "Connect Project on the plan saved since failed: $(tail -n 5 next.out)"
+    state >got.txt
+    diff -u expected-connect.txt got.txt >got.diff || fail "Connect Project on the plan saved since differs from one whole connect: $(head -n 40 got.diff)"
+    [ ! -e Bridge.jnl ] || fail "Connect Project on the plan saved since left the journal"
+done
+echo "a plan saved since the cut: left to Connect Project, which asks; No leaves Kova as it is, Yes completes the connect"
 echo "connect cut runs passed"

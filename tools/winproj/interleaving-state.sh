@@ -213,6 +213,9 @@ compare_states() {
             # Whether the log of the cut side says that Kova holds no External Schedule link of the plan,
             # which records its connection: the plan'"'"'s connection as a whole is named.
             for (i = 1; i <= nlog; i++) if (index(logl[i], "Kova holds no External Schedule link of ")) noLink = 1
+            # Whether the log says that another plan was saved over the cut run'"'"'s plan, and that what that
+            # run had not sent is never sent (no plan holds it).
+            for (i = 1; i <= nlog; i++) if (index(logl[i], "had not sent to Kova when it was cut off") && index(logl[i], "is never sent: no plan holds it now")) savedOver = 1
         }
         function named_line(list,   k, m, p, ce, seq, i) {
             m = split(list, p, " ")
@@ -336,6 +339,11 @@ compare_states() {
             if (kind == "erp-line" && side == "cut" && $16 == "1" && $17 == "" && user_unlinked(numbers[item])) {
                 print "named", "the cut side has " shown ", a line the cut run made that an ERP user unlinked"; next
             }
+            # A line the uncut run sent to Kova for the plan that a new plan was saved over, which the cut run
+            # had not sent: the cut side'"'"'s log says that it is never sent.
+            if (savedOver && kind == "erp-line" && side == "uncut" && $16 == "3" && $17 == "Bridge.mpp") {
+                print "named", "the uncut run has " shown ", which the cut run had not sent when another plan was saved over its plan (the log says it is never sent)"; next
+            }
             if (kind == "erp-line" || kind == "plan-line") {
                 key = $2 "\t" $3 "\t" $4 "\t" $5
                 if (side == "cut") {
@@ -390,15 +398,25 @@ compare_states() {
     # A line held twice on one side and once on the other is a line doubled, whatever the log says of it:
     # the plan's linked lines by element, cost type and cost object, and Kova's lines linked to the plan by
     # those and their quantity.
+    # (Kova's by their quantity too, where the side that has such a line twice also has more lines of the
+    # element, cost type and cost object: one line of two holding another quantity on the other side, as
+    # the ERP user's that the plan's line took, is no line doubled.)
     awk -F'\t' -v OFS='\t' '
         function count(side, key) { n[side SUBSEP key]++; keys[key] = 1 }
         FNR == 1 { side = (FILENAME == ARGV[1] ? "cut" : "uncut") }
         $1 == "plan-line" && $6 == "3" { count(side, "the plan holds " $3 " " $4 " of " $2) }
-        $1 == "erp-line" && $15 == "3" && $16 == "Bridge.mpp" { count(side, "Kova links " $3 " " $4 " " $7 " of " $2 " to the plan") }
+        $1 == "erp-line" && $15 == "3" && $16 == "Bridge.mpp" {
+            k = "Kova links " $3 " " $4 " " $7 " of " $2 " to the plan"; count(side, k)
+            kind[k] = $2 SUBSEP $3 SUBSEP $4; all[side SUBSEP $2 SUBSEP $3 SUBSEP $4]++
+        }
         END {
             for (k in keys) {
                 c = n["cut" SUBSEP k] + 0; u = n["uncut" SUBSEP k] + 0
-                if ((c >= 2 && u == 1) || (u >= 2 && c == 1))
+                if (k in kind) {
+                    ca = all["cut" SUBSEP kind[k]] + 0; ua = all["uncut" SUBSEP kind[k]] + 0
+                    if ((c >= 2 && u == 1 && ca > ua) || (u >= 2 && c == 1 && ua > ca))
+                        print "FAIL", "a line held twice: on the cut side " k " " c " times, on the uncut side " u " times"
+                } else if ((c >= 2 && u == 1) || (u >= 2 && c == 1))
                     print "FAIL", "a line held twice: on the cut side " k " " c " times, on the uncut side " u " times"
             }
         }' "$cut/state.sorted" "$uncut/state.sorted" >>"$out"

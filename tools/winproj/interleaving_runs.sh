@@ -55,7 +55,14 @@
 # (its quantity disabled) or the planner declines an element's insert when told Kova owns the structure.
 # Where the journal was lost or a new plan saved over the plan, the rows are compared as every row is
 # (only the check that each line the cut run made is held or named is left out: nothing tells those lines
-# from others). Where a cut connect left the plan not connected, the planner connects it again and asks
+# from others). A new plan saved over the plan beside the cut run's journal is not the plan the journal was
+# written for: nothing of the journal is finished on it, and its log names what the cut run left in Kova
+# and that what it had not sent is never sent (no plan holds it), which names a line only the uncut run sent.
+# A cut connect Kova took is not completed on such a plan without the planner's word: once a command found
+# the plan saved since the cut, Connect Project asks whether the plan takes Kova's connection, and the
+# scripts answer no question (the connection kept, below); a cut connect Kova never took left nothing in
+# Kova, and the new plan is connected anew, measured by a connect begun and cancelled (uncut_start's
+# "unsaved"), as the uncut run's whole connect would refuse it. Where a cut connect left the plan not connected, the planner connects it again and asks
 # again for the next command it refused (not where the planner's own doing left it so: a Disconnect after
 # the in-between command completed the connect, as the plan's opening does, or a new plan saved over it;
 # that stands, as on the uncut side). A Connect Project asked again after the in-between command completed
@@ -607,7 +614,8 @@ export -f uncut_start run_uncut uncut_side
 # leaves the link in Kova and says so, and a retry is refused as any connect to a linked element is. The
 # journal then stays by design (each command asks again), whatever the next command: the plan holds nothing
 # of the connection, which the log names as a whole (KOVA_COMPARE_CONNECTION_KEPT); Kova's side is compared
-# whole.
+# whole. So too where a new plan was saved over the cut connect's plan and a command found it so:
+# Connect Project asked to finish it asks whether this plan takes Kova's connection.
 connection_kept() { [ "$row" = connect ] && grep -q ' stays as Kova holds it: the plan was never saved connected' logs.txt; }
 # One row: cut the row's command off at POINT, do ACTION, run NEXT, check, and compare with the uncut
 # side. Writes its outcome to results/ID: "reached", "not reached" or "compared" on its first line, then
@@ -738,6 +746,13 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
     fi
     measure_start=$(uncut_start "$row" "$next" "$measure_action")
     [ ! -e connected-before-next ] || measure_start=whole
+    # A cut connect Kova never took, as the log says, left nothing in Kova: a new plan saved over its plan
+    # is connected anew by Connect Project. The measure is a connect begun and cancelled (the plan saved
+    # without one), then the same: the uncut run's whole connect would refuse that new connect.
+    if [ "$row" = connect ] && [ "$meanwhile" = new-plan-over ] &&
+        grep -q ' that was not saved was not made: Kova holds no connection of ' logs.txt; then
+        measure_start=unsaved
+    fi
     # A disconnect Kova never took, as the log says: the plan stayed connected, and what the user did in
     # between and the next command ran on a connected plan. The measure is the row's start, no disconnect
     # at all, then the same action and command.
@@ -1008,6 +1023,15 @@ lay_row() { # ROW R
                 id=$((id + 1))
             done
         done
+        # And where Kova made a line whose answer the cut run never recorded, and an ERP user then changed
+        # its quantity: the plan's line takes it, as the uncut run's holds it, never beside one made anew.
+        if [ "$row" = survey ] || [ "$row" = typed ]; then
+            for point in "${points[@]}"; do
+                [ "${point%%:*}" = write ] || continue
+                echo "$id $row $point erp-quantity sync $args" >>"$work/cases-$row.txt"
+                id=$((id + 1))
+            done
+        fi
         # And where a copy of the plan taken before the cut synchronises in between: after a disconnect
         # Kova took (the copy still connected in its properties, Kova holding no link of it), and where
         # the copy sends the structure the plan owns.
