@@ -178,10 +178,12 @@ prepare_planowns() { # the plan owns the structure; a new work package typed, a 
 sed '/^saveas "Bridge.mpp"$/a box Yes contains "already exists. Do you want to replace it?"' \
     "$data/demo-connect.script" >"$work/connect-again.script"
 # Beside a cut connect's journal, the connect's door (the new plan saved over the file) may ask whether the
-# link Kova holds of the file name is this plan's: answered as at the opening (planner-opens.sh).
+# link Kova holds of the file name is this plan's: answered as at the opening (planner-opens.sh); and, on a
+# plan saved since the cut connect, whether this plan takes that connection (act says how).
 connect_cmd() {
     if [ -e Bridge.mpp ] && [ -n "${KOVA_PLANNER_LINK_ANSWER:-}" ]; then
-        sed "/already exists. Do you want to replace it?\"\$/a maybe box $KOVA_PLANNER_LINK_ANSWER contains \"Kova holds a connection of a plan file named\"" \
+        sed -e "/already exists. Do you want to replace it?\"\$/a maybe box $KOVA_PLANNER_LINK_ANSWER contains \"Kova holds a connection of a plan file named\"" \
+            -e "/^click frmConnectProject.cmdConnectProject\$/a maybe box ${KOVA_PLANNER_SAVED_ANSWER:-Yes} contains \"another plan may have been saved over it\"" \
             "$work/connect-again.script" >connect-again-asked.script
         "$winproj" --script connect-again-asked.script --run ConnectProject
     elif [ -e Bridge.mpp ]; then
@@ -300,6 +302,9 @@ act() { # ROW ACTION ELEMENT TASKNAME OBJECT TYPE QUANTITY
     # opening asks the planner whether it is this plan's: Yes, as it is, but where another plan file of
     # that name connected in between (the planner knows it): No. For the commands from here on.
     if [ "$action" = erp-other-connects ]; then export KOVA_PLANNER_LINK_ANSWER=No; else export KOVA_PLANNER_LINK_ANSWER=Yes; fi
+    # Connect Project on a plan saved since a cut connect Kova took asks whether this plan takes that
+    # connection: Yes, but where the planner saved a new plan over the file (they know it is another plan).
+    if [ "$action" = new-plan-over ]; then export KOVA_PLANNER_SAVED_ANSWER=No; else export KOVA_PLANNER_SAVED_ANSWER=Yes; fi
     # What was done in between, for the command that finishes.
     acted=$action
     # An action on rows of the plan after a cut connect is done on the plan the planner sees: the opening
