@@ -20,6 +20,7 @@
 #include "integration/budget/KovaUpdateBudgetSchedule.h"
 #include "integration/chargestructure/ChargeStructureOwnership.h"
 #include "integration/chargestructure/SendChargeStructure.h"
+#include "integration/connect/ConnectRun.h"
 #include "integration/core/CommandFrame.h"
 #include "integration/core/CommandJournal.h"
 #include "integration/core/GlobalDeclarations.h"
@@ -611,7 +612,15 @@ private:
                               .Set("as", kConcludedWaiting));
         returnedNow_.insert(key);
         PrintLog(LineInLog(std::to_string(number), ce) + " " + kRecoveredPhrase + ": " + because +
-                 " It waits in Kova again and comes into the plan with the next synchronization.");
+                 " It waits in Kova again and comes into the plan " + WhenLineComesIn() + ".");
+    }
+
+    // A line put back to waiting comes into a connected plan with its next synchronization; where the cut
+    // connect waits for Connect Project (the plan saved since), a synchronization finds the plan not
+    // connected, and the line comes in with the connect.
+    std::string WhenLineComesIn() const {
+        return connectWaitsForConnectProject_ ? "once Connect Project completes the connect"
+                                              : "with the next synchronization";
     }
 
     // What Kova shows of a line: whether it is linked to this plan file, and whether with exactly the
@@ -832,7 +841,7 @@ private:
         if (!concluded_.count(key) || !concludedRead_.insert(key).second) return concluded_.count(key) > 0;
         PrintLog(LineInLog(std::to_string(std::get<2>(key)), std::get<0>(key)) + " " + kRecoveredPhrase +
                  ": an earlier command finished that run and put it back to waiting in Kova, where it stays; it "
-                 "comes into the plan with the next synchronization.");
+                 "comes into the plan " + WhenLineComesIn() + ".");
         return true;
     }
 
@@ -1015,6 +1024,15 @@ private:
                      "no connection of " + data.ESProject + " to it. Choose Connect Project to connect the plan.");
             return;
         }
+        // Whether the plan was saved since the connect (a door noted it, or the plan file is not as the connect
+        // found it): the connect is then completed only by Connect Project, never by this finishing, and
+        // nothing here says it is.
+        bool savedSince = r.Has("planfile") && MSProjectApplication &&
+                          r.Get("planfile") != PlanFileStamp(MSProjectApplication->ActiveProject().FullName());
+        for (const JournalRecord* at = &r + 1; at < records_.data() + records_.size(); ++at)
+            savedSince = savedSince || (at->kind == kJournalConcludedConnect && at->Get("as") == kConcludedPlanSavedSince);
+        Err().Clear();
+        connectWaitsForConnectProject_ = savedSince;
         const int32_t asked = FieldNumber(answer && answer->Has("ownership") ? *answer : r, "ownership");
         std::string foreign;
         if (linked == asked) foreign = LineLinkedByAnother(r, data);
@@ -1048,8 +1066,10 @@ private:
             }
             Err().Clear();
             PrintLog("   " + connection + " that Kova holds for " + data.ESProject + " is this plan's, as the "
-                     "planner answered: the connect of a run of this plan that was not saved is completed on it.");
-        } else {
+                     "planner answered" + (savedSince ? std::string(".")
+                                                      : ": the connect of a run of this plan that was not saved is "
+                                                        "completed on it."));
+        } else if (!savedSince) {
             PrintLog("   " + connection + " made by a run of this plan that was not saved stands in Kova as that run "
                      "left it: the connect is completed, and the budget lines it linked come into the plan.");
         }
@@ -1196,6 +1216,8 @@ private:
     bool planOwnsQuantities_ = false;
     // The connect this journal records left its link in Kova: the lines it linked stay with it.
     bool connectLinkStays_ = false;
+    // The plan was saved since the connect this journal records: that connect waits for Connect Project.
+    bool connectWaitsForConnectProject_ = false;
 };
 
 } // namespace

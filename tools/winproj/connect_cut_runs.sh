@@ -233,6 +233,10 @@ printf '%s\nbox OK contains "Cannnot continue with the Process"\n' "$connect_wai
 ! holds "script failure" next.transcript || fail "a plan saved since the cut, opened: $(grep -A3 'script failure' next.transcript)"
 tr -d '\r' <Bridge.log | holds "is not completed here: the plan was saved since, and what the planner did then stands" ||
     fail "a plan saved since the cut: the log does not say the connect waits for Connect Project: $(tr -d '\r' <Bridge.log)"
+# Nothing in that log says the opposite: no line tells the connect completed, or a line coming in with a
+# synchronisation, which refuses the unconnected plan.
+! tr -d '\r' <Bridge.log | grep -E "the connect is completed|is completed on it|completed now|comes into the plan with the next synchronization" ||
+    fail "a plan saved since the cut: its log also tells the connect completed (the lines above)"
 "$winproj" Bridge.mpp --dump >saved-since.txt
 holds '"Own task"' saved-since.txt && ! holds '^  "KovaProject" .*BRIDGE' saved-since.txt ||
     fail "a plan saved since the cut was connected over the planner's work"
