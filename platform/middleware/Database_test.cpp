@@ -91,7 +91,7 @@ TEST_F(DatabaseTest, AnIdlePooledConnectionKeepsFewPages) {
 
 // A pooled connection goes to the next taker only while its file is the one it was opened on: a file
 // another program wrote anew in its place, or removed, lets it go, whether that happened while the
-// connection was idle or while a manager held it; the connection's own writes keep it.
+// connection was idle or while a manager held it; the connection's own writes, into the file too, keep it.
 TEST_F(DatabaseTest, APooledConnectionIsHandedOnOnlyWhileItsFileIsTheSame) {
     const auto make = [](const std::filesystem::path& file, int rows) {
         std::unique_ptr<Database> db = Database::Open(file, true);
@@ -126,7 +126,10 @@ TEST_F(DatabaseTest, APooledConnectionIsHandedOnOnlyWhileItsFileIsTheSame) {
         ASSERT_TRUE(held);
         const Database* was = held.get();
         EXPECT_EQ(Count(*held), 3);
-        if (c.change == Change::OwnWrite) held->Run("INSERT INTO t (v) VALUES (?)", {Variant(4)});
+        if (c.change == Change::OwnWrite) {
+            held->Run("INSERT INTO t (v) VALUES (?)", {Variant(4)});
+            held->Exec("PRAGMA wal_checkpoint(TRUNCATE)"); // the file itself written, as a long run's commits do
+        }
         if (c.change == Change::ReplacedWhileHeld) replace(file);
         if (c.change == Change::RemovedWhileHeld) std::filesystem::remove(file);
         GiveBackConnection(std::move(held));
