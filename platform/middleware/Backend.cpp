@@ -123,7 +123,7 @@ std::unique_ptr<Database> TakePooledConnection(const std::filesystem::path& path
     ConnectionPool& pool = Pool();
     std::lock_guard<std::mutex> guard(pool.lock);
     const std::string& file = path.native();
-    // The last given back first, as the pool always handed them out.
+    // The last given back first: its pages are the ones read last.
     for (size_t i = pool.idle.size(); i-- > 0;) {
         if (pool.idle[i].file() != file) continue;
         if (!(pool.idle[i].stamp == now)) {

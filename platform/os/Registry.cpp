@@ -360,8 +360,8 @@ private:
         if (fileName_.empty() || !FolderVariablesAre(fileNameKey_)) KeepFileName(KovaHome() / "registry.json");
         return fileName_;
     }
-    // Whether the variables name the folder as `key` (made by FolderVariables) says, without making a
-    // key of them: every read of the registry asks.
+    // Whether the variables that name the folder are those `key` was made of (by FolderVariables),
+    // without making a key of them: every read of the registry asks.
     static bool FolderVariablesAre(const std::string& key) {
         const char* kova = std::getenv("KOVA_HOME");
         if (kova && *kova) return *kova == '/' && !key.empty() && key[0] == 'K' && key.compare(1, std::string::npos, kova) == 0;
