@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/middleware/Errors.h"
 #include "platform/middleware/Schema.h"
@@ -75,9 +77,24 @@ bool StampOf(const std::filesystem::path& path, FileStamp& stamp) {
     stamp = {info.st_dev, info.st_ino, info.st_ctim};
     return true;
 }
+// An idle connection: its file is the connection's own path, compared as text (a path spelled otherwise
+// only opens a connection of its own).
 struct PooledConnection {
     std::unique_ptr<Database> db;
     FileStamp stamp;
+    const std::string& file() const { return db->path().native(); }
+};
+// The connection last taken from the pool, with the look at its file that let it go and the rows it had
+// changed then: given back with no row changed since, it has not written the file, and that look still
+// says which file it belongs to (a file replaced meanwhile fails the next taker's look as well), so it
+// goes back without another. Any other connection given back is looked at as before (one dropped
+// without going back may leave its place to a new one at the same address: the file's name tells the
+// look is of the same file, and one of it older than the connection only lets it go at the next take).
+struct LentConnection {
+    const Database* db = nullptr;
+    std::string file;
+    FileStamp stamp;
+    int64_t rowsChanged = 0;
 };
 // Managers held in the program's globals go at its exit, after the pool: they close their connections
 // themselves then.
@@ -87,7 +104,8 @@ bool& PoolGone() {
 }
 struct ConnectionPool {
     std::mutex lock;
-    std::multimap<std::filesystem::path, PooledConnection> idle;
+    std::vector<PooledConnection> idle; // a few: at most kMostPerFile for each file
+    LentConnection lent;
     static constexpr size_t kMostPerFile = 4;
     static constexpr int64_t kMostCachedIdle = 256 << 10;
     ~ConnectionPool() { PoolGone() = true; }
@@ -104,46 +122,68 @@ std::unique_ptr<Database> TakePooledConnection(const std::filesystem::path& path
     if (PoolGone() || !StampOf(path, now)) return nullptr;
     ConnectionPool& pool = Pool();
     std::lock_guard<std::mutex> guard(pool.lock);
-    auto [from, to] = pool.idle.equal_range(path);
-    for (auto it = from; it != to;) {
-        if (!(it->second.stamp == now)) {
-            it = pool.idle.erase(it);
+    const std::string& file = path.native();
+    // The last given back first: its pages are the ones read last.
+    for (size_t i = pool.idle.size(); i-- > 0;) {
+        if (pool.idle[i].file() != file) continue;
+        if (!(pool.idle[i].stamp == now)) {
+            pool.idle.erase(pool.idle.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }
-        std::unique_ptr<Database> db = std::move(it->second.db);
-        pool.idle.erase(it);
+        std::unique_ptr<Database> db = std::move(pool.idle[i].db);
+        pool.idle.erase(pool.idle.begin() + static_cast<std::ptrdiff_t>(i));
+        pool.lent.db = db.get();
+        pool.lent.file.assign(file); // the name's room is kept from one take to the next
+        pool.lent.stamp = now;
+        pool.lent.rowsChanged = db->RowsChanged();
         return db;
     }
     return nullptr;
 }
 
 void GiveBackConnection(std::unique_ptr<Database> db) {
+    if (!db || PoolGone()) return;
+    ConnectionPool& pool = Pool();
     PooledConnection pooled;
-    if (!db || PoolGone() || !StampOf(db->path(), pooled.stamp)) return;
+    bool looked = false;
+    {
+        std::lock_guard<std::mutex> guard(pool.lock);
+        if (pool.lent.db == db.get()) {
+            looked = pool.lent.rowsChanged == db->RowsChanged() && pool.lent.file == db->path().native();
+            pooled.stamp = pool.lent.stamp;
+            pool.lent.db = nullptr;
+        }
+    }
+    if (!looked && !StampOf(db->path(), pooled.stamp)) return;
     // A transaction left open by a failed call is not handed on to the next manager.
     try {
         if (db->InTransaction()) db->ExecKept("ROLLBACK");
     } catch (const DatabaseError&) {
         return; // a connection that cannot end its transaction is not handed on
     }
-    const std::filesystem::path path = db->path();
-    ConnectionPool& pool = Pool();
+    const std::string& file = db->path().native();
     std::lock_guard<std::mutex> guard(pool.lock);
     // Connections to files that are gone or replaced are let go, whichever file they belong to (those of
-    // this connection's file by the look just taken).
+    // this connection's file by the look this one goes back with).
+    size_t sameFile = 0;
     for (auto it = pool.idle.begin(); it != pool.idle.end();) {
         FileStamp now;
-        const bool current = it->first == path ? it->second.stamp == pooled.stamp
-                                               : StampOf(it->first, now) && now == it->second.stamp;
-        it = current ? std::next(it) : pool.idle.erase(it);
+        const bool mine = it->file() == file;
+        const bool current = mine ? it->stamp == pooled.stamp : StampOf(it->db->path(), now) && now == it->stamp;
+        if (!current) {
+            it = pool.idle.erase(it);
+            continue;
+        }
+        sameFile += mine ? 1 : 0;
+        ++it;
     }
-    if (pool.idle.count(path) >= ConnectionPool::kMostPerFile) return;
+    if (sameFile >= ConnectionPool::kMostPerFile) return;
     // An idle connection keeps few pages: what a long listing read stays in memory for nothing (a write
     // by another connection makes the library read them again anyway), while the pages every call
     // reads stay warm.
     db->TrimCache(ConnectionPool::kMostCachedIdle);
     pooled.db = std::move(db);
-    pool.idle.emplace(path, std::move(pooled));
+    pool.idle.push_back(std::move(pooled));
 }
 
 std::optional<BackendConfig> MaintainedDefaultBackend() {
@@ -164,12 +204,12 @@ namespace {
 // makes a manager for every call of the library, and a client of the real middleware holds its session
 // for the whole command instead of looking the backend up again each time.
 struct ResolvedBackend {
-    uint64_t registry = 0; // RegistryGeneration() when resolved; 0: none
+    uint64_t registry = 0; // RegistryGeneration() when resolved
     BackendConfig config;
     std::filesystem::path file;
 };
 std::mutex resolvedLock;
-ResolvedBackend resolved;
+std::shared_ptr<const ResolvedBackend> resolved; // none yet
 
 } // namespace
 
@@ -179,10 +219,10 @@ Session OpenDefaultBackend() {
     const uint64_t registry = platform::os::RegistryGeneration();
     if (registry != 0) {
         std::unique_lock<std::mutex> guard(resolvedLock);
-        if (resolved.registry == registry) {
-            const ResolvedBackend known = resolved;
+        if (resolved && resolved->registry == registry) {
+            const std::shared_ptr<const ResolvedBackend> known = resolved;
             guard.unlock();
-            if (std::unique_ptr<Database> db = TakePooledConnection(known.file)) return Session{known.config, std::move(db)};
+            if (std::unique_ptr<Database> db = TakePooledConnection(known->file)) return Session{known->config, std::move(db)};
         }
     }
     std::string name = TrimBlanks(DefaultBackendName());
@@ -217,7 +257,7 @@ Session OpenDefaultBackend() {
         KeepConnectionTo(session.db->path());
         if (registry != 0 && platform::os::RegistryGeneration() == registry) {
             std::lock_guard<std::mutex> guard(resolvedLock);
-            resolved = ResolvedBackend{registry, *config, DatabasePath(*config)};
+            resolved = std::make_shared<const ResolvedBackend>(ResolvedBackend{registry, *config, DatabasePath(*config)});
         }
         return session;
     } catch (const DatabaseError& e) {

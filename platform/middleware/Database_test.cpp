@@ -89,6 +89,61 @@ TEST_F(DatabaseTest, AnIdlePooledConnectionKeepsFewPages) {
     }
 }
 
+// A pooled connection goes to the next taker only while its file is the one it was opened on: a file
+// another program wrote anew in its place, or removed, lets it go, whether that happened while the
+// connection was idle or while a manager held it; the connection's own writes, into the file too, keep it.
+TEST_F(DatabaseTest, APooledConnectionIsHandedOnOnlyWhileItsFileIsTheSame) {
+    const auto make = [](const std::filesystem::path& file, int rows) {
+        std::unique_ptr<Database> db = Database::Open(file, true);
+        db->Exec("CREATE TABLE t (v INTEGER PRIMARY KEY)");
+        for (int v = 1; v <= rows; ++v)
+            db->Run("INSERT INTO t (v) VALUES (?)", {Variant(v)});
+    };
+    const auto replace = [&](const std::filesystem::path& file) {
+        const std::filesystem::path written = file.string() + ".new";
+        make(written, 1);
+        std::filesystem::rename(written, file);
+    };
+    enum class Change { None, OwnWrite, ReplacedWhileIdle, ReplacedWhileHeld, RemovedWhileHeld };
+    struct Case {
+        const char* name;
+        Change change;
+        bool handedOn;
+    } cases[] = {
+        {"untouched", Change::None, true},
+        {"written by the connection itself", Change::OwnWrite, true},
+        {"replaced while idle", Change::ReplacedWhileIdle, false},
+        {"replaced while held", Change::ReplacedWhileHeld, false},
+        {"removed while held", Change::RemovedWhileHeld, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path file = folder_ / ("case" + std::to_string(++n) + ".db");
+        make(file, 3);
+        GiveBackConnection(Database::Open(file, false));
+        std::unique_ptr<Database> held = TakePooledConnection(file);
+        ASSERT_TRUE(held);
+        const Database* was = held.get();
+        EXPECT_EQ(Count(*held), 3);
+        if (c.change == Change::OwnWrite) {
+            held->Run("INSERT INTO t (v) VALUES (?)", {Variant(4)});
+            held->Exec("PRAGMA wal_checkpoint(TRUNCATE)"); // the file itself written, as a long run's commits do
+        }
+        if (c.change == Change::ReplacedWhileHeld) replace(file);
+        if (c.change == Change::RemovedWhileHeld) std::filesystem::remove(file);
+        GiveBackConnection(std::move(held));
+        if (c.change == Change::ReplacedWhileIdle) replace(file);
+        std::unique_ptr<Database> next = TakePooledConnection(file);
+        if (c.handedOn) {
+            ASSERT_EQ(next.get(), was);
+            EXPECT_EQ(Count(*next), c.change == Change::OwnWrite ? 4 : 3);
+        } else {
+            EXPECT_FALSE(next);
+        }
+    }
+}
+
 TEST_F(DatabaseTest, AStatementUsedAgainHasNoValuesLeftBound) {
     EXPECT_EQ(*db_->Scalar("SELECT ?", {Variant(7)}).Peek<int32_t>(), 7);
     Statement st = db_->Prepare("SELECT ?");

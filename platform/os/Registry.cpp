@@ -356,10 +356,17 @@ private:
     // costs more than reading a value from the tree in memory, and callers such as the user's number
     // and time settings read values thousands of times a run; so its path is kept for as long as the
     // variables that name the folder stay the same.
-    std::filesystem::path FileToRead() {
-        const std::string key = FolderVariables();
-        if (key.empty() || key != fileNameKey_ || fileName_.empty()) KeepFileName(KovaHome() / "registry.json");
+    std::filesystem::path const& FileToRead() {
+        if (fileName_.empty() || !FolderVariablesAre(fileNameKey_)) KeepFileName(KovaHome() / "registry.json");
         return fileName_;
+    }
+    // Whether the variables that name the folder are those `key` was made of (by FolderVariables),
+    // without making a key of them: every read of the registry asks.
+    static bool FolderVariablesAre(const std::string& key) {
+        const char* kova = std::getenv("KOVA_HOME");
+        if (kova && *kova) return *kova == '/' && !key.empty() && key[0] == 'K' && key.compare(1, std::string::npos, kova) == 0;
+        const char* home = std::getenv("HOME");
+        return !key.empty() && key[0] == 'H' && key.compare(1, std::string::npos, home ? home : "") == 0;
     }
 
     // Re-reads the file when another process (or a test) replaced it. False when it is unreadable.
@@ -367,7 +374,8 @@ private:
         ++looks_;
         struct stat st;
         FileStamp now = ::stat(file.c_str(), &st) == 0 ? FileStamp::Of(st) : FileStamp{};
-        if (file == file_ && now == stamp_ && !corrupt_) return true;
+        // The file's name as kept: the same text (a name spelled otherwise only reads the file again).
+        if (now == stamp_ && !corrupt_ && file.native() == file_.native()) return true;
 
         ++generation_;
         for (auto& hive : hives_)
