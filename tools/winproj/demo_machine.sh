@@ -24,6 +24,20 @@ after_cut() { # FILE [BOX]: prints the path of the script made
     { echo "${2:-$finished_at_open}"; cat "$1"; } >"$made"
     echo "$made"
 }
+# The registry of a machine folder names its programs' folders by absolute path (the App Paths of the
+# planning program and of the integration: where the language is told from the installed global template,
+# where the standard charge elements, their log and the update file are kept). A copy's registry is
+# pointed at the copy: runs in copies at the same time never read or write one another's (nor the first
+# folder's) files there. Registry strings are stored as hexadecimal bytes.
+hex_of() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n'; }
+copy_home() { # FROM TO: a machine folder copied, the program files shared by hard links
+    mkdir -p "$2"
+    tar -C "$1" --exclude='*.exe' -cf - . | tar -C "$2" -xf -
+    (cd "$1" && find . -name '*.exe') | while read -r f; do ln "$1/$f" "$2/$f"; done
+    local from to
+    from=$(hex_of "$(cd "$1" && pwd -P)") to=$(hex_of "$(cd "$2" && pwd -P)")
+    [ ! -e "$2/registry.json" ] || sed -i "s/${from}2f/${to}2f/g; s/${from}00/${to}00/g" "$2/registry.json"
+}
 
 "$setup" >/dev/null
 "$erp" create DEMO --seed "$source/testdata/demo-erp.json" --default >/dev/null

@@ -115,21 +115,8 @@ trap 'rm -rf "$KOVA_HOME"; [ -n "${KOVA_KEEP_CASES:-}" ] || rm -rf "$work"' EXIT
 export winproj erp data work held_awk="$source/tools/winproj/held-lines.awk" plan_awk="$source/tools/winproj/plan-state.awk"
 export -f erp_read state compare_states
 
-# The registry of a machine folder names its programs' folders by absolute path (the App Paths of the
-# planning program and of the integration: where the language is told from the installed global template,
-# where the standard charge elements, their log and the update file are kept). A copy's registry is
-# pointed at the copy: rows that run at the same time never read or write one another's (nor the first
-# folder's) files there, as a standard charge-element file being rewritten by another row's Synchronize
-# Master Data. Registry strings are stored as hexadecimal bytes.
-hex_of() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n'; }
-copy_home() { # FROM TO: a machine folder copied, the program files shared by hard links
-    mkdir -p "$2"
-    tar -C "$1" --exclude='*.exe' -cf - . | tar -C "$2" -xf -
-    (cd "$1" && find . -name '*.exe') | while read -r f; do ln "$1/$f" "$2/$f"; done
-    local from to
-    from=$(hex_of "$(cd "$1" && pwd -P)") to=$(hex_of "$(cd "$2" && pwd -P)")
-    [ ! -e "$2/registry.json" ] || sed -i "s/${from}2f/${to}2f/g; s/${from}00/${to}00/g" "$2/registry.json"
-}
+# Each row runs in a copy of the machine folder (copy_home, demo_machine.sh), its registry pointed at the
+# copy: rows that run at the same time never read or write one another's files there.
 export -f hex_of copy_home
 copy_home "$KOVA_HOME" "$work/fresh"
 "$winproj" --script "$data/demo-connect.script" --run ConnectProject >/dev/null || fail "the scripted connect failed"

@@ -31,16 +31,6 @@ trap 'rm -rf "$home"; [ -n "${KOVA_KEEP_CASES:-}" ] || rm -rf "$work"' EXIT
 export WINPROJ_PROGRAM=$winproj
 opens="$source/tools/winproj/planner-opens.sh"
 
-# A machine folder copied, the program files shared by hard links, its registry pointed at the copy.
-hex_of() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n'; }
-copy_home() {
-    mkdir -p "$2"
-    tar -C "$1" --exclude='*.exe' -cf - . | tar -C "$2" -xf -
-    (cd "$1" && find . -name '*.exe') | while read -r f; do ln "$1/$f" "$2/$f"; done
-    local from to
-    from=$(hex_of "$(cd "$1" && pwd -P)") to=$(hex_of "$(cd "$2" && pwd -P)")
-    [ ! -e "$2/registry.json" ] || sed -i "s/${from}2f/${to}2f/g; s/${from}00/${to}00/g" "$2/registry.json"
-}
 copy_home "$KOVA_HOME" "$work/fresh"
 "$winproj" --script "$data/demo-connect.script" --run ConnectProject >/dev/null || fail "the scripted connect failed"
 copy_home "$KOVA_HOME" "$work/connected"
