@@ -94,8 +94,12 @@ state() {
 # Writes one line per difference to OUT: "named ..." or "FAIL ...".
 compare_states() {
     local cut=$1 uncut=$2 out=$3
-    local side
+    # What is made of the uncut side's files is written beside the cut side's: many rows measured by one
+    # uncut side are compared at once, and none may read what another is still writing.
+    local side sorted us="$cut/uncut-state.sorted"
     for side in "$cut" "$uncut"; do
+        sorted="$cut/state.sorted"
+        [ "$side" = "$cut" ] || sorted=$us
         # Without the schedule's dates: an ERP line's start and finish, an element's scheduled dates.
         awk -F'\t' -v OFS='\t' -v nodates="${KOVA_COMPARE_WITHOUT_DATES:-}" -v counts="${KOVA_COMPARE_BASELINE_COUNTS:-}" \
             -v nounit="${KOVA_COMPARE_WITHOUT_UNIT:-}" '
@@ -103,7 +107,7 @@ compare_states() {
             nounit && $1 == "erp-line" {$12 = "-"}
             nodates && $1 == "erp-element" {$7 = $8 = "-"}
             !counts && $1 == "erp-baseline" {NF = 3}
-            {print}' "$side/state.txt" | sort >"$side/state.sorted"
+            {print}' "$side/state.txt" | sort >"$sorted"
     done
     awk -F'\t' -v OFS='\t' -v nodates="${KOVA_COMPARE_WITHOUT_DATES:-}" -v nounit="${KOVA_COMPARE_WITHOUT_UNIT:-}" '
         nodates && $1 == "erp-line" {$13 = $14 = "-"}
@@ -112,15 +116,15 @@ compare_states() {
     awk -F'\t' -v OFS='\t' -v nodates="${KOVA_COMPARE_WITHOUT_DATES:-}" -v nounit="${KOVA_COMPARE_WITHOUT_UNIT:-}" '
         nodates && $1 == "erp-line" {$13 = $14 = "-"}
         nounit && $1 == "erp-line" {$12 = "-"}
-        {print}' "$uncut/names.txt" >"$uncut/names.cmp"
+        {print}' "$uncut/names.txt" >"$cut/uncut-names.cmp"
     sort -u "$cut"/log-*.txt 2>/dev/null >"$cut/logs.sorted" || true
-    sort -u "$uncut"/log-*.txt 2>/dev/null >"$uncut/logs.sorted" || true
-    comm -23 "$cut/logs.sorted" "$uncut/logs.sorted" >"$cut/extra-log.txt"
+    sort -u "$uncut"/log-*.txt 2>/dev/null >"$cut/uncut-logs.sorted" || true
+    comm -23 "$cut/logs.sorted" "$cut/uncut-logs.sorted" >"$cut/extra-log.txt"
     {
-        comm -23 "$cut/state.sorted" "$uncut/state.sorted" | sed 's/^/cut\t/'
-        comm -13 "$cut/state.sorted" "$uncut/state.sorted" | sed 's/^/uncut\t/'
-    } | awk -F'\t' -v OFS='\t' -v names="$cut/names.cmp" -v unames="$uncut/names.cmp" -v logs="$cut/extra-log.txt" \
-        -v pending="${KOVA_COMPARE_WITHOUT_DATES:-}" -v kept="${KOVA_COMPARE_CONNECTION_KEPT:-}" -v unlinked="${KOVA_COMPARE_USER_UNLINKED:-}" -v copymade="${KOVA_COMPARE_COPY_MADE:-}" -v cutstate="$cut/state.sorted" -v uncutstate="$uncut/state.sorted" '
+        comm -23 "$cut/state.sorted" "$us" | sed 's/^/cut\t/'
+        comm -13 "$cut/state.sorted" "$us" | sed 's/^/uncut\t/'
+    } | awk -F'\t' -v OFS='\t' -v names="$cut/names.cmp" -v unames="$cut/uncut-names.cmp" -v logs="$cut/extra-log.txt" \
+        -v pending="${KOVA_COMPARE_WITHOUT_DATES:-}" -v kept="${KOVA_COMPARE_CONNECTION_KEPT:-}" -v unlinked="${KOVA_COMPARE_USER_UNLINKED:-}" -v copymade="${KOVA_COMPARE_COPY_MADE:-}" -v cutstate="$cut/state.sorted" -v uncutstate="$us" '
         BEGIN {
             # With a synchronisation still to come: the plan lines that wait on the cut side, and those
             # the uncut side holds, by element, cost type, cost object and quantity.
@@ -419,5 +423,5 @@ compare_states() {
                 } else if ((c >= 2 && u == 1) || (u >= 2 && c == 1))
                     print "FAIL", "a line held twice: on the cut side " k " " c " times, on the uncut side " u " times"
             }
-        }' "$cut/state.sorted" "$uncut/state.sorted" >>"$out"
+        }' "$cut/state.sorted" "$us" >>"$out"
 }
