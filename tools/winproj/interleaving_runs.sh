@@ -657,8 +657,15 @@ run_case() { # ID ROW POINT ACTION NEXT ELEMENT TASKNAME OBJECT TYPE QUANTITY
     fi
     local journal_lines=0
     [ ! -e Bridge.jnl ] || journal_lines=$(wc -l <Bridge.jnl)
-    # A journal none of whose records names a Kova plan is this plan's still.
+    # A journal none of whose records names a Kova plan is this plan's still; so is one where neither Kova
+    # (no link of the plan file) nor the plan (no Kova project) names any Kova plan: a connect Kova never
+    # took, whose request is all there is to say which Kova plan the plan asked for.
     [ "$meanwhile" != journal-other-plan ] || grep -qP '\tplan=ALT(\t|$)' Bridge.jnl 2>/dev/null || journal_lines=0
+    if [ "$meanwhile" = journal-other-plan ] && [ "$row" = connect ] &&
+        [ "$(sqlite3 -cmd '.timeout 30000' erp/DEMO.db "select count(*) from external_schedule_link where external_schedule = 'Bridge.mpp'")" = 0 ] &&
+        ! "$winproj" Bridge.mpp --dump 2>/dev/null | grep -q '^  "KovaProject" string "[^" ]'; then
+        journal_lines=0
+    fi
     # A cut connect that the in-between command completed (the plan's opening finishes the cut run, as its
     # log says) left the plan connected: what the planner did then (a Disconnect) stands, and is not undone
     # by connecting again. Connect Project asked again as the next command is asked after one whole connect,
